@@ -1,0 +1,156 @@
+#include "platform/base/Utf.h"
+
+#include <array>
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace vnr {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one sequence at text[i]; advances i past it (one byte when ill-formed).
+char32_t DecodeUtf8(std::string_view text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++i;
+        return kReplacement;
+    }
+    if (i + static_cast<size_t>(length) > text.size()) {
+        ++i;
+        return kReplacement;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || IsSurrogate(cp)) {
+        ++i;
+        return kReplacement;
+    }
+    i += static_cast<size_t>(length);
+    return cp;
+}
+
+struct UpperTable {
+    std::array<char16_t, 0x10000> map{};
+    UpperTable() {
+        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        for (char32_t unit = 0; unit < 0x10000; ++unit) {
+            char32_t upper = unit;
+            if (IsSurrogate(unit)) {
+                upper = unit;
+            } else if (utf8 != static_cast<locale_t>(nullptr)) {
+                upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(unit), utf8));
+            } else if (unit >= u'a' && unit <= u'z') {
+                upper = unit - (u'a' - u'A');
+            }
+            // Only mappings that stay one UTF-16 unit are simple mappings.
+            map[unit] = static_cast<char16_t>(upper < 0x10000 ? upper : unit);
+        }
+        if (utf8 != static_cast<locale_t>(nullptr)) {
+            freelocale(utf8);
+        }
+    }
+};
+
+const UpperTable& Upper() {
+    static const UpperTable table;
+    return table;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        AppendUtf16(out, DecodeUtf8(utf8, i));
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsSurrogate(unit)) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+char16_t FoldCase(char16_t unit) {
+    if (unit < 0x80) {
+        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+    }
+    return Upper().map[unit];
+}
+
+std::u16string FoldCase(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& unit : out) {
+        unit = FoldCase(unit);
+    }
+    return out;
+}
+
+}  // namespace vnr
