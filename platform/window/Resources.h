@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
@@ -47,7 +48,8 @@ struct DialogItem {
     DWORD style = 0;
     std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     DWORD id = 0;                               // 0xFFFF (or -1 in an extended template) when none
-    Id windowClass;  // ordinal 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85 combo box
+    Id windowClass;  // ordinal 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85
+                     // combo box
     Id title;        // text, or a resource ordinal (the icon of an SS_ICON static)
     std::vector<std::uint8_t> creationData;
 };
@@ -73,13 +75,13 @@ struct DialogTemplate {
 struct Bitmap {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 0;           // as stored (4 for 16 colours)
+    int bitsPerPixel = 0;             // as stored (4 for 16 colours)
     std::vector<std::uint32_t> argb;  // width * height pixels, 0xAARRGGBB
 };
 
 struct IconImage {
-    Bitmap colour;                  // the XOR image, with the AND mask applied as alpha
-    int colourCount = 0;            // from the group entry (16 for 16 colours)
+    Bitmap colour;        // the XOR image, with the AND mask applied as alpha
+    int colourCount = 0;  // from the group entry (16 for 16 colours)
 };
 
 struct IconGroup {
@@ -87,9 +89,11 @@ struct IconGroup {
 };
 
 struct Toolbar {
+    // 1 in the standard layout (WORDs: version, width, height, count, items);
+    // 0 for the layout GNU windres writes for a TOOLBAR statement (DWORDs, no version).
     std::uint16_t version = 0;
-    std::uint16_t width = 0;   // image width in pixels
-    std::uint16_t height = 0;  // image height in pixels
+    std::uint16_t width = 0;           // image width in pixels
+    std::uint16_t height = 0;          // image height in pixels
     std::vector<std::uint16_t> items;  // command ids; 0 is a separator
 };
 
@@ -97,7 +101,8 @@ struct Toolbar {
 class ResourceFile {
 public:
     // Checks the whole file's framing; refuses a truncated or malformed one.
-    static std::optional<ResourceFile> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    static std::optional<ResourceFile> Parse(std::span<const std::uint8_t> bytes,
+                                             std::string* error = nullptr);
 
     struct Entry {
         Id type;
@@ -122,6 +127,11 @@ private:
 std::optional<DialogTemplate> ParseDialog(std::span<const std::uint8_t> data, std::string* error = nullptr);
 std::optional<Bitmap> ParseBitmap(std::span<const std::uint8_t> data, std::string* error = nullptr);
 std::optional<Toolbar> ParseToolbar(std::span<const std::uint8_t> data, std::string* error = nullptr);
+// One RT_ICON image: a bitmap of twice the icon's height, colour rows and then the AND mask.
+std::optional<Bitmap> ParseIconImage(std::span<const std::uint8_t> data, std::string* error = nullptr);
+
+// The number of a name of the registered resource.h (IDC_NAME), if it has one.
+std::optional<int> FindResourceName(std::string_view name);
 
 // The registered resources, parsed once; null when none are registered or they are malformed.
 const ResourceFile* ProgramResources();
