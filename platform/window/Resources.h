@@ -48,8 +48,9 @@ struct DialogItem {
     DWORD style = 0;
     std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     DWORD id = 0;                               // 0xFFFF (or -1 in an extended template) when none
-    Id windowClass;  // ordinal 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar, 0x85
-                     // combo box
+    // Ordinal 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar,
+    // 0x85 combo box; these classes named by text ("STATIC") read as their ordinals.
+    Id windowClass;
     Id title;        // text, or a resource ordinal (the icon of an SS_ICON static)
     std::vector<std::uint8_t> creationData;
 };
