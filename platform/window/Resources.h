@@ -51,7 +51,7 @@ struct DialogItem {
     // Ordinal 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x84 scroll bar,
     // 0x85 combo box; these classes named by text ("STATIC") read as their ordinals.
     Id windowClass;
-    Id title;        // text, or a resource ordinal (the icon of an SS_ICON static)
+    Id title;  // text, or a resource ordinal (the icon of an SS_ICON static)
     std::vector<std::uint8_t> creationData;
 };
 
