@@ -51,6 +51,19 @@ constexpr DWORD REG_OPTION_VOLATILE = 0x00000001;
 constexpr DWORD REG_CREATED_NEW_KEY = 0x00000001;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 0x00000002;
 
+// Conventions of every call below:
+// - Outputs are left as they were when a call fails, except that
+//   ERROR_MORE_DATA reports the size needed (names: in units, terminator
+//   included; data: in bytes) and the value's type.
+// - A handle lacking the right for a call gives ERROR_ACCESS_DENIED; a closed
+//   or unknown one ERROR_INVALID_HANDLE; one whose key was deleted since it was
+//   opened ERROR_KEY_DELETED.
+// - Key names hold at most 259 units, value names 16,383, data 1 MiB, and keys
+//   lie at most 64 deep; a path may end in one backslash. Anything else gives
+//   ERROR_INVALID_PARAMETER.
+// - Storage failing (I/O, a full disk, a lock held too long, a database that
+//   is not a registry) gives ERROR_REGISTRY_IO_FAILED and one line on stderr.
+// - Keys are always stored: REG_OPTION_VOLATILE is refused (ERROR_INVALID_PARAMETER).
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                      REGSAM samDesired, SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
@@ -65,7 +78,8 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                     DWORD cbData);
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-// Deletes the key with all its values and sub-keys.
+// Deletes the key with all its values and sub-keys; an empty path deletes the
+// handle's own key (never a root).
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                    LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
@@ -84,6 +98,12 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD
                       LPDWORD lpcbData);
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                     DWORD cbData);
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                   LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 
 namespace vnr::registry {
 

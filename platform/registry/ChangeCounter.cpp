@@ -1,0 +1,69 @@
+#include "platform/registry/ChangeCounter.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace vnr::registry {
+
+namespace {
+
+constexpr std::size_t kMapSize = sizeof(std::uint64_t);
+
+}  // namespace
+
+ChangeCounter::~ChangeCounter() {
+    Detach();
+}
+
+bool ChangeCounter::Attach(const std::filesystem::path& file, bool create) {
+    Detach();
+    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    int fd = ::open(file.c_str(), flags, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    // Two processes may make the file at once: growing it to its size never
+    // clears a number another process has already written.
+    bool sized = ::fstat(fd, &st) == 0 &&
+                 (st.st_size >= static_cast<off_t>(kMapSize) || ::ftruncate(fd, kMapSize) == 0);
+    void* map = sized ? ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        return false;
+    }
+    m_word = static_cast<std::uint64_t*>(map);
+    return true;
+}
+
+void ChangeCounter::Detach() {
+    if (m_word != nullptr) {
+        ::munmap(m_word, kMapSize);
+        m_word = nullptr;
+    }
+}
+
+std::uint64_t ChangeCounter::Load() const {
+    return std::atomic_ref<std::uint64_t>(*m_word).load(std::memory_order_seq_cst);
+}
+
+void ChangeCounter::BeginWrite() {
+    std::atomic_ref<std::uint64_t> word(*m_word);
+    // A writer killed before its end leaves the number odd; stepping by two
+    // keeps it odd but different, so no reader mistakes it for a settled one.
+    std::uint64_t now = word.load(std::memory_order_seq_cst);
+    word.fetch_add((now & 1) != 0 ? 2 : 1, std::memory_order_seq_cst);
+}
+
+void ChangeCounter::EndWrite() {
+    std::atomic_ref<std::uint64_t> word(*m_word);
+    if ((word.load(std::memory_order_seq_cst) & 1) != 0) {
+        word.fetch_add(1, std::memory_order_seq_cst);
+    }
+}
+
+}  // namespace vnr::registry

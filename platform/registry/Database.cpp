@@ -1,0 +1,461 @@
+#include "platform/registry/Database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace vnr::registry {
+
+namespace {
+
+// "VNRG": marks the file as ours for anyone who looks at its header.
+constexpr std::uint32_t kApplicationId = 0x564E5247;
+constexpr std::uint32_t kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kKeysTable =
+    "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
+    "name TEXT NOT NULL, folded TEXT NOT NULL, written INTEGER NOT NULL, UNIQUE (parent, folded))";
+constexpr const char* kValuesTable =
+    "CREATE TABLE vals (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
+    "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
+    "UNIQUE (key, folded))";
+
+constexpr const char* kSubTree =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = "
+    "tree.id) SELECT id FROM tree";
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::string Refusal(const std::filesystem::path& file, const std::string& problem) {
+    return "registry: " + file.string() + " " + problem + "; the file was left as it is";
+}
+
+// The header tells a registry from anything else before SQLite is let near
+// the file, so that nothing (a hot journal rolled back, a checkpoint) can
+// change a file that is not ours.
+bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::array<unsigned char, 100> header{};
+    ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+    int readError = errno;
+    ::close(fd);
+    if (got < 0) {
+        problem = std::string("cannot be read (") + std::strerror(readError) + ")";
+        return false;
+    }
+    if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
+        problem = "is not a registry database (it is not an SQLite database, or it is damaged)";
+        return false;
+    }
+    if (BigEndian32(&header[68]) != kApplicationId) {
+        problem = "is not a registry database (it is an SQLite database of another kind)";
+        return false;
+    }
+    std::uint32_t version = BigEndian32(&header[60]);
+    if (version != kSchemaVersion) {
+        problem = "holds a registry of another version (" + std::to_string(version) + ")";
+        return false;
+    }
+    // Registries are always made in WAL mode and UTF-16, so names keep every unit.
+    if (header[18] != 2 || header[19] != 2 || BigEndian32(&header[56]) != SQLITE_UTF16LE) {
+        problem = "is damaged (its header does not match a registry)";
+        return false;
+    }
+    return true;
+}
+
+bool BindId(sqlite3_stmt* stmt, int index, KeyId id) {
+    return sqlite3_bind_int64(stmt, index, id) == SQLITE_OK;
+}
+
+bool BindText(sqlite3_stmt* stmt, int index, std::u16string_view text) {
+    static const char16_t kEmpty[] = u"";
+    const void* data = text.empty() ? kEmpty : text.data();
+    return sqlite3_bind_text16(stmt, index, data, static_cast<int>(text.size() * sizeof(char16_t)),
+                               SQLITE_STATIC) == SQLITE_OK;
+}
+
+std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
+    return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+}
+
+// Resets the statement when the step is done, whatever its outcome.
+class Step {
+public:
+    explicit Step(const Statement& statement) : m_stmt(statement.Get()) {}
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    ~Step() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    sqlite3_stmt* operator*() const { return m_stmt; }
+    int Next() { return sqlite3_step(m_stmt); }
+    bool Done() { return Next() == SQLITE_DONE; }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+}  // namespace
+
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::Prepare(sqlite3* db, const char* sql) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
+}
+
+Database::~Database() {
+    if (m_db != nullptr) {
+        for (Statement* statement : AllStatements()) {
+            sqlite3_finalize(statement->Get());
+            statement->Abandon();
+        }
+        sqlite3_close(m_db);
+    }
+}
+
+void Database::Abandon() {
+    for (Statement* statement : AllStatements()) {
+        statement->Abandon();
+    }
+    m_db = nullptr;
+}
+
+std::vector<Statement*> Database::AllStatements() {
+    return {&m_begin,       &m_beginImmediate,   &m_commit,         &m_rollback,  &m_keyWritten,
+            &m_subKeys,     &m_values,           &m_findSubKey,     &m_keyParent, &m_insertKey,
+            &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys, &m_findValue, &m_insertValue,
+            &m_updateValue, &m_deleteValue};
+}
+
+std::string Database::LastError() const {
+    return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
+}
+
+bool Database::Exec(const char* sql) {
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std::string& message) {
+    std::string problem;
+    if (!CheckHeader(file, problem)) {
+        message = Refusal(file, problem);
+        return nullptr;
+    }
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<Database> db(new Database(handle));
+    if (rc != SQLITE_OK) {
+        message = Refusal(file, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")");
+        return nullptr;
+    }
+    // Until the file has passed, closing must not checkpoint into it.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    if (!db->CheckSchema(problem)) {
+        message = Refusal(file, problem);
+        return nullptr;
+    }
+    // FULL: in WAL mode NORMAL already survives the death of the process,
+    // but a handheld also loses power; an acknowledged card edit must survive that too.
+    if (!db->Exec("PRAGMA synchronous = FULL") || !db->PrepareAll()) {
+        message = Refusal(file, "cannot be used (" + db->LastError() + ")");
+        return nullptr;
+    }
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return db;
+}
+
+bool Database::CheckSchema(std::string& problem) {
+    Statement tables;
+    Statement roots;
+    bool prepared =
+        tables.Prepare(m_db,
+                       "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals') "
+                       "ORDER BY name") &&
+        roots.Prepare(m_db, "SELECT count(*) FROM keys WHERE id IN (1, 2) AND parent IS NULL");
+    if (!prepared) {
+        int code = sqlite3_errcode(m_db) & 0xff;
+        problem = (code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? "is damaged ("
+                                                                   : "is not a registry database (") +
+                  LastError() + ")";
+        return false;
+    }
+    std::vector<std::string> found;
+    int rc = 0;
+    while ((rc = sqlite3_step(tables.Get())) == SQLITE_ROW) {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(tables.Get(), 0));
+        found.emplace_back(sql != nullptr ? sql : "");
+    }
+    if (rc != SQLITE_DONE) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    if (found.size() != 2 || found[0] != kKeysTable || found[1] != kValuesTable) {
+        problem = "is not a registry database (its tables are not a registry's)";
+        return false;
+    }
+    rc = sqlite3_step(roots.Get());
+    if (rc != SQLITE_ROW) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    if (sqlite3_column_int(roots.Get(), 0) != 2) {
+        problem = "is damaged (its root keys are missing)";
+        return false;
+    }
+    return true;
+}
+
+bool Database::Create(const std::filesystem::path& file, std::string& message) {
+    std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".new-XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        return false;
+    }
+    ::close(fd);
+    std::filesystem::path temporary = pattern;
+    auto discard = [&] {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(temporary.string() + suffix, ignored);
+        }
+    };
+
+    sqlite3* handle = nullptr;
+    int rc =
+        sqlite3_open_v2(temporary.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string script =
+        std::string("PRAGMA encoding = 'UTF-16le'; PRAGMA journal_mode = WAL; ") +
+        "PRAGMA synchronous = FULL; BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) +
+        "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; " + kKeysTable + "; " +
+        kValuesTable + "; " +
+        "INSERT INTO keys (id, parent, name, folded, written) VALUES "
+        "(1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER', 0), "
+        "(2, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0); COMMIT;";
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, nullptr);
+    }
+    std::string error = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    if (sqlite3_close(handle) != SQLITE_OK && rc == SQLITE_OK) {
+        rc = SQLITE_IOERR;
+    }
+    if (rc != SQLITE_OK) {
+        message = "registry: " + file.string() + " cannot be made (" + error + ")";
+        discard();
+        return false;
+    }
+    // link() never replaces: if another process made the registry meanwhile, its file stays.
+    if (::link(temporary.c_str(), file.c_str()) != 0 && errno != EEXIST) {
+        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        discard();
+        return false;
+    }
+    discard();
+    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool Database::PrepareAll() {
+    std::string deleteTreeValues = std::string("DELETE FROM vals WHERE key IN (") + kSubTree + ")";
+    std::string deleteTreeKeys = std::string("DELETE FROM keys WHERE id IN (") + kSubTree + ")";
+    return m_begin.Prepare(m_db, "BEGIN") && m_beginImmediate.Prepare(m_db, "BEGIN IMMEDIATE") &&
+           m_commit.Prepare(m_db, "COMMIT") && m_rollback.Prepare(m_db, "ROLLBACK") &&
+           m_keyWritten.Prepare(m_db, "SELECT written FROM keys WHERE id = ?1") &&
+           m_subKeys.Prepare(m_db, "SELECT id, name, written FROM keys WHERE parent = ?1 ORDER BY id") &&
+           m_values.Prepare(m_db, "SELECT name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id") &&
+           m_findSubKey.Prepare(m_db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") &&
+           m_keyParent.Prepare(m_db, "SELECT parent FROM keys WHERE id = ?1") &&
+           m_insertKey.Prepare(m_db,
+                               "INSERT INTO keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)") &&
+           m_touchKey.Prepare(m_db, "UPDATE keys SET written = ?2 WHERE id = ?1") &&
+           m_deleteTreeValues.Prepare(m_db, deleteTreeValues.c_str()) &&
+           m_deleteTreeKeys.Prepare(m_db, deleteTreeKeys.c_str()) &&
+           m_findValue.Prepare(m_db, "SELECT id FROM vals WHERE key = ?1 AND folded = ?2") &&
+           m_insertValue.Prepare(
+               m_db, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)") &&
+           m_updateValue.Prepare(m_db, "UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1") &&
+           m_deleteValue.Prepare(m_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+}
+
+bool Database::BeginRead() {
+    return Step(m_begin).Done();
+}
+bool Database::BeginWrite() {
+    return Step(m_beginImmediate).Done();
+}
+bool Database::Commit() {
+    return Step(m_commit).Done();
+}
+
+void Database::Rollback() {
+    if (sqlite3_get_autocommit(m_db) == 0) {
+        Step(m_rollback).Done();
+    }
+}
+
+bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
+    Step step(m_keyWritten);
+    BindId(*step, 1, key);
+    int rc = step.Next();
+    if (rc == SQLITE_ROW) {
+        written = static_cast<std::uint64_t>(sqlite3_column_int64(*step, 0));
+        return true;
+    }
+    written.reset();
+    return rc == SQLITE_DONE;
+}
+
+bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
+    Step step(m_subKeys);
+    BindId(*step, 1, key);
+    int rc = 0;
+    while ((rc = step.Next()) == SQLITE_ROW) {
+        rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1),
+                        static_cast<std::uint64_t>(sqlite3_column_int64(*step, 2))});
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
+    Step step(m_values);
+    BindId(*step, 1, key);
+    int rc = 0;
+    while ((rc = step.Next()) == SQLITE_ROW) {
+        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*step, 3));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(*step, 3));
+        rows.push_back({ColumnText(*step, 0), ColumnText(*step, 1),
+                        static_cast<DWORD>(sqlite3_column_int64(*step, 2)),
+                        data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool Database::FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id) {
+    Step step(m_findSubKey);
+    BindId(*step, 1, parent);
+    BindText(*step, 2, folded);
+    int rc = step.Next();
+    id.reset();
+    if (rc == SQLITE_ROW) {
+        id = sqlite3_column_int64(*step, 0);
+        return true;
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool Database::KeyParent(KeyId key, std::optional<KeyId>& parent) {
+    Step step(m_keyParent);
+    BindId(*step, 1, key);
+    int rc = step.Next();
+    parent.reset();
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(*step, 0) != SQLITE_NULL) {
+            parent = sqlite3_column_int64(*step, 0);
+        }
+        return true;
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool Database::InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded,
+                         std::uint64_t written, KeyId& id) {
+    Step step(m_insertKey);
+    BindId(*step, 1, parent);
+    BindText(*step, 2, name);
+    BindText(*step, 3, folded);
+    sqlite3_bind_int64(*step, 4, static_cast<sqlite3_int64>(written));
+    if (!step.Done()) {
+        return false;
+    }
+    id = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool Database::TouchKey(KeyId key, std::uint64_t written) {
+    Step step(m_touchKey);
+    BindId(*step, 1, key);
+    sqlite3_bind_int64(*step, 2, static_cast<sqlite3_int64>(written));
+    return step.Done();
+}
+
+bool Database::DeleteTree(KeyId key) {
+    {
+        Step values(m_deleteTreeValues);
+        BindId(*values, 1, key);
+        if (!values.Done()) {
+            return false;
+        }
+    }
+    Step keys(m_deleteTreeKeys);
+    BindId(*keys, 1, key);
+    return keys.Done();
+}
+
+bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view folded, DWORD type,
+                        std::span<const BYTE> data) {
+    static const BYTE kNoData[1] = {0};
+    const void* bytes = data.empty() ? kNoData : data.data();
+    std::optional<KeyId> existing;
+    {
+        Step find(m_findValue);
+        BindId(*find, 1, key);
+        BindText(*find, 2, folded);
+        int rc = find.Next();
+        if (rc == SQLITE_ROW) {
+            existing = sqlite3_column_int64(*find, 0);
+        } else if (rc != SQLITE_DONE) {
+            return false;
+        }
+    }
+    // Writing a value that exists keeps its name and its place in the order.
+    if (existing) {
+        Step update(m_updateValue);
+        BindId(*update, 1, *existing);
+        sqlite3_bind_int64(*update, 2, type);
+        sqlite3_bind_blob(*update, 3, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
+        return update.Done();
+    }
+    Step insert(m_insertValue);
+    BindId(*insert, 1, key);
+    BindText(*insert, 2, name);
+    BindText(*insert, 3, folded);
+    sqlite3_bind_int64(*insert, 4, type);
+    sqlite3_bind_blob(*insert, 5, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
+    return insert.Done();
+}
+
+bool Database::DeleteValue(KeyId key, std::u16string_view folded, bool& deleted) {
+    Step step(m_deleteValue);
+    BindId(*step, 1, key);
+    BindText(*step, 2, folded);
+    if (!step.Done()) {
+        return false;
+    }
+    deleted = sqlite3_changes(m_db) > 0;
+    return true;
+}
+
+}  // namespace vnr::registry

@@ -1,0 +1,115 @@
+// The SQLite file that holds one machine's keys and values.
+//
+// Keys and values are rows of two tables; each row keeps its name as given
+// and, in a column of its own, the name folded to upper case, which is what
+// lookups and the uniqueness constraints compare. Rows enumerate in id order,
+// which is creation order. Every statement is prepared once with parameters;
+// no name ever becomes part of the SQL text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vnr::registry {
+
+using KeyId = std::int64_t;
+constexpr KeyId kCurrentUserKey = 1;
+constexpr KeyId kLocalMachineKey = 2;
+
+struct SubKeyRow {
+    KeyId id;
+    std::u16string name;
+    std::uint64_t written;
+};
+
+struct ValueRow {
+    std::u16string name;
+    std::u16string folded;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    bool Prepare(sqlite3* db, const char* sql);
+    // Drops the statement without finalizing it (after fork, in the child).
+    void Abandon() { m_stmt = nullptr; }
+    sqlite3_stmt* Get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class Database {
+public:
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    // Opens an existing file after checking, without writing to it, that it
+    // is a registry of this version. On refusal, message names the file.
+    static std::unique_ptr<Database> Open(const std::filesystem::path& file, std::string& message);
+    // Makes a new registry at file (which must not exist yet) atomically: it
+    // is built under a temporary name and linked into place. Another process
+    // that made it first wins; that is not an error.
+    static bool Create(const std::filesystem::path& file, std::string& message);
+
+    // What the last failing statement said, for the diagnostic line.
+    std::string LastError() const;
+    // After fork the child must not touch the parent's connection.
+    void Abandon();
+
+    // Transactions
+    bool BeginRead();
+    bool BeginWrite();  // BEGIN IMMEDIATE; waits for the busy timeout
+    bool Commit();
+    void Rollback();
+
+    // Reading (inside a transaction)
+    // nullopt when the key does not exist; false on failure.
+    bool KeyWritten(KeyId key, std::optional<std::uint64_t>& written);
+    bool SubKeys(KeyId key, std::vector<SubKeyRow>& rows);
+    bool Values(KeyId key, std::vector<ValueRow>& rows);
+    bool FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id);
+    bool KeyParent(KeyId key, std::optional<KeyId>& parent);
+
+    // Writing (inside a write transaction)
+    bool InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded, std::uint64_t written,
+                   KeyId& id);
+    bool TouchKey(KeyId key, std::uint64_t written);
+    bool DeleteTree(KeyId key);
+    bool SetValue(KeyId key, std::u16string_view name, std::u16string_view folded, DWORD type,
+                  std::span<const BYTE> data);
+    bool DeleteValue(KeyId key, std::u16string_view folded, bool& deleted);
+
+private:
+    explicit Database(sqlite3* db) : m_db(db) {}
+    bool PrepareAll();
+    bool CheckSchema(std::string& problem);
+    bool Exec(const char* sql);
+    std::vector<Statement*> AllStatements();
+
+    sqlite3* m_db;
+    Statement m_begin, m_beginImmediate, m_commit, m_rollback;
+    Statement m_keyWritten, m_subKeys, m_values, m_findSubKey, m_keyParent;
+    Statement m_insertKey, m_touchKey, m_deleteTreeValues, m_deleteTreeKeys, m_findValue, m_insertValue,
+        m_updateValue, m_deleteValue;
+};
+
+}  // namespace vnr::registry

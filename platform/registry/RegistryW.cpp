@@ -1,0 +1,76 @@
+#include "platform/registry/RegistryCalls.h"
+
+using namespace vnr::registry;
+
+LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    return OpenKeyCall<char16_t>(hKey, lpSubKey, samDesired, phkResult);
+}
+
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
+                     SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    return CreateKeyCall<char16_t>(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    return CloseKeyCall(hKey);
+}
+
+LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
+                      LPDWORD lpcchMaxSubKeyLen, LPDWORD lpcchMaxClassLen, LPDWORD lpcValues,
+                      LPDWORD lpcchMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                      PFILETIME lpftLastWriteTime) {
+    return QueryInfoKeyCall<char16_t>(hKey, lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcchMaxSubKeyLen,
+                                      lpcchMaxClassLen, lpcValues, lpcchMaxValueNameLen, lpcbMaxValueLen,
+                                      lpcbSecurityDescriptor, lpftLastWriteTime);
+}
+
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                      LPDWORD lpcbData) {
+    return QueryValueCall<char16_t>(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData);
+}
+
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    return SetValueCall<char16_t>(hKey, lpValueName, dwType, lpData, cbData);
+}
+
+LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    return DeleteValueCall<char16_t>(hKey, lpValueName);
+}
+
+LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+    return DeleteKeyCall<char16_t>(hKey, lpSubKey);
+}
+
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    return EnumKeyCall<char16_t>(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                                 lpftLastWriteTime);
+}
+
+LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                   LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    return EnumValueCall<char16_t>(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData,
+                                   lpcbData);
+}
+
+namespace vnr::registry {
+
+void UseFolder(const std::filesystem::path& folder) {
+    Machine& machine = Machine::Instance();
+    Lock lock(machine.Mutex());
+    machine.UseFolder(folder);
+}
+
+std::filesystem::path CurrentFolder() {
+    Machine& machine = Machine::Instance();
+    Lock lock(machine.Mutex());
+    return machine.Folder();
+}
+
+std::string CheckDatabase() {
+    Machine& machine = Machine::Instance();
+    Lock lock(machine.Mutex());
+    return machine.Check();
+}
+
+}  // namespace vnr::registry
