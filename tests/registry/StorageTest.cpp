@@ -1,0 +1,318 @@
+// The file behind the registry: when it is made, how it is protected, what
+// it looks like to other tools, and how a file that is not a registry is refused.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include "tests/registry/RegistryFixture.h"
+
+namespace vnr::registry::test {
+namespace {
+
+std::vector<char> FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::filesystem::path& file, const std::vector<char>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned Mode(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+// Runs SQL on a file with a connection of the test's own; returns the first column of the first row.
+std::string Query(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string result = "(failed)";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(stmt, 0);
+                result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+            } else if (rc == SQLITE_DONE) {
+                result.clear();
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+using Storage = RegistryTest;
+
+TEST_F(Storage, ReadingCallsNeverMakeADatabase) {
+    ASSERT_FALSE(std::filesystem::exists(m_folder));
+    EXPECT_EQ("", CheckDatabase());
+    HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    ExpectResult(ERROR_FILE_NOT_FOUND,
+                 RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_ALL_ACCESS, &key));
+    EXPECT_EQ(reinterpret_cast<HKEY>(std::uintptr_t{kSentinel}), key);
+    DWORD subKeys = kSentinel, values = kSentinel;
+    ExpectResult(ERROR_SUCCESS,
+                 RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                  &values, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0U, subKeys);
+    EXPECT_EQ(0U, values);
+    WCHAR name[8];
+    DWORD length = 8;
+    ExpectResult(ERROR_NO_MORE_ITEMS,
+                 RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
+    ExpectResult(ERROR_FILE_NOT_FOUND,
+                 RegQueryValueExW(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr, nullptr));
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software"));
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegDeleteValueW(HKEY_CURRENT_USER, u"x"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder));
+}
+
+TEST_F(Storage, ADatabaseMadeByAnotherProcessIsSeen) {
+    DWORD subKeys = kSentinel;
+    ExpectResult(ERROR_SUCCESS,
+                 RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0U, subKeys);
+    pid_t child = ::fork();
+    if (child == 0) {
+        UseFolder(m_folder);
+        HKEY key = nullptr;
+        LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr);
+        ::_exit(rc == ERROR_SUCCESS ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(0, status);
+    ExpectResult(ERROR_SUCCESS,
+                 RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1U, subKeys);
+}
+
+TEST_F(Storage, TheFirstWriteMakesPrivateFoldersAndFiles) {
+    std::filesystem::path folder = m_scratch / "a" / "b" / "device";
+    UseFolder(folder);
+    HKEY key = Create(u"Software\\VNR");
+    SetString(key, u"Email", u"a@b");
+    EXPECT_EQ(0700U, Mode(m_scratch / "a"));
+    EXPECT_EQ(0700U, Mode(m_scratch / "a" / "b"));
+    EXPECT_EQ(0700U, Mode(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(0600U, Mode(entry.path())) << entry.path();
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "registry.db"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "registry.db-wal"));
+    RegCloseKey(key);
+}
+
+TEST_F(Storage, WritesOutliveTheConnection) {
+    HKEY key = Create(u"Software\\VNR\\Home");
+    SetString(key, u"Email", u"a@b");
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR\\Home", KEY_READ);
+    EXPECT_EQ(Bytes(u"a@b"), Read(key, u"Email"));
+    RegCloseKey(key);
+}
+
+TEST_F(Storage, OtherToolsCanReadTheFile) {
+    HKEY key = Create(u"Software\\VNR");
+    SetString(key, u"Email", u"a@b");
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("wal", Query(DatabaseFile(), "PRAGMA journal_mode"));
+    EXPECT_NE("0", Query(DatabaseFile(), "PRAGMA application_id"));
+    EXPECT_EQ("1", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ("VNR", Query(DatabaseFile(), "SELECT name FROM keys WHERE folded = 'VNR'"));
+    EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals WHERE folded = 'EMAIL'"));
+    EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
+}
+
+// Ways a file can fail to be a registry. Each is refused without a byte of it changing.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+};
+
+void MakeRegistry(const std::filesystem::path& folder) {
+    UseFolder(folder);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    std::vector<BYTE> data(1024, 0x41);
+    for (int i = 0; i < 20; ++i) {
+        std::u16string name = u"value" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+        RegSetValueExW(key, name.c_str(), 0, REG_BINARY, data.data(), 1024);
+    }
+    RegCloseKey(key);
+    UseFolder(folder / "elsewhere");
+}
+
+void Overwrite(const std::filesystem::path& file, std::size_t offset, std::vector<char> bytes) {
+    std::vector<char> all = FileBytes(file);
+    std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(offset));
+    WriteFile(file, all);
+}
+
+void MakeSqlite(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+class Refusal : public RegistryTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, IsRefusedByNameAndLeftAsItWas) {
+    std::filesystem::create_directories(m_folder);
+    GetParam().make(DatabaseFile());
+    UseFolder(m_folder);
+    std::vector<char> before = FileBytes(DatabaseFile());
+
+    std::string message = CheckDatabase();
+    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string())) << message;
+
+    HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0,
+                                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key));
+    std::vector<BYTE> data = Bytes(u"x");
+    ExpectResult(ERROR_REGISTRY_IO_FAILED,
+                 RegSetValueExW(HKEY_CURRENT_USER, u"x", 0, REG_SZ, data.data(), 4));
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software"));
+    EXPECT_EQ(reinterpret_cast<HKEY>(std::uintptr_t{kSentinel}), key);
+
+    // Coming back to it later changes nothing either.
+    UseFolder(m_scratch / "elsewhere");
+    UseFolder(m_folder);
+    ::testing::internal::CaptureStderr();
+    ExpectResult(ERROR_REGISTRY_IO_FAILED,
+                 RegSetValueExW(HKEY_CURRENT_USER, u"x", 0, REG_SZ, data.data(), 4));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(DatabaseFile().string())) << said;
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ(before, FileBytes(DatabaseFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Refusal,
+    ::testing::Values(
+        RefusalCase{"Empty", [](const auto& file) { WriteFile(file, {}); }},
+        RefusalCase{"Text",
+                    [](const auto& file) {
+                        WriteFile(file, {'h', 'e', 'l', 'l', 'o', '\n'});
+                    }},
+        RefusalCase{"Garbage",
+                    [](const auto& file) {
+                        std::vector<char> bytes(8192);
+                        for (std::size_t i = 0; i < bytes.size(); ++i) {
+                            bytes[i] = static_cast<char>((i * 7919) >> 3);
+                        }
+                        WriteFile(file, bytes);
+                    }},
+        RefusalCase{"ForeignSqlite",
+                    [](const auto& file) {
+                        MakeSqlite(file, "CREATE TABLE notes (text); INSERT INTO notes VALUES ('mine');");
+                    }},
+        RefusalCase{"ForeignSqliteInWalMode",
+                    [](const auto& file) {
+                        MakeSqlite(
+                            file,
+                            "PRAGMA journal_mode = WAL; PRAGMA application_id = 42; CREATE TABLE keys (x);");
+                    }},
+        RefusalCase{"OurMarksOtherTables",
+                    [](const auto& file) {
+                        MakeSqlite(file,
+                                   "PRAGMA encoding = 'UTF-16le'; PRAGMA journal_mode = WAL; "
+                                   "PRAGMA application_id = 1448006215; PRAGMA user_version = 1; "
+                                   "CREATE TABLE keys (x); CREATE TABLE vals (y);");
+                    }},
+        RefusalCase{"NewerVersion",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        Overwrite(file, 60, {0, 0, 0, 2});
+                    }},
+        RefusalCase{"DamagedSchema",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        Overwrite(file, 100, std::vector<char>(3000, '\x55'));
+                    }},
+        RefusalCase{"DamagedKeys",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        Overwrite(file, 4096, std::vector<char>(4096, '\x55'));
+                    }},
+        RefusalCase{"Truncated",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        std::filesystem::resize_file(file, 4096);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Storage, AnUnreadableFileIsRefused) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "file modes do not stop root";
+    }
+    MakeRegistry(m_folder);
+    ::chmod(DatabaseFile().c_str(), 0);
+    UseFolder(m_folder);
+    std::string message = CheckDatabase();
+    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string())) << message;
+    ::chmod(DatabaseFile().c_str(), 0600);
+}
+
+// A write that the disk cannot take fails as a whole, says so once, and leaves
+// what was there before. The child limits the size of the files it may write.
+TEST_F(Storage, AFullDiskFailsTheWriteAndKeepsTheRest) {
+    HKEY key = Create(u"Software\\VNR");
+    SetString(key, u"Email", u"kept");
+    RegCloseKey(key);
+    std::filesystem::path said = m_scratch / "stderr.txt";
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen(said.c_str(), "w", stderr);
+        std::signal(SIGXFSZ, SIG_IGN);
+        UseFolder(m_folder);
+        HKEY card = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_ALL_ACCESS, &card);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<BYTE> big(512 * 1024, 0x42);
+        LONG rc = RegSetValueExW(card, u"Photo", 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size()));
+        std::fflush(stderr);
+        ::_exit(rc == ERROR_REGISTRY_IO_FAILED ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(0, status);
+    std::vector<char> text = FileBytes(said);
+    std::string line(text.begin(), text.end());
+    EXPECT_EQ(1, std::count(line.begin(), line.end(), '\n')) << line;
+    EXPECT_NE(std::string::npos, line.find("registry.db")) << line;
+
+    key = Open(u"Software\\VNR");
+    EXPECT_EQ(Bytes(u"kept"), Read(key, u"Email"));
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegQueryValueExW(key, u"Photo", nullptr, nullptr, nullptr, nullptr));
+    SetString(key, u"Email", u"later");
+    EXPECT_EQ(Bytes(u"later"), Read(key, u"Email"));
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
+}
+
+}  // namespace
+}  // namespace vnr::registry::test
