@@ -1,0 +1,252 @@
+// Several processes on one registry: a writer killed at any moment, writers
+// at the same time, and readers whose caches must see what others wrote.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "platform/base/Utf.h"
+#include "tests/registry/RegistryFixture.h"
+
+namespace vnr::registry::test {
+namespace {
+
+// Forks a child that runs body with the registry of folder and exits with its result.
+pid_t Spawn(const std::filesystem::path& folder, const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        UseFolder(folder);
+        ::_exit(body());
+    }
+    return child;
+}
+
+int Wait(pid_t child) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+std::u16string Name(const std::string& text) {
+    return Utf8ToUtf16(text);
+}
+
+std::vector<BYTE> CardValue(std::u16string_view text) {
+    std::vector<BYTE> data = Bytes(text);
+    data.resize(1024, 0);
+    return data;
+}
+
+// One card the way the card store writes it: the key, then a 1024-byte value.
+LONG WriteCard(const std::u16string& card, const std::u16string& email) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, (u"Software\\VNR\\" + card).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    std::vector<BYTE> data = CardValue(email);
+    rc = RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), 1024);
+    RegCloseKey(key);
+    return rc;
+}
+
+std::string IntegrityOf(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    std::string result = "(cannot open)";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+        result = sqlite3_step(stmt) == SQLITE_ROW
+                     ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                     : sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+class Processes : public RegistryTest {
+protected:
+    void ExpectCard(const std::u16string& card, const std::u16string& email,
+                    std::source_location where = std::source_location::current()) {
+        HKEY key = nullptr;
+        ExpectResult(ERROR_SUCCESS,
+                     RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\VNR\\" + card).c_str(), 0, KEY_READ, &key),
+                     where);
+        if (key != nullptr) {
+            if (Read(key, u"Email") != CardValue(email)) {
+                ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                    << "card " << Utf16ToUtf8(card) << " lost its value";
+            }
+            RegCloseKey(key);
+        }
+    }
+};
+
+TEST_F(Processes, AKilledWriterLosesNoAcknowledgedWrite) {
+    std::vector<std::u16string> acknowledged;
+    for (int round = 0; round < 4; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
+        pid_t child = Spawn(m_folder, [&] {
+            ::close(pipeFds[0]);
+            for (std::uint32_t i = 0;; ++i) {
+                std::u16string card = Name("r" + std::to_string(round) + "-" + std::to_string(i));
+                if (WriteCard(card, card) != ERROR_SUCCESS) {
+                    return 1;
+                }
+                // Acknowledged only once the call has returned success.
+                if (::write(pipeFds[1], &i, sizeof i) != sizeof i) {
+                    return 2;
+                }
+            }
+        });
+        ::close(pipeFds[1]);
+        std::uint32_t i = 0;
+        std::uint32_t seen = 0;
+        std::uint32_t killAt = 10 + static_cast<std::uint32_t>(round) * 13;
+        while (::read(pipeFds[0], &i, sizeof i) == sizeof i) {
+            acknowledged.push_back(Name("r" + std::to_string(round) + "-" + std::to_string(i)));
+            if (++seen == killAt) {
+                ::kill(child, SIGKILL);
+            }
+        }
+        ::close(pipeFds[0]);
+        int status = Wait(child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself: " << status;
+    }
+    for (const std::u16string& card : acknowledged) {
+        ExpectCard(card, card);
+    }
+    // Writing on after the kills works, and the file is sound.
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"after", u"after"));
+    ExpectCard(u"after", u"after");
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("ok", IntegrityOf(DatabaseFile()));
+}
+
+TEST_F(Processes, WritersAtTheSameTimeLoseNothing) {
+    constexpr int kWrites = 120;
+    int gate[2];
+    ASSERT_EQ(0, ::pipe(gate));
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 3; ++writer) {
+        children.push_back(Spawn(m_folder, [&, writer] {
+            ::close(gate[1]);
+            char go = 0;
+            ::read(gate[0], &go, 1);  // all start together, on a registry none of them has made yet
+            for (int i = 0; i < kWrites; ++i) {
+                std::u16string name = Name("w" + std::to_string(writer) + "-" + std::to_string(i));
+                if (WriteCard(name, name) != ERROR_SUCCESS) {
+                    return 1;
+                }
+                HKEY shared = nullptr;
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_ALL_ACCESS, &shared) !=
+                    ERROR_SUCCESS) {
+                    return 2;
+                }
+                std::vector<BYTE> data = CardValue(name);
+                LONG rc = RegSetValueExW(shared, name.c_str(), 0, REG_SZ, data.data(), 1024);
+                RegCloseKey(shared);
+                if (rc != ERROR_SUCCESS) {
+                    return 3;
+                }
+            }
+            return 0;
+        }));
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t child : children) {
+        EXPECT_EQ(0, Wait(child));
+    }
+    HKEY shared = Open(u"Software\\VNR", KEY_READ);
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    ExpectResult(ERROR_SUCCESS, RegQueryInfoKeyW(shared, nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                                 nullptr, &values, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(3U * kWrites, subKeys);
+    EXPECT_EQ(3U * kWrites, values);
+    for (int writer = 0; writer < 3; ++writer) {
+        for (int i = 0; i < kWrites; ++i) {
+            std::u16string name = Name("w" + std::to_string(writer) + "-" + std::to_string(i));
+            ExpectCard(name, name);
+            EXPECT_EQ(CardValue(name), Read(shared, name)) << Utf16ToUtf8(name);
+        }
+    }
+    RegCloseKey(shared);
+}
+
+TEST_F(Processes, ReadsSeeWhatAnotherProcessWrote) {
+    HKEY card = Create(u"Software\\VNR\\Home");
+    SetString(card, u"Email", u"one");
+    HKEY root = Open(u"Software\\VNR", KEY_READ);
+    EXPECT_EQ(Bytes(u"one"), Read(card, u"Email"));
+    EXPECT_EQ((std::vector<std::u16string>{u"Home"}), SubKeyNames(root));
+
+    ASSERT_EQ(0, Wait(Spawn(m_folder, [] {
+                  HKEY key = nullptr;
+                  RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &key);
+                  std::vector<BYTE> data = Bytes(u"two");
+                  return RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(),
+                                        static_cast<DWORD>(data.size())) |
+                         WriteCard(u"Work", u"w");
+              })));
+    EXPECT_EQ(Bytes(u"two"), Read(card, u"Email"));
+    EXPECT_EQ((std::vector<std::u16string>{u"Home", u"Work"}), SubKeyNames(root));
+
+    ASSERT_EQ(0,
+              Wait(Spawn(m_folder, [] { return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home"); })));
+    DWORD size = 0;
+    ExpectResult(ERROR_KEY_DELETED, RegQueryValueExW(card, u"Email", nullptr, nullptr, nullptr, &size));
+    EXPECT_EQ((std::vector<std::u16string>{u"Work"}), SubKeyNames(root));
+    HKEY gone = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(root, u"Home", 0, KEY_READ, &gone));
+    RegCloseKey(card);
+    RegCloseKey(root);
+}
+
+// Every write the writer has acknowledged is visible to the very next read here.
+TEST_F(Processes, AReadNeverMissesAnAcknowledgedWrite) {
+    HKEY card = Create(u"Software\\VNR\\Home");
+    SetString(card, u"Count", u"0");
+    int pipeFds[2];
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    constexpr std::uint32_t kWrites = 150;
+    pid_t child = Spawn(m_folder, [&] {
+        ::close(pipeFds[0]);
+        HKEY key = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &key);
+        for (std::uint32_t i = 1; i <= kWrites; ++i) {
+            std::vector<BYTE> data = CardValue(Name(std::to_string(i)));
+            if (RegSetValueExW(key, u"Count", 0, REG_SZ, data.data(), 1024) != ERROR_SUCCESS ||
+                ::write(pipeFds[1], &i, sizeof i) != sizeof i) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    ::close(pipeFds[1]);
+    std::uint32_t acknowledged = 0;
+    int stale = 0;
+    while (::read(pipeFds[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged) {
+        std::vector<BYTE> data = Read(card, u"Count");
+        std::u16string text(reinterpret_cast<const char16_t*>(data.data()));
+        if (std::stoul(Utf16ToUtf8(text)) < acknowledged) {
+            ++stale;
+        }
+    }
+    ::close(pipeFds[0]);
+    EXPECT_EQ(0, Wait(child));
+    EXPECT_EQ(0, stale);
+    EXPECT_EQ(kWrites, acknowledged);
+    RegCloseKey(card);
+}
+
+}  // namespace
+}  // namespace vnr::registry::test
