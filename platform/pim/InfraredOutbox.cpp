@@ -1,0 +1,159 @@
+#include "platform/pim/InfraredOutbox.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+
+#include "platform/pim/OutboxFileName.h"
+
+namespace vnr::pim {
+
+namespace {
+
+constexpr unsigned kMaxAttempts = 10000;
+
+std::mutex g_outboxMutex;
+std::filesystem::path g_outbox;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int Get() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// mkdir -p with mode 0700 for every folder it makes.
+bool MakeFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string TemporaryName() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return ".vnr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(random()) + ".tmp";
+}
+
+// Gives the temporary file a final name without replacing anything: 0 when
+// linked, EEXIST when the name is taken, another errno on failure.
+int LinkWithoutReplacing(int dirFd, const std::string& from, const std::string& to) {
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // File systems without RENAME_NOREPLACE: a hard link never replaces either.
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(dirFd, from.c_str(), 0);
+    return 0;
+}
+
+}  // namespace
+
+void SetInfraredOutbox(const std::filesystem::path& folder) {
+    std::lock_guard lock(g_outboxMutex);
+    g_outbox = folder.empty() ? folder : std::filesystem::absolute(folder);
+}
+
+std::filesystem::path InfraredOutboxFolder(const std::filesystem::path& deviceFolder) {
+    {
+        std::lock_guard lock(g_outboxMutex);
+        if (!g_outbox.empty()) {
+            return g_outbox;
+        }
+    }
+    if (const char* variable = std::getenv("VELNORA_IR"); variable != nullptr && variable[0] != '\0') {
+        return std::filesystem::absolute(variable);
+    }
+    return deviceFolder / "infrared";
+}
+
+std::string WriteOutboxFile(const std::filesystem::path& folder, std::string_view stem,
+                            std::string_view data) {
+    if (!MakeFolders(folder)) {
+        return {};
+    }
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) {
+        return {};
+    }
+    std::string temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < kMaxAttempts; ++attempt) {
+        temporary = TemporaryName();
+        fd = ::openat(dir.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        if (fd < 0 && errno != EEXIST) {
+            return {};
+        }
+    }
+    FileDescriptor file(fd);
+    if (file.Get() < 0) {
+        return {};
+    }
+    if (!WriteAll(file.Get(), data) || ::fsync(file.Get()) != 0 || !file.Close()) {
+        ::unlinkat(dir.Get(), temporary.c_str(), 0);
+        return {};
+    }
+    for (unsigned attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const std::string name = OutboxFileName(stem, attempt);
+        const int result = LinkWithoutReplacing(dir.Get(), temporary, name);
+        if (result == 0) {
+            ::fsync(dir.Get());
+            return name;
+        }
+        if (result != EEXIST) {
+            break;
+        }
+    }
+    ::unlinkat(dir.Get(), temporary.c_str(), 0);
+    return {};
+}
+
+}  // namespace vnr::pim
