@@ -68,18 +68,26 @@ struct IPOutlookItemCollection : IDispatch {
     virtual HRESULT Add(IDispatch** ppolItem) = 0;
 };
 
-#define VNR_ICONTACT_RESERVED_7_58(X)                                                                       \
-    X(7)                                                                                                    \
-    X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24)     \
-        X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40)     \
-            X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) \
-                X(57) X(58)
+// The unnamed places of IContact, for declaring and implementing them alike.
+// clang-format off
+#define VNR_ICONTACT_RESERVED_7_58(X) \
+    X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) \
+    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) \
+    X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) \
+    X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) \
+    X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) \
+    X(57) X(58)
 
-#define VNR_ICONTACT_RESERVED_68_78(X) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78)
+#define VNR_ICONTACT_RESERVED_68_78(X) \
+    X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) \
+    X(78)
 
-#define VNR_ICONTACT_RESERVED_86_95(X) X(86) X(87) X(88) X(89) X(90) X(91) X(92) X(93) X(94) X(95)
+#define VNR_ICONTACT_RESERVED_86_95(X) \
+    X(86) X(87) X(88) X(89) X(90) X(91) X(92) X(93) X(94) X(95)
 
-#define VNR_ICONTACT_RESERVED_104_106(X) X(104) X(105) X(106)
+#define VNR_ICONTACT_RESERVED_104_106(X) \
+    X(104) X(105) X(106)
+// clang-format on
 
 struct IContact : IDispatch {
     VNR_ICONTACT_RESERVED_7_58(VNR_DECLARE_RESERVED)
