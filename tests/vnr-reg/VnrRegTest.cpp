@@ -1,0 +1,399 @@
+// vnr-reg run as a person runs it: the real binary against temporary folders.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/registry/Registry.h"
+#include "tests/store/ScratchRegistry.h"
+#include "tools/vnr-reg/KeyPath.h"
+#include "tools/vnr-reg/RegistryTree.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using scratch::StoredForm;
+using scratch::Utf16Bytes;
+using scratch::WriteRaw;
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<BYTE> WithNull(std::u16string_view text) {
+    std::vector<BYTE> bytes = Utf16Bytes(text);
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+class VnrReg : public scratch::ScratchRegistry {
+protected:
+    void SetUp() override {
+        ScratchRegistry::SetUp();
+        // Defaults point into the scratch folder too, so nothing here ever
+        // reaches the user's own device.
+        setenv("VELNORA_DEVICE", (Folder() / "default-device").c_str(), 1);
+        setenv("VELNORA_DESKTOP", (Folder() / "default-desktop").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Folder() / "xdg").c_str(), 1);
+    }
+
+    fs::path Device(const char* name) const { return Folder() / name; }
+
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+        const fs::path in = Folder() / "stdin";
+        const fs::path out = Folder() / "stdout";
+        const fs::path err = Folder() / "stderr";
+        WriteFile(in, input);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> all = {VNR_REG_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        RunResult result;
+        const int spawned = posix_spawn(&pid, VNR_REG_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        int status = 0;
+        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            result.code = WEXITSTATUS(status);
+        }
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    RunResult RunOn(const fs::path& device, std::vector<std::string> arguments,
+                    const std::string& input = "") {
+        arguments.insert(arguments.begin(), {"--device", device.string()});
+        return Run(arguments, input);
+    }
+
+    // The whole registry of a device as this process reads it.
+    std::vector<vnr::regfile::Key> TreeOf(const fs::path& device) {
+        vnr::registry::UseFolder(device);
+        std::vector<vnr::regfile::Key> keys;
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            const vnr::regtool::KeyPath top{
+                root, root == HKEY_CURRENT_USER ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE", {}};
+            EXPECT_EQ(vnr::regtool::ReadTree(top, keys), ERROR_SUCCESS);
+        }
+        return keys;
+    }
+
+    // A device with cards as the program writes them, and values of every
+    // kind that other software may leave beside them.
+    void FillDevice(const fs::path& device) {
+        vnr::registry::UseFolder(device);
+        WriteRaw(u"Software\\VNR", u"Department", REG_SZ, StoredForm(u"Sales"));
+        WriteRaw(u"Software\\VNR\\Home", u"FName", REG_SZ, StoredForm(u"J\u00fcrgen \xD83D\xDE00"));
+        WriteRaw(u"Software\\VNR\\Home", u"Slogans", REG_SZ, StoredForm(std::u16string(511, u's')));
+        WriteRaw(u"Software\\VNR\\Home", u"Street", REG_SZ, StoredForm(u"1 Main St\r\nFlat 2"));
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"", REG_SZ, WithNull(u"C:\\Program Files"));
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"na\"me\\", REG_SZ, Utf16Bytes(u"no terminator"));
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"odd", REG_SZ, {'a', 0, 'b'});
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"path", REG_EXPAND_SZ, WithNull(u"%HOME%\\x"));
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"count", REG_DWORD, {1, 2, 3, 4});
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"short", REG_DWORD, {1});
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"blob", REG_BINARY, std::vector<BYTE>(3000, 0xA5));
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"none", REG_BINARY, {});
+        WriteRaw(u"Software\\VNR\\Work \"B\" [x]", u"multi", REG_MULTI_SZ,
+                 WithNull(std::u16string(u"a\0b\0", 4)));
+        scratch::MakeKey(u"Software\\Empty\\Deeper");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Velnora", 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const BYTE version[] = {3, 0, 0, 0};
+        EXPECT_EQ(RegSetValueExW(key, u"Version", 0, REG_DWORD, version, 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    bool HasDatabase(const fs::path& device) const { return fs::exists(device / "registry.db"); }
+};
+
+TEST_F(VnrReg, AnExportImportedIntoAnEmptyRegistryGivesTheSameKeysValuesTypesAndBytes) {
+    FillDevice(Device("a"));
+    const fs::path file = Folder() / "cards.reg";
+    const RunResult exported = RunOn(Device("a"), {"export", file.string()});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const RunResult imported = RunOn(Device("b"), {"import", file.string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+
+    const std::vector<vnr::regfile::Key> original = TreeOf(Device("a"));
+    const std::vector<vnr::regfile::Key> copy = TreeOf(Device("b"));
+    EXPECT_EQ(copy, original);
+    ASSERT_GE(original.size(), 7u);
+
+    const RunResult again = RunOn(Device("b"), {"export", "-"});
+    ASSERT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, ReadFile(file));
+}
+
+TEST_F(VnrReg, AKeyExportsWithTheCaseItIsStoredWith) {
+    FillDevice(Device("a"));
+    const RunResult exported = RunOn(Device("a"), {"export", "hkcu\\SOFTWARE\\vnr\\home", "-"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const RunResult imported = RunOn(Device("b"), {"import", "-"}, exported.out);
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const std::vector<vnr::regfile::Key> copy = TreeOf(Device("b"));
+    ASSERT_EQ(copy.size(), 5u);  // both roots, Software, VNR, Home
+    EXPECT_EQ(copy[3].path, u"HKEY_CURRENT_USER\\Software\\VNR\\Home");
+    EXPECT_EQ(copy[3].values.size(), 3u);
+}
+
+TEST_F(VnrReg, ImportMergesAndDeletesWhatTheFileSays) {
+    FillDevice(Device("a"));
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\Home]\r\n"
+        "\"FName\"=\"Ann\"\r\n"
+        "\"Slogans\"=-\r\n"
+        "\"Missing\"=-\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\Empty]\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\NeverThere]\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\New]\r\n"
+        "@=dword:00000007\r\n";
+    const RunResult imported = RunOn(Device("a"), {"import", "-"}, file);
+    ASSERT_EQ(imported.code, 0) << imported.err;
+
+    const RunResult home = RunOn(Device("a"), {"query", "HKCU\\Software\\VNR\\Home"});
+    EXPECT_EQ(home.out, "FName\tREG_SZ\tAnn\nStreet\tREG_SZ\t1 Main St\r\nFlat 2\n");
+    EXPECT_EQ(RunOn(Device("a"), {"query", "HKCU\\Software\\Empty"}).code, 1);
+    EXPECT_EQ(RunOn(Device("a"), {"query", "HKCU\\Software\\VNR\\New"}).out, "(default)\tREG_DWORD\t7\n");
+    EXPECT_EQ(RunOn(Device("a"), {"query", "HKCU\\Software\\VNR", "Department"}).out,
+              "Department\tREG_SZ\tSales\n");
+}
+
+TEST_F(VnrReg, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) {
+    FillDevice(Device("a"));
+    const std::string before = RunOn(Device("a"), {"export", "-"}).out;
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\VNR]\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+        "\"a\"=\"b\"\r\n"
+        "\"c\"=hex:01,02,\\\r\n"
+        "  03,0g\r\n";
+    WriteFile(Folder() / "bad.reg", file);
+    const RunResult imported = RunOn(Device("a"), {"import", (Folder() / "bad.reg").string()});
+    EXPECT_EQ(imported.code, 1);
+    EXPECT_NE(imported.err.find("bad.reg: line 7:"), std::string::npos) << imported.err;
+    EXPECT_NE(imported.err.find("nothing was imported"), std::string::npos) << imported.err;
+    EXPECT_EQ(RunOn(Device("a"), {"export", "-"}).out, before);
+
+    EXPECT_EQ(RunOn(Device("fresh"), {"import", "-"}, file).code, 1);
+    EXPECT_FALSE(HasDatabase(Device("fresh")));
+}
+
+TEST_F(VnrReg, AnOlderRegedit4FileIsRefusedClearly) {
+    const RunResult imported = RunOn(Device("a"), {"import", "-"},
+                                     "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"a\"=\"b\"\r\n");
+    EXPECT_EQ(imported.code, 1);
+    EXPECT_NE(imported.err.find("REGEDIT4"), std::string::npos) << imported.err;
+    EXPECT_NE(imported.err.find("Windows Registry Editor Version 5.00"), std::string::npos) << imported.err;
+    EXPECT_FALSE(HasDatabase(Device("a")));
+}
+
+TEST_F(VnrReg, AUtf8FileImports) {
+    const RunResult imported =
+        RunOn(Device("a"), {"import", "-"},
+              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+              "[HKEY_CURRENT_USER\\Software\\VNR\\Home]\n\"FName\"=\"J\xC3\xBCrgen\"\n");
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(RunOn(Device("a"), {"query", "HKCU\\Software\\VNR\\Home", "fname"}).out,
+              "FName\tREG_SZ\tJ\xC3\xBCrgen\n");
+}
+
+TEST_F(VnrReg, CommandsThatOnlyReadNeverCreateARegistry) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKEY_CURRENT_USER"},
+        {"query", "HKEY_CURRENT_USER\\Software\\VNR"},
+        {"query", "HKEY_LOCAL_MACHINE\\Software", "Version"},
+        {"export", "-"},
+        {"export", "HKCU\\Software\\VNR", (Folder() / "out.reg").string()},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const RunResult result = RunOn(Device("fresh"), command);
+        EXPECT_LE(result.code, 1) << command[0] << ": " << result.err;
+        EXPECT_FALSE(HasDatabase(Device("fresh"))) << command[0] << " " << command[1];
+    }
+    EXPECT_FALSE(fs::exists(Folder() / "out.reg")) << "a key that is not there exports nothing";
+}
+
+struct ExitCase {
+    std::vector<std::string> arguments;
+    int code;
+};
+
+TEST_F(VnrReg, ExitCodesSayDoneFailedOrWrongUsage) {
+    const std::string device = Device("a").string();
+    FillDevice(Device("a"));
+    const ExitCase cases[] = {
+        {{}, 2},
+        {{"--bogus"}, 2},
+        {{"-x", "query", "HKCU"}, 2},
+        {{"frobnicate"}, 2},
+        {{"--device"}, 2},
+        {{"--device", device}, 2},
+        {{"--device", device, "--desktop", device, "query", "HKCU"}, 2},
+        {{"--device", device, "query"}, 2},
+        {{"--device", device, "query", "HKEY_NOWHERE\\X"}, 2},
+        {{"--device", device, "query", "HKCU\\a\\\\b"}, 2},
+        {{"--device", device, "query", "HKCU", "v", "extra"}, 2},
+        {{"--device", device, "set", "HKCU\\Software\\X", "v"}, 2},
+        {{"--device", device, "set", "HKCU\\Software\\X", "v", "--dword", "ten"}, 2},
+        {{"--device", device, "set", "HKCU\\Software\\X", "v", "--binary", "abc"}, 2},
+        {{"--device", device, "set", "HKCU\\Software\\X", "v", "--text", "x"}, 2},
+        {{"--device", device, "export"}, 2},
+        {{"--device", device, "import"}, 2},
+        {{"--device", device, "query", "HKCU\\Software\\Missing"}, 1},
+        {{"--device", device, "query", "HKCU\\Software\\VNR", "Missing"}, 1},
+        {{"--device", device, "delete", "HKCU\\Software\\Missing"}, 1},
+        {{"--device", device, "delete", "HKCU\\Software\\VNR", "Missing"}, 1},
+        {{"--device", device, "delete", "HKEY_LOCAL_MACHINE"}, 1},
+        {{"--device", device, "export", "HKCU\\Software\\Missing", "-"}, 1},
+        {{"--device", device, "import", (Folder() / "no-such.reg").string()}, 1},
+        {{"--device", device, "export", "HKCU\\Software", (Folder() / "no-such-dir" / "x.reg").string()}, 1},
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"--device", device, "query", "HKCU\\Software\\VNR"}, 0},
+        {{"--device=" + device, "query", "HKCU\\Software\\VNR", "department"}, 0},
+    };
+    for (const ExitCase& c : cases) {
+        const RunResult result = Run(c.arguments);
+        std::string shown;
+        for (const std::string& argument : c.arguments) {
+            shown += argument + " ";
+        }
+        EXPECT_EQ(result.code, c.code) << shown << "\n" << result.err;
+        if (c.code == 2) {
+            EXPECT_NE(result.err.find("usage: vnr-reg"), std::string::npos) << shown;
+        }
+        if (c.code == 1) {
+            EXPECT_TRUE(result.err.starts_with("vnr-reg: ")) << shown << "\n" << result.err;
+        }
+    }
+}
+
+TEST_F(VnrReg, HelpExplainsEveryCommandAndOption) {
+    const RunResult help = Run({"--help"});
+    ASSERT_EQ(help.code, 0);
+    for (const char* part : {"query KEY [VALUE]", "set KEY VALUE", "--sz", "--expand-sz", "--dword",
+                             "--binary", "delete KEY [VALUE]", "export [KEY] FILE|-", "import FILE|-",
+                             "--device DIR", "--desktop", "--version", "REGEDIT4", "Exit status"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_TRUE(version.out.starts_with("vnr-reg ")) << version.out;
+}
+
+TEST_F(VnrReg, SetQueryAndDeleteAsAPersonUsesThem) {
+    const fs::path a = Device("a");
+    const std::string home = "HKEY_CURRENT_USER\\Software\\VNR\\Home";
+    EXPECT_EQ(RunOn(a, {"set", home, "FName", "--sz", "Ann \"A\" Lee"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"set", home, "Count", "--dword", "0x10"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"set", home, "Blob", "--binary", "01,02 ff"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"set", home, "", "--expand-sz", "%HOME%"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"set", home + "\\Inner", "X", "--sz", "y"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"set", home, "count", "--dword", "17"}).code, 0);
+
+    const RunResult all = RunOn(a, {"query", "hkcu\\software\\vnr\\HOME"});
+    EXPECT_EQ(all.code, 0);
+    EXPECT_EQ(all.out,
+              "FName\tREG_SZ\tAnn \"A\" Lee\n"
+              "Count\tREG_DWORD\t17\n"
+              "Blob\tREG_BINARY\t0102ff\n"
+              "(default)\tREG_EXPAND_SZ\t%HOME%\n"
+              "HKEY_CURRENT_USER\\Software\\VNR\\Home\\Inner\n");
+    EXPECT_EQ(RunOn(a, {"query", home, ""}).out, "(default)\tREG_EXPAND_SZ\t%HOME%\n");
+
+    vnr::registry::UseFolder(a);
+    const auto raw = scratch::ReadRaw(u"Software\\VNR\\Home", u"FName");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, REG_SZ);
+    EXPECT_EQ(raw->data, WithNull(u"Ann \"A\" Lee"));
+    WriteRaw(u"Software\\VNR\\Home", u"LName", REG_SZ, StoredForm(u"Lee"));
+    EXPECT_EQ(RunOn(a, {"query", home, "LName"}).out, "LName\tREG_SZ\tLee\n");
+
+    EXPECT_EQ(RunOn(a, {"delete", home, "count"}).code, 0);
+    EXPECT_EQ(RunOn(a, {"query", home, "Count"}).code, 1);
+    EXPECT_EQ(RunOn(a, {"delete", home}).code, 0);
+    const RunResult gone = RunOn(a, {"query", home});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find("no such key"), std::string::npos) << gone.err;
+    EXPECT_EQ(RunOn(a, {"query", "HKCU\\Software\\VNR"}).out, "");
+}
+
+TEST_F(VnrReg, TheFolderOptionsAndTheirDefaultsChooseTheRegistry) {
+    EXPECT_EQ(Run({"set", "HKCU\\Software\\X", "v", "--sz", "device"}).code, 0);
+    EXPECT_TRUE(HasDatabase(Folder() / "default-device"));
+    EXPECT_EQ(Run({"--desktop", "set", "HKCU\\Software\\X", "v", "--sz", "desktop"}).code, 0);
+    EXPECT_TRUE(HasDatabase(Folder() / "default-desktop"));
+    EXPECT_EQ(Run({"--desktop", Device("d").string(), "set", "HKCU\\Software\\X", "v", "--sz", "mine"}).code,
+              0);
+    EXPECT_TRUE(HasDatabase(Device("d")));
+
+    EXPECT_EQ(Run({"query", "HKCU\\Software\\X", "v"}).out, "v\tREG_SZ\tdevice\n");
+    EXPECT_EQ(Run({"--desktop", "query", "HKCU\\Software\\X", "v"}).out, "v\tREG_SZ\tdesktop\n");
+    EXPECT_EQ(Run({"--desktop", Device("d").string(), "query", "HKCU\\Software\\X", "v"}).out,
+              "v\tREG_SZ\tmine\n");
+}
+
+TEST_F(VnrReg, ACorruptRegistryIsRefusedAndLeftAsItWas) {
+    const fs::path a = Device("a");
+    fs::create_directories(a);
+    std::string garbage = "this is not a registry at all";
+    garbage.resize(8192, 'x');
+    WriteFile(a / "registry.db", garbage);
+    const std::vector<std::vector<std::string>> commands = {
+        {"query", "HKCU"},
+        {"set", "HKCU\\Software\\X", "v", "--sz", "x"},
+        {"delete", "HKCU\\Software\\X"},
+        {"export", "-"},
+        {"import", "-"},
+    };
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n";
+    for (const std::vector<std::string>& command : commands) {
+        const RunResult result = RunOn(a, command, file);
+        EXPECT_EQ(result.code, 1) << command[0];
+        EXPECT_NE(result.err.find("registry.db"), std::string::npos) << command[0] << ": " << result.err;
+        EXPECT_EQ(ReadFile(a / "registry.db"), garbage) << command[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Full registry paths as a person writes them: a root's name, then the
+// sub-keys, such as HKEY_CURRENT_USER\Software\VNR\Home.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/registry/Registry.h"
+
+namespace vnr::regtool {
+
+// The registry's own limits, checked before anything is written so that an
+// import never stops half-way on a name the registry would refuse.
+constexpr std::size_t kMaxKeyNameUnits = 259;
+constexpr std::size_t kMaxKeyDepth = 64;
+constexpr std::size_t kMaxValueNameUnits = 16383;
+constexpr std::size_t kMaxValueDataBytes = std::size_t{1024} * 1024;
+
+struct KeyPath {
+    HKEY root = nullptr;
+    std::u16string rootName;  // as the registry names it: HKEY_CURRENT_USER
+    std::u16string subKey;    // relative to the root, empty for the root itself
+
+    bool IsRoot() const { return subKey.empty(); }
+    std::u16string Full() const;
+    // The parent of a key that is not a root, and the key's own name.
+    KeyPath Parent() const;
+    std::u16string Leaf() const;
+    KeyPath Child(std::u16string_view name) const;
+};
+
+// Accepts HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (or HKCU and HKLM, any
+// case), then names separated by single backslashes; one trailing backslash is
+// allowed. On failure returns nothing and says why in error.
+std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error);
+
+}  // namespace vnr::regtool

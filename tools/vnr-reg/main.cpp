@@ -1,0 +1,459 @@
+// vnr-reg: the registry of a device (or of the desktop) from the command line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/Folders.h"
+#include "platform/base/Utf.h"
+#include "platform/registry/Registry.h"
+#include "tools/vnr-reg/KeyPath.h"
+#include "tools/vnr-reg/RegFile.h"
+#include "tools/vnr-reg/RegistryTree.h"
+#include "tools/vnr-reg/ValueText.h"
+
+namespace {
+
+using vnr::regtool::KeyPath;
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+constexpr const char* kUsageLine =
+    "usage: vnr-reg [--device DIR | --desktop DIR] COMMAND ...\n"
+    "       commands: query, set, delete, export, import; see vnr-reg --help\n";
+
+constexpr const char* kHelp = R"(usage: vnr-reg [--device DIR | --desktop DIR] COMMAND ...
+
+Reads and changes the registry of a device folder (or of the desktop folder).
+KEY is a full path such as HKEY_CURRENT_USER\Software\VNR\Home; the roots are
+HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (HKCU and HKLM for short). An empty
+VALUE ("") names the key's default value, shown as (default).
+
+Commands:
+  query KEY [VALUE]
+      Prints the key's values, one line each as NAME<TAB>TYPE<TAB>DATA
+      (strings as text up to the first null, dwords in decimal, other data as
+      hex pairs), then the full path of each sub-key. With VALUE, prints that
+      value only.
+  set KEY VALUE (--sz TEXT | --expand-sz TEXT | --dword N | --binary HEX)
+      Writes one value, creating KEY and its parents when they are missing.
+      --sz and --expand-sz write the text and one terminator; --dword takes
+      decimal or 0x hex; --binary takes hex pairs, with optional commas or
+      spaces between them.
+  delete KEY [VALUE]
+      Deletes the key with all its values and sub-keys (a root cannot be
+      deleted), or only the value VALUE.
+  export [KEY] FILE|-
+      Writes KEY and everything below it (without KEY: both roots) as a .reg
+      file ("Windows Registry Editor Version 5.00", UTF-16LE, CRLF), to FILE or
+      to standard output. Strings that are exactly one text and its
+      terminator are written as text, all other data in hex, so that every
+      byte comes back on import.
+  import FILE|-
+      Merges a .reg file (UTF-16LE with a byte order mark, or UTF-8) into the
+      registry: [KEY] creates a key, [-KEY] deletes one, "name"=- deletes a
+      value. The whole file is checked first; a malformed file is refused
+      with its line number and nothing is imported. REGEDIT4 files are
+      refused.
+
+Options:
+  --device DIR    the device folder whose registry.db is used (default:
+                  VELNORA_DEVICE, else ~/.local/share/velnora/device)
+  --desktop [DIR] the desktop folder instead; without DIR, VELNORA_DESKTOP,
+                  else ~/.local/share/velnora/desktop
+  --help          this text
+  --version       the version
+
+Commands that only read (query, export) never create a registry.
+Exit status: 0 done, 1 failed, 2 wrong usage.
+)";
+
+int Usage(const std::string& problem) {
+    std::cerr << "vnr-reg: " << problem << "\n" << kUsageLine;
+    return kUsage;
+}
+
+int Failed(const std::string& problem) {
+    std::cerr << "vnr-reg: " << problem << "\n";
+    return kFailed;
+}
+
+std::optional<std::u16string> Utf16Argument(const std::string& argument) {
+    std::u16string text = vnr::Utf8ToUtf16(argument);
+    if (vnr::Utf16ToUtf8(text) != argument) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<KeyPath> KeyArgument(const std::string& argument, std::string& error) {
+    const std::optional<std::u16string> text = Utf16Argument(argument);
+    if (!text) {
+        error = "the key is not valid UTF-8";
+        return std::nullopt;
+    }
+    std::optional<KeyPath> path = vnr::regtool::ParseKeyPath(*text, error);
+    if (!path) {
+        error = argument + ": " + error;
+    }
+    return path;
+}
+
+void PrintValue(const vnr::regfile::Value& value) {
+    std::cout << (value.name.empty() ? std::string("(default)") : vnr::Utf16ToUtf8(value.name)) << '\t'
+              << vnr::regtool::TypeName(value.type) << '\t' << vnr::regtool::DataText(value) << '\n';
+}
+
+int Query(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) {
+        return Usage("query takes KEY and an optional VALUE");
+    }
+    std::string error;
+    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
+    if (!path) {
+        return Usage(error);
+    }
+    std::optional<std::u16string> valueName;
+    if (arguments.size() == 2 && !(valueName = Utf16Argument(arguments[1]))) {
+        return Usage("the value name is not valid UTF-8");
+    }
+    KeyPath stored;
+    vnr::regtool::OpenKey key;
+    LONG result = vnr::regtool::StoredPath(*path, stored);
+    if (result == ERROR_SUCCESS) {
+        result = vnr::regtool::Open(stored, KEY_READ, key);
+    }
+    if (result == ERROR_FILE_NOT_FOUND) {
+        return Failed(arguments[0] + ": no such key");
+    }
+    if (result != ERROR_SUCCESS) {
+        return Failed(arguments[0] + ": " + vnr::regtool::ErrorText(result));
+    }
+    std::vector<vnr::regfile::Value> values;
+    std::vector<std::u16string> names;
+    result = vnr::regtool::ReadValues(key.Get(), values);
+    if (result == ERROR_SUCCESS) {
+        result = vnr::regtool::ReadSubKeyNames(key.Get(), names);
+    }
+    if (result != ERROR_SUCCESS) {
+        return Failed(arguments[0] + ": " + vnr::regtool::ErrorText(result));
+    }
+    if (valueName) {
+        // Shown with the name as it is stored, whatever case was typed.
+        const std::u16string wanted = vnr::FoldCase(*valueName);
+        for (const vnr::regfile::Value& value : values) {
+            if (vnr::FoldCase(value.name) == wanted) {
+                PrintValue(value);
+                return kDone;
+            }
+        }
+        return Failed(arguments[0] + ": no value named \"" + arguments[1] + "\"");
+    }
+    for (const vnr::regfile::Value& value : values) {
+        PrintValue(value);
+    }
+    for (const std::u16string& name : names) {
+        std::cout << vnr::Utf16ToUtf8(stored.Child(name).Full()) << '\n';
+    }
+    return kDone;
+}
+
+int Set(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) {
+        return Usage("set takes KEY VALUE and one of --sz TEXT, --expand-sz TEXT, --dword N, --binary HEX");
+    }
+    std::string error;
+    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
+    if (!path) {
+        return Usage(error);
+    }
+    const std::optional<std::u16string> name = Utf16Argument(arguments[1]);
+    if (!name) {
+        return Usage("the value name is not valid UTF-8");
+    }
+    if (name->size() > vnr::regtool::kMaxValueNameUnits) {
+        return Usage("the value name is too long");
+    }
+    vnr::regfile::Value value;
+    value.name = *name;
+    if (!vnr::regtool::ParseDataArgument(arguments[2], arguments[3], value, error)) {
+        return Usage(error);
+    }
+    vnr::regtool::OpenKey key;
+    LONG result = vnr::regtool::Create(*path, key);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                                static_cast<DWORD>(value.data.size()));
+    }
+    if (result != ERROR_SUCCESS) {
+        return Failed(arguments[0] + ": " + vnr::regtool::ErrorText(result));
+    }
+    return kDone;
+}
+
+int Delete(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) {
+        return Usage("delete takes KEY and an optional VALUE");
+    }
+    std::string error;
+    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
+    if (!path) {
+        return Usage(error);
+    }
+    std::optional<std::u16string> valueName;
+    if (arguments.size() == 2 && !(valueName = Utf16Argument(arguments[1]))) {
+        return Usage("the value name is not valid UTF-8");
+    }
+    if (!valueName && path->IsRoot()) {
+        return Failed(arguments[0] + ": a root cannot be deleted");
+    }
+    vnr::regtool::OpenKey key;
+    LONG result = ERROR_SUCCESS;
+    if (valueName) {
+        result = vnr::regtool::Open(*path, KEY_ALL_ACCESS, key);
+        if (result == ERROR_SUCCESS) {
+            result = RegDeleteValueW(key.Get(), valueName->c_str());
+        }
+    } else {
+        result = vnr::regtool::Open(path->Parent(), KEY_ALL_ACCESS, key);
+        if (result == ERROR_SUCCESS) {
+            result = RegDeleteKeyW(key.Get(), path->Leaf().c_str());
+        }
+    }
+    if (result == ERROR_FILE_NOT_FOUND) {
+        return Failed(arguments[0] +
+                      (valueName ? ": no value named \"" + arguments[1] + "\"" : ": no such key"));
+    }
+    if (result != ERROR_SUCCESS) {
+        return Failed(arguments[0] + ": " + vnr::regtool::ErrorText(result));
+    }
+    return kDone;
+}
+
+bool WriteOutput(const std::string& file, const std::string& bytes, std::string& error) {
+    if (file == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) {
+            error = "cannot write to standard output";
+            return false;
+        }
+        return true;
+    }
+    // An export holds the owner's cards: readable by the owner only.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = file + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int Export(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) {
+        return Usage("export takes an optional KEY and FILE (or - for standard output)");
+    }
+    std::vector<KeyPath> tops;
+    if (arguments.size() == 2) {
+        std::string error;
+        const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
+        if (!path) {
+            return Usage(error);
+        }
+        tops.push_back(*path);
+    } else {
+        tops.push_back(KeyPath{HKEY_CURRENT_USER, u"HKEY_CURRENT_USER", {}});
+        tops.push_back(KeyPath{HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE", {}});
+    }
+    std::vector<vnr::regfile::Key> keys;
+    for (const KeyPath& top : tops) {
+        const LONG result = vnr::regtool::ReadTree(top, keys);
+        // A registry that does not exist yet exports as empty roots.
+        if (result == ERROR_FILE_NOT_FOUND && top.IsRoot()) {
+            continue;
+        }
+        if (result != ERROR_SUCCESS) {
+            return Failed(vnr::Utf16ToUtf8(top.Full()) + ": " + vnr::regtool::ErrorText(result));
+        }
+    }
+    std::string bytes;
+    std::string error;
+    if (!vnr::regfile::Write(keys, bytes, error) || !WriteOutput(arguments.back(), bytes, error)) {
+        return Failed(error);
+    }
+    return kDone;
+}
+
+bool ReadInput(const std::string& file, std::string& bytes, std::string& error) {
+    if (file == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = file + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+int Import(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) {
+        return Usage("import takes FILE (or - for standard input)");
+    }
+    const std::string& file = arguments[0];
+    const std::string shownName = file == "-" ? std::string("standard input") : file;
+    std::string bytes;
+    std::string error;
+    if (!ReadInput(file, bytes, error)) {
+        return Failed(error);
+    }
+    const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(bytes);
+    if (!parsed.Ok()) {
+        return Failed(shownName + ": line " + std::to_string(parsed.errorLine) + ": " + parsed.error +
+                      "\nvnr-reg: nothing was imported");
+    }
+    for (const vnr::regfile::Operation& operation : parsed.operations) {
+        const LONG result = vnr::regtool::Apply(operation);
+        if (result != ERROR_SUCCESS) {
+            return Failed(shownName + ": line " + std::to_string(operation.line) + ": " +
+                          vnr::regtool::ErrorText(result) +
+                          "\nvnr-reg: the import stopped there; the lines before it were imported");
+        }
+    }
+    return kDone;
+}
+
+struct CommandEntry {
+    const char* name;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const CommandEntry kCommands[] = {
+    {"query", Query}, {"set", Set}, {"delete", Delete}, {"export", Export}, {"import", Import},
+};
+
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& entry : kCommands) {
+        if (name == entry.name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool IsCommand(const std::string& name) {
+    return FindCommand(name) != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::optional<std::filesystem::path> device;
+    std::optional<std::filesystem::path> desktop;
+    std::size_t next = 0;
+    for (; next < arguments.size(); next++) {
+        const std::string& argument = arguments[next];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << kHelp;
+            return kDone;
+        }
+        if (argument == "--version") {
+            std::cout << "vnr-reg " << VNR_VERSION << "\n";
+            return kDone;
+        }
+        if (argument == "--device") {
+            if (next + 1 >= arguments.size()) {
+                return Usage("--device needs a folder");
+            }
+            device = arguments[++next];
+            continue;
+        }
+        if (argument == "--desktop") {
+            // Without a folder (a command follows at once) it is the default desktop folder.
+            if (next + 1 < arguments.size() && !IsCommand(arguments[next + 1])) {
+                desktop = arguments[++next];
+            } else {
+                desktop = vnr::DefaultDesktopFolder();
+            }
+            continue;
+        }
+        if (argument.starts_with("--device=") || argument.starts_with("--desktop=")) {
+            const std::size_t equals = argument.find('=');
+            (argument.starts_with("--device=") ? device : desktop) = argument.substr(equals + 1);
+            continue;
+        }
+        if (argument.starts_with("-")) {
+            return Usage("unknown option " + argument);
+        }
+        break;
+    }
+    if (device && desktop) {
+        return Usage("give --device or --desktop, not both");
+    }
+    if ((device && device->empty()) || (desktop && desktop->empty())) {
+        return Usage("the folder name is empty");
+    }
+    if (next >= arguments.size()) {
+        return Usage("no command given");
+    }
+    const std::string& command = arguments[next];
+    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                        arguments.end());
+    const CommandEntry* entry = FindCommand(command);
+    if (entry == nullptr) {
+        return Usage("unknown command " + command);
+    }
+
+    vnr::registry::UseFolder(desktop ? *desktop : device ? *device : vnr::DefaultDeviceFolder());
+    const std::string problem = vnr::registry::CheckDatabase();
+    if (!problem.empty()) {
+        return Failed(problem);
+    }
+    return entry->run(rest);
+}
