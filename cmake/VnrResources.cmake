@@ -8,7 +8,79 @@
 #       compiles RCFILE and gives TARGET a byte array
 #       `extern const std::span<const std::uint8_t> SYMBOL;` without registering it.
 #
-# When run as a script (cmake -P) this file writes the generated source instead.
+# When run as a script (cmake -P) this file compiles a script or writes the
+# generated source instead.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+# Every file a script names, through #include "..." and the "file.ext" of ICON,
+# BITMAP and CURSOR statements, followed into the headers it includes.
+function(_vnr_rc_dependencies RCFILE ROOT OUT_VAR)
+  get_filename_component(rc_dir "${RCFILE}" DIRECTORY)
+  set(pending "${RCFILE}")
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending file)
+    if(file IN_LIST found)
+      continue()
+    endif()
+    list(APPEND found "${file}")
+    get_filename_component(file_dir "${file}" DIRECTORY)
+    file(STRINGS "${file}" lines REGEX "\"[^\"]+\"")
+    foreach(line IN LISTS lines)
+      set(named "")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
+        set(named "${CMAKE_MATCH_1}")
+        set(follow TRUE)
+      elseif(line MATCHES "^[ \t]*[A-Za-z0-9_]+[ \t]+(ICON|BITMAP|CURSOR)[ \t]+(DISCARDABLE[ \t]+)?\"([^\"]+)\"")
+        set(named "${CMAKE_MATCH_3}")
+        set(follow FALSE)
+      endif()
+      if(named STREQUAL "")
+        continue()
+      endif()
+      set(resolved "")
+      foreach(base "${file_dir}" "${rc_dir}" "${ROOT}")
+        if(EXISTS "${base}/${named}")
+          get_filename_component(resolved "${base}/${named}" ABSOLUTE)
+          break()
+        endif()
+      endforeach()
+      if(resolved STREQUAL "")
+        message(FATAL_ERROR "${file}: cannot find \"${named}\"")
+      endif()
+      if(follow)
+        list(APPEND pending "${resolved}")
+      else()
+        list(APPEND found "${resolved}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${OUT_VAR} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND MODE STREQUAL "compile")
+  # Arguments: RC, RES, DEPFILE, ROOT, WINDRES, CPP.
+  get_filename_component(rc_dir "${RC}" DIRECTORY)
+  execute_process(
+    COMMAND "${WINDRES}" "--preprocessor=${CPP}" -I "${rc_dir}" -I "${ROOT}" -O res "${RC}" -o "${RES}"
+    WORKING_DIRECTORY "${rc_dir}"
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    file(REMOVE "${RES}")
+    message(FATAL_ERROR "windres failed on ${RC}")
+  endif()
+  _vnr_rc_dependencies("${RC}" "${ROOT}" deps)
+  set(rule "${RES}:")
+  foreach(dep IN LISTS deps)
+    string(REPLACE " " "\\ " dep "${dep}")
+    string(APPEND rule " \\\n  ${dep}")
+  endforeach()
+  file(WRITE "${DEPFILE}" "${rule}\n")
+  return()
+endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Arguments: RES (input .res), OUT (.cpp to write), MODE (register|array),
@@ -18,7 +90,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   math(EXPR byte_count "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   # Sixteen bytes a line keeps the file readable and the compiler quick.
-  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
+  string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line_pattern)
+  string(REGEX REPLACE "(${line_pattern})" "\\1\n    " bytes "${bytes}")
 
   set(text "// Generated from ${RES} by cmake/VnrResources.cmake; do not edit.\n")
   string(APPEND text "#include <cstdint>\n#include <span>\n\n#include \"platform/window/Resources.h\"\n\n")
@@ -50,13 +123,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(APPEND text "extern const std::span<const std::uint8_t> ${SYMBOL};\n")
     string(APPEND text "const std::span<const std::uint8_t> ${SYMBOL}(kBytes);\n")
   endif()
-  # Rewrite only on change, so that an unchanged script recompiles nothing.
-  if(EXISTS "${OUT}")
-    file(READ "${OUT}" old)
-    if(old STREQUAL text)
-      return()
-    endif()
-  endif()
   file(WRITE "${OUT}" "${text}")
   return()
 endif()
@@ -73,53 +139,6 @@ add_library(vnr_resources STATIC
 target_link_libraries(vnr_resources PUBLIC vnr_base)
 target_include_directories(vnr_resources PUBLIC ${PROJECT_SOURCE_DIR})
 
-# Every file a script names, through #include "..." and the "file.ext" of ICON,
-# BITMAP and CURSOR statements, followed into the headers it includes.
-function(_vnr_rc_dependencies RCFILE OUT_VAR)
-  get_filename_component(rc_dir "${RCFILE}" DIRECTORY)
-  set(pending "${RCFILE}")
-  set(found "")
-  while(pending)
-    list(POP_FRONT pending file)
-    if(file IN_LIST found)
-      continue()
-    endif()
-    list(APPEND found "${file}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
-    get_filename_component(file_dir "${file}" DIRECTORY)
-    file(STRINGS "${file}" lines REGEX "\"[^\"]+\"")
-    foreach(line IN LISTS lines)
-      set(named "")
-      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
-        set(named "${CMAKE_MATCH_1}")
-        set(follow TRUE)
-      elseif(line MATCHES "^[ \t]*[A-Za-z0-9_]+[ \t]+(ICON|BITMAP|CURSOR)[ \t]+(DISCARDABLE[ \t]+)?\"([^\"]+)\"")
-        set(named "${CMAKE_MATCH_3}")
-        set(follow FALSE)
-      endif()
-      if(named STREQUAL "")
-        continue()
-      endif()
-      set(resolved "")
-      foreach(base "${file_dir}" "${rc_dir}" "${PROJECT_SOURCE_DIR}")
-        if(EXISTS "${base}/${named}")
-          get_filename_component(resolved "${base}/${named}" ABSOLUTE)
-          break()
-        endif()
-      endforeach()
-      if(resolved STREQUAL "")
-        message(FATAL_ERROR "${file}: cannot find \"${named}\"")
-      endif()
-      if(follow)
-        list(APPEND pending "${resolved}")
-      else()
-        list(APPEND found "${resolved}")
-      endif()
-    endforeach()
-  endwhile()
-  set(${OUT_VAR} "${found}" PARENT_SCOPE)
-endfunction()
-
 function(_vnr_compile_rc RCFILE OUT_RES)
   if(NOT VNR_WINDRES OR NOT VNR_CPP)
     message(FATAL_ERROR "windres (binutils-mingw-w64-i686) and cpp are needed; run scripts/setup-deps.sh")
@@ -127,20 +146,22 @@ function(_vnr_compile_rc RCFILE OUT_RES)
   get_filename_component(rc "${RCFILE}" ABSOLUTE)
   get_filename_component(rc_dir "${rc}" DIRECTORY)
   get_filename_component(rc_name "${rc}" NAME_WE)
-  _vnr_rc_dependencies("${rc}" deps)
   file(RELATIVE_PATH rel_dir "${PROJECT_SOURCE_DIR}" "${rc_dir}")
   string(MAKE_C_IDENTIFIER "${rel_dir}_${rc_name}" stem)
   # One command per directory that uses the script: outputs of a custom command
-  # are only known to targets of the directory that defines it.
+  # are only known to targets of the directory that defines it. The files the
+  # script names are found when it is compiled and listed in a depfile, so that
+  # editing the script or an image rebuilds without configuring again.
   set(res "${CMAKE_CURRENT_BINARY_DIR}/${stem}.res")
   get_property(defined DIRECTORY PROPERTY _VNR_RC_${stem} SET)
   if(NOT defined)
     set_property(DIRECTORY PROPERTY _VNR_RC_${stem} TRUE)
     add_custom_command(
       OUTPUT "${res}"
-      COMMAND ${VNR_WINDRES} --preprocessor=${VNR_CPP} -I "${rc_dir}" -I "${PROJECT_SOURCE_DIR}" -O res "${rc}" -o "${res}"
-      WORKING_DIRECTORY "${rc_dir}"
-      DEPENDS ${deps}
+      COMMAND ${CMAKE_COMMAND} -DMODE=compile -DRC=${rc} -DRES=${res} -DDEPFILE=${res}.d
+              -DROOT=${PROJECT_SOURCE_DIR} -DWINDRES=${VNR_WINDRES} -DCPP=${VNR_CPP} -P ${VNR_RESOURCES_SCRIPT}
+      DEPENDS "${rc}" ${VNR_RESOURCES_SCRIPT}
+      DEPFILE "${res}.d"
       COMMENT "Compiling resources ${rel_dir}/${rc_name}.rc"
       VERBATIM)
   endif()

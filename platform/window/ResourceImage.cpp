@@ -175,6 +175,7 @@ std::optional<Bitmap> ParseBitmap(std::span<const std::uint8_t> data, std::strin
             bitmap.width = header.width;
             bitmap.height = static_cast<int>(height);
             bitmap.bitsPerPixel = header.bitCount;
+            bitmap.paletteSize = static_cast<int>(palette.size());
             ReadPixels(reader, header, bitmap.height, bottomUp, palette, bitmap);
         }
     }
@@ -206,6 +207,7 @@ std::optional<Bitmap> ParseIconImage(std::span<const std::uint8_t> data, std::st
             bitmap.width = header.width;
             bitmap.height = height;
             bitmap.bitsPerPixel = header.bitCount;
+            bitmap.paletteSize = static_cast<int>(palette.size());
             if (ReadPixels(reader, header, height, true, palette, bitmap)) {
                 ApplyMask(reader, header.width, height, bitmap);
             }

@@ -77,6 +77,7 @@ struct Bitmap {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;             // as stored (4 for 16 colours)
+    int paletteSize = 0;              // colours in the palette; 0 above 8 bits per pixel
     std::vector<std::uint32_t> argb;  // width * height pixels, 0xAARRGGBB
 };
 

@@ -235,6 +235,7 @@ TEST(Loader, DecodesBitmapsOfEveryDepthTopRowFirst) {
         EXPECT_EQ(bitmap->width, c.width);
         EXPECT_EQ(bitmap->height, c.height);
         EXPECT_EQ(bitmap->bitsPerPixel, c.bits);
+        EXPECT_EQ(bitmap->paletteSize, c.bits <= 8 ? 1 << c.bits : 0);
         ASSERT_EQ(bitmap->argb.size(), static_cast<std::size_t>(c.width * c.height));
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
