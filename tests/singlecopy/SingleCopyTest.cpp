@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "platform/framework/SingleCopy.h"
+#include "platform/framework/SingleCopyThread.h"
+
+namespace {
+
+using vnr::CopyCheck;
+using vnr::ListedWindow;
+using vnr::NamedMutex;
+using vnr::ProcessIdentity;
+using vnr::SingleCopyService;
+
+constexpr const char* kProgram = "/opt/velnora/bin/vnr";
+
+ProcessIdentity Self() {
+    ProcessIdentity self = vnr::CurrentProcess();
+    self.programFile = kProgram;
+    return self;
+}
+
+// A running copy in a process of its own: it holds the program's mutex and
+// obeys commands:
+//   list W[:O] ...   publish these windows (owner O) through its service,
+//                    made on the first list
+//   bare W           list window W without any socket behind it
+//   serve            serve waiting requests, reply "front W" per window it brought, then "served"
+class RunningCopy {
+public:
+    RunningCopy(const std::filesystem::path& run, std::string programFile)
+        : m_child([run, programFile](ChildProcess::Link& link) { Main(link, run, programFile); }) {
+        const auto ready = m_child.ReadLine();
+        if (ready != "ready") ADD_FAILURE() << "the copy did not start";
+    }
+
+    void Command(const std::string& line) {
+        m_child.WriteLine(line);
+        EXPECT_EQ(m_child.ReadLine(), "done") << line;
+    }
+
+    // The windows it brought to the front, in order.
+    std::vector<std::string> Serve() {
+        m_child.WriteLine("serve");
+        std::vector<std::string> brought;
+        for (auto line = m_child.ReadLine(); line && *line != "served"; line = m_child.ReadLine()) {
+            brought.push_back(*line);
+        }
+        return brought;
+    }
+
+    void Kill() { m_child.Kill(); }
+
+private:
+    static void Main(ChildProcess::Link& link, const std::filesystem::path& run,
+                     const std::string& programFile) {
+        LONG error;
+        NamedMutex mutex = NamedMutex::Create(run, kProgram, error);
+        ProcessIdentity me = vnr::CurrentProcess();
+        me.programFile = programFile;
+        // Made on the first "list", so that "bare" lists with no socket at all.
+        std::optional<SingleCopyService> service;
+        vnr::WindowList bare(run, me);
+        link.WriteLine("ready");
+        while (const auto line = link.ReadLine()) {
+            std::istringstream words(*line);
+            std::string verb;
+            words >> verb;
+            if (verb == "list") {
+                std::vector<ListedWindow> windows;
+                std::uint64_t window = 0;
+                while (words >> window) {
+                    std::uint64_t owner = 0;
+                    if (words.peek() == ':') {
+                        words.get();
+                        words >> owner;
+                    }
+                    windows.push_back({window, owner});
+                }
+                if (!service) {
+                    service.emplace(run, me, [&link](std::uint64_t brought) {
+                        link.WriteLine("front " + std::to_string(brought));
+                    });
+                }
+                service->PublishWindows(windows);
+            } else if (verb == "bare") {
+                std::uint64_t window = 0;
+                words >> window;
+                bare.Publish({{window, 0}});
+            } else if (verb == "serve") {
+                if (service) service->ServeRequests();
+                link.WriteLine("served");
+                continue;
+            }
+            link.WriteLine("done");
+        }
+    }
+
+    ChildProcess m_child;
+};
+
+// Stands in for Sleep: records the thread's priority during each wait, and
+// may act on a given wait.
+struct WaitRecorder {
+    std::vector<int> priorities;
+    std::vector<DWORD> durations;
+    std::function<void(int)> onWait;
+
+    std::function<void(DWORD)> Function() {
+        return [this](DWORD ms) {
+            priorities.push_back(GetThreadPriority(GetCurrentThread()));
+            durations.push_back(ms);
+            if (onWait) onWait(static_cast<int>(priorities.size()));
+        };
+    }
+};
+
+class SingleCopyCheck : public ::testing::Test {
+protected:
+    void SetUp() override { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL); }
+    void TearDown() override { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL); }
+
+    CopyCheck Check() { return vnr::CheckSingleCopy(m_run, Self(), m_mutex, m_waits.Function()); }
+
+    bool MutexIsHeldBySomeone() {
+        LONG error;
+        NamedMutex probe = NamedMutex::Create(m_run, kProgram, error);
+        return error == ERROR_ALREADY_EXISTS;
+    }
+
+    TempFolder m_temp;
+    std::filesystem::path m_run = m_temp.Path() / "device" / "run";
+    NamedMutex m_mutex;
+    WaitRecorder m_waits;
+};
+
+TEST_F(SingleCopyCheck, FirstCopyStartsAtOnceAndHoldsTheMutex) {
+    EXPECT_EQ(Check(), CopyCheck::Start);
+    EXPECT_TRUE(m_waits.priorities.empty());
+    EXPECT_TRUE(m_mutex.IsOpen());
+    EXPECT_TRUE(MutexIsHeldBySomeone());
+}
+
+TEST_F(SingleCopyCheck, RunningCopyWithAWindowIsBroughtToTheFrontAndThisCopyEnds) {
+    RunningCopy running(m_run, "/OPT/Velnora/BIN/VNR");
+    running.Command("list 50 51:50");
+    EXPECT_EQ(Check(), CopyCheck::AnotherCopyRuns);
+    EXPECT_TRUE(m_waits.priorities.empty()) << "found on the first try";
+    EXPECT_EQ(running.Serve(), std::vector<std::string>{"front 50"}) << "the first listed window, once";
+}
+
+TEST_F(SingleCopyCheck, WindowThatAppearsDuringTheWaitsIsFoundOnTheNextTry) {
+    RunningCopy running(m_run, kProgram);
+    m_waits.onWait = [&](int wait) {
+        if (wait == 2) running.Command("list 64");
+    };
+    EXPECT_EQ(Check(), CopyCheck::AnotherCopyRuns);
+    EXPECT_EQ(m_waits.priorities.size(), 2u);
+    EXPECT_EQ(running.Serve(), std::vector<std::string>{"front 64"});
+}
+
+TEST_F(SingleCopyCheck, WithoutAReachableWindowThisCopyStartsAfterThreeIdleWaits) {
+    struct Case {
+        const char* what;
+        std::string programFile;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"no window", kProgram, ""},
+        {"a window of another program", "/opt/velnora/bin/vnr-reg", "list 70"},
+        {"a listed window nobody serves", kProgram, "bare 71"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_waits = {};
+        m_mutex.Close();
+        RunningCopy running(m_run, c.programFile);
+        if (!c.command.empty()) running.Command(c.command);
+
+        EXPECT_EQ(Check(), CopyCheck::Start);
+        EXPECT_EQ(m_waits.priorities, std::vector<int>(vnr::kSingleCopyTries, THREAD_PRIORITY_IDLE));
+        EXPECT_EQ(m_waits.durations, std::vector<DWORD>(vnr::kSingleCopyTries, 1000));
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL) << "priority restored";
+        EXPECT_TRUE(running.Serve().empty());
+
+        running.Kill();
+        EXPECT_TRUE(MutexIsHeldBySomeone()) << "this copy now holds the mutex for a later one";
+    }
+}
+
+TEST_F(SingleCopyCheck, MutexThatCannotBeMadeLetsTheProgramStart) {
+    std::filesystem::create_directories(m_run.parent_path());
+    std::ofstream(m_run) << "not a folder";
+    EXPECT_EQ(Check(), CopyCheck::Start);
+    EXPECT_TRUE(m_waits.priorities.empty());
+    EXPECT_FALSE(m_mutex.IsOpen());
+}
+
+TEST(ThreadPriority, IsModelledForTheCallingThreadOnly) {
+    const HANDLE self = GetCurrentThread();
+    EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_IDLE);
+    const std::vector<int> refused = {THREAD_PRIORITY_TIME_CRITICAL - 1, THREAD_PRIORITY_IDLE + 1, -15, 15};
+    for (int level : refused) {
+        EXPECT_FALSE(SetThreadPriority(self, level)) << level;
+        EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_IDLE);
+    }
+    int other = 0;
+    EXPECT_FALSE(SetThreadPriority(&other, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(GetThreadPriority(&other), THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+}
+
+TEST(SingleCopyServiceTest, BringsOnlyWindowsItListsAndWithdrawsWhenStopped) {
+    TempFolder temp;
+    std::vector<std::uint64_t> brought;
+    const ProcessIdentity self = Self();
+    SingleCopyService service(temp.Path(), self, [&](std::uint64_t window) { brought.push_back(window); });
+    ASSERT_GE(service.Descriptor(), 0);
+    service.PublishWindows({{5, 0}, {6, 5}});
+    ASSERT_EQ(vnr::EnumerateListedWindows(temp.Path()).size(), 2u);
+
+    for (std::uint64_t window : {6, 7, 5}) {
+        EXPECT_EQ(vnr::SendFrontRequest(temp.Path(), self.pid, window), vnr::FrontRequestResult::Delivered);
+    }
+    service.ServeRequests();
+    EXPECT_EQ(brought, (std::vector<std::uint64_t>{6, 5})) << "7 is not one of its windows";
+
+    service.PublishWindows({{6, 0}});
+    brought.clear();
+    vnr::SendFrontRequest(temp.Path(), self.pid, 5);
+    service.ServeRequests();
+    EXPECT_TRUE(brought.empty()) << "5 has been destroyed";
+
+    service.Stop();
+    EXPECT_TRUE(vnr::EnumerateListedWindows(temp.Path()).empty());
+    EXPECT_EQ(vnr::SendFrontRequest(temp.Path(), self.pid, 6), vnr::FrontRequestResult::NoListener);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+}  // namespace
