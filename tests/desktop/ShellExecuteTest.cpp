@@ -149,26 +149,28 @@ TEST_F(ShellExecuteTest, ReturnsThePlatformsCodesWhenTheStartFails) {
         const char* what;
         const char* verb;
         std::string file;
-        const char* directory;
+        std::string directory;  // empty: none
         std::intptr_t expected;
     };
     const FailCase cases[] = {
-        {"an empty file name", nullptr, "", nullptr, ERROR_FILE_NOT_FOUND},
-        {"a missing file in an existing folder", nullptr, (m_root.Path() / "missing").string(), nullptr,
+        {"an empty file name", nullptr, "", "", ERROR_FILE_NOT_FOUND},
+        {"a missing file in an existing folder", nullptr, (m_root.Path() / "missing").string(), "",
          ERROR_FILE_NOT_FOUND},
-        {"a missing folder", nullptr, (m_root.Path() / "no folder" / "prog").string(), nullptr,
+        {"a missing folder", nullptr, (m_root.Path() / "no folder" / "prog").string(), "",
          ERROR_PATH_NOT_FOUND},
-        {"a file used as a folder", nullptr, (plain / "prog").string(), nullptr, ERROR_PATH_NOT_FOUND},
-        {"a file that may not be run", nullptr, plain.string(), nullptr, SE_ERR_ACCESSDENIED},
-        {"a folder", nullptr, folder.string(), nullptr, SE_ERR_ACCESSDENIED},
-        {"a file that is not a program", nullptr, garbage.string(), nullptr, ERROR_BAD_FORMAT},
-        {"a verb other than open", "print", recorder.string(), nullptr, SE_ERR_NOASSOC},
+        {"a file used as a folder", nullptr, (plain / "prog").string(), "", ERROR_PATH_NOT_FOUND},
+        {"a file that may not be run", nullptr, plain.string(), "", SE_ERR_ACCESSDENIED},
+        {"a folder", nullptr, folder.string(), "", SE_ERR_ACCESSDENIED},
+        {"a file that is not a program", nullptr, garbage.string(), "", ERROR_BAD_FORMAT},
+        {"a verb other than open", "print", recorder.string(), "", SE_ERR_NOASSOC},
         {"a working folder that does not exist", nullptr, recorder.string(),
-         (m_root.Path() / "nowhere").c_str(), ERROR_PATH_NOT_FOUND},
+         (m_root.Path() / "nowhere").string(), ERROR_PATH_NOT_FOUND},
     };
     for (const FailCase& c : cases) {
         ReaperScope reaper;
-        EXPECT_EQ(Code(ShellExecuteA(nullptr, c.verb, c.file.c_str(), "", c.directory, SW_SHOW)), c.expected)
+        EXPECT_EQ(Code(ShellExecuteA(nullptr, c.verb, c.file.c_str(), "",
+                                     c.directory.empty() ? nullptr : c.directory.c_str(), SW_SHOW)),
+                  c.expected)
             << c.what;
         EXPECT_EQ(reaper.WaitForAll(), 0) << c.what << ": something was started";
     }
