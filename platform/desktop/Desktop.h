@@ -44,7 +44,8 @@ HFILE OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle);
 HFILE _lclose(HFILE hFile);
 
 // Formats like the platform's wsprintf: %s %c %d %i %u %x %X %%, the flags
-// '-' '0' '#', a width, a precision, and the size prefixes 'l' and 'h'. The
+// '-' '0' '#', a width, a precision, and the size prefixes 'l' and 'h' of the
+// numbers (long is 32 bits on the platform). Strings are 8-bit text. The
 // output never exceeds 1024 characters, terminator included; longer output is
 // cut there. Returns the number of characters stored, terminator excluded.
 int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
