@@ -5,6 +5,7 @@
 
 #include "platform/framework/CCeCommandBar.h"
 #include "platform/framework/CWnd.h"
+#include "platform/shell/Shell.h"
 
 class CDialog : public CWnd {
 public:
@@ -29,9 +30,21 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
 protected:
     UINT m_nIDHelp;
     CWnd* m_pParentWnd;
+    // The end code while the dialog ends (IDOK, IDCANCEL, ...); -1 before.
+    // WM_DESTROY handlers read it to tell how the dialog was ended.
+    int m_nModalResult = -1;
+
+private:
+    void CreateCommandBar();
+
+    UINT m_nIDTemplate;
+    std::unique_ptr<CCeCommandBar> m_pCommandBar;
+    SHACTIVATEINFO m_sai{};
 
     DECLARE_MESSAGE_MAP()
 };

@@ -19,6 +19,9 @@ public:
 
     BOOL Attach(HWND hWndNew);
     HWND Detach();
+    // The wrapper that owns a window handle (Attach, or a dialog the
+    // framework created), or null.
+    static CWnd* FromHandlePermanent(HWND hWnd);
 
     // Operations
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -35,6 +38,12 @@ public:
     // when no entry handles it.
     virtual bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window class's own processing of a message.
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The window procedure of windows the framework creates: routes each
+    // message to the wrapper's WindowProc.
+    static LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
     // Default processing of the message being handled.

@@ -129,7 +129,60 @@
 #define WM_TIMER 0x0113
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+#define WM_SYSKEYDOWN 0x0104
+#define WM_NCHITTEST 0x0084
+#define WM_NEXTDLGCTL 0x0028
+#define WM_CTLCOLORSTATIC 0x0138
 #define WM_USER 0x0400
+#define WM_APP 0x8000
+
+// WM_SYSCOMMAND
+#define SC_CLOSE 0xF060
+
+// WM_SETTINGCHANGE: the input panel changed
+#define SPI_SETSIPINFO 224
+#define SPI_GETWORKAREA 48
+
+// Virtual keys
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+
+// WM_GETDLGCODE results
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+// GetWindow
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+
+// GetWindowLong
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_ID (-12)
+#define GWL_USERDATA (-21)
 
 // Activation states of WM_ACTIVATE
 #define WA_INACTIVE 0
@@ -143,6 +196,21 @@
 // Dialog messages
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+// Edit messages
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_GETLIMITTEXT 0x00D5
+
+// Button messages
+#define BM_CLICK 0x00F5
+
+// Static messages
+#define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
 
 // Edit notifications
 #define EN_SETFOCUS 0x0100
@@ -176,7 +244,10 @@
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
 #define CBN_DROPDOWN 7
+#define CBN_SELENDOK 9
 
 // Message box types and results
 #define MB_OK 0x00000000L
@@ -197,6 +268,8 @@
 #define MB_ICONMASK 0x000000F0L
 #define MB_DEFBUTTON1 0x00000000L
 #define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFMASK 0x00000F00L
 #define MB_APPLMODAL 0x00000000L
 #define MB_SETFOREGROUND 0x00010000L
 

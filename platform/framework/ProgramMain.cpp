@@ -1,0 +1,99 @@
+#include "platform/framework/ProgramMain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/Utf.h"
+#include "platform/framework/CWinApp.h"
+#include "platform/framework/Startup.h"
+#include "platform/registry/Registry.h"
+#include "platform/screen/FrontEnd.h"
+#include "platform/window/Window.h"
+
+namespace vnr::framework {
+namespace {
+
+// The image base of the program, as the handheld gives it to every program.
+HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x00010000});
+
+std::string ProgramName(const char* argv0) {
+    std::string name = argv0 != nullptr ? std::filesystem::path(argv0).filename().string() : "";
+    return name.empty() ? "vnr" : name;
+}
+
+int UsageError(const std::string& program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), message.c_str(), UsageLine(program).c_str());
+    return 2;
+}
+
+int RunMessageLoop() {
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    StartOptions options;
+    std::string error;
+    if (!ParseCommandLine(args, &options, &error)) {
+        return UsageError(program, error);
+    }
+    if (options.help) {
+        std::fputs(HelpText(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s (Velnora) %s\n", program.c_str(), VNR_VERSION);
+        return 0;
+    }
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        std::fprintf(stderr, "%s: the program has no application object\n", program.c_str());
+        return 1;
+    }
+    UseStartOptions(options);
+
+    const char* frontEndName = options.headless ? "headless" : "terminal";
+    screen::FrontEndFactory factory = screen::FindFrontEnd(frontEndName);
+    if (factory == nullptr) {
+        std::fprintf(stderr,
+                     "%s: this build has no terminal screen; run it with --headless --script FILE "
+                     "(see --help)\n",
+                     program.c_str());
+        return 2;
+    }
+    std::unique_ptr<screen::FrontEnd> frontEnd = factory(screen::FrontEndArgs{program, options.script});
+    if (!frontEnd->Prepare(&error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+    }
+
+    if (EnsureSingleCopy() == SingleCopy::OtherCopyInFront) {
+        return -1;
+    }
+    vnr::registry::UseFolder(options.device);
+    if (std::string message = vnr::registry::CheckDatabase(); !message.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+        return 1;
+    }
+
+    // The default application name is the program file's.
+    static std::u16string appName = vnr::Utf8ToUtf16(program);
+    app->m_hInstance = kInstance;
+    if (app->m_pszAppName == nullptr) {
+        app->m_pszAppName = appName.c_str();
+    }
+    frontEnd->Begin();
+    int exitCode = app->InitInstance() ? RunMessageLoop() : 0;
+    return frontEnd->End(exitCode);
+}
+
+}  // namespace vnr::framework

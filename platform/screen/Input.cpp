@@ -1,0 +1,285 @@
+#include "platform/screen/Input.h"
+
+#include <array>
+
+#include "platform/screen/ScreenModel.h"
+#include "platform/shell/ShellState.h"
+#include "platform/window/Controls.h"
+#include "platform/window/WindowSystem.h"
+
+namespace vnr::screen {
+namespace {
+
+using vnr::win::Find;
+using vnr::win::Window;
+using vnr::win::WindowKind;
+
+bool IsDialogWindow(const Window* w) {
+    return w != nullptr && w->Visible() &&
+           (w->kind == WindowKind::Dialog || w->kind == WindowKind::MessageBox);
+}
+
+std::string Describe(int id) {
+    return "control " + std::to_string(id);
+}
+
+// The point at the middle of a window, in its client coordinates.
+LPARAM Middle(const Window& w) {
+    RECT r = vnr::win::ClientRect(w);
+    return MAKELPARAM(static_cast<WORD>(r.right / 2), static_cast<WORD>(r.bottom / 2));
+}
+
+void PostTap(HWND hwnd, LPARAM point) {
+    PostMessageW(hwnd, WM_LBUTTONDOWN, 0, point);
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, point);
+}
+
+std::string CheckTappable(const Window& top, const Window& control) {
+    if (!top.Enabled()) {
+        return "the top window is disabled";
+    }
+    if (!control.Visible()) {
+        return Describe(control.id) + " is hidden";
+    }
+    if (!control.Enabled()) {
+        return Describe(control.id) + " is disabled";
+    }
+    return "";
+}
+
+HWND ControlOf(const Window& top, int id, WindowKind kind, bool anyKind) {
+    for (HWND child : top.children) {
+        const Window* c = Find(child);
+        if (c != nullptr && (anyKind ? c->id == id : c->kind == kind)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+struct KeyName {
+    std::string_view name;
+    UINT vk;
+};
+constexpr std::array<KeyName, 6> kKeys{{
+    {"Tab", VK_TAB},
+    {"Enter", VK_RETURN},
+    {"Escape", VK_ESCAPE},
+    {"Backspace", VK_BACK},
+    {"Up", VK_UP},
+    {"Down", VK_DOWN},
+}};
+
+}  // namespace
+
+HWND TopWindow() {
+    for (HWND h : vnr::win::ZOrder()) {
+        if (IsDialogWindow(Find(h))) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+std::string TapControl(int id) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return "no window is shown";
+    }
+    const Window* control = Find(ControlOf(*top, id, WindowKind::Static, true));
+    if (control == nullptr) {
+        return "the top window has no " + Describe(id);
+    }
+    if (std::string why = CheckTappable(*top, *control); !why.empty()) {
+        return why;
+    }
+    PostTap(control->handle, Middle(*control));
+    return "";
+}
+
+std::string TapToolbar(int id) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return "no window is shown";
+    }
+    const Window* bar = Find(vnr::shell::MenuBarOf(top->handle));
+    if (bar == nullptr) {
+        return "the top window has no menu bar";
+    }
+    std::vector<RECT> rects = vnr::win::MenuBarButtonRects(*bar);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (id != 0 && bar->menuBar.buttons[i].id == id) {
+            if (!top->Enabled()) {
+                return "the top window is disabled";
+            }
+            const RECT& r = rects[i];
+            PostTap(bar->handle, MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
+                                            static_cast<WORD>((r.top + r.bottom) / 2)));
+            return "";
+        }
+    }
+    return "the menu bar has no button " + std::to_string(id);
+}
+
+std::string TapPoint(POINT point) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return "no window is shown";
+    }
+    auto inside = [&point](const RECT& r) {
+        return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+    };
+    if (const Window* bar = Find(vnr::shell::MenuBarOf(top->handle))) {
+        if (inside(bar->rect)) {
+            PostTap(bar->handle, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+            return "";
+        }
+    }
+    // The last control in template order is drawn last, so it is the one on top.
+    for (auto it = top->children.rbegin(); it != top->children.rend(); ++it) {
+        const Window* c = Find(*it);
+        if (c == nullptr || !c->Visible() || !inside(vnr::win::ScreenRect(*c))) {
+            continue;
+        }
+        if (std::string why = CheckTappable(*top, *c); !why.empty()) {
+            return why;
+        }
+        POINT origin = vnr::win::ClientOrigin(*c);
+        PostTap(c->handle,
+                MAKELPARAM(static_cast<WORD>(point.x - origin.x), static_cast<WORD>(point.y - origin.y)));
+        return "";
+    }
+    return "nothing to tap there";
+}
+
+std::string TypeText(std::u16string_view text) {
+    const Window* focus = Find(vnr::win::FocusObject());
+    if (focus == nullptr) {
+        return "no control has the focus";
+    }
+    if (focus->kind != WindowKind::Edit) {
+        return "the control with the focus (" + Describe(focus->id) + ") takes no text";
+    }
+    for (char16_t unit : text) {
+        PostMessageW(focus->handle, WM_CHAR, unit, 1);
+    }
+    return "";
+}
+
+std::string PressKey(std::string_view name) {
+    for (const KeyName& key : kKeys) {
+        if (key.name != name) {
+            continue;
+        }
+        HWND target = vnr::win::FocusObject();
+        if (target == nullptr) {
+            target = TopWindow();
+        }
+        if (target == nullptr) {
+            return "no window is shown";
+        }
+        PostMessageW(target, WM_KEYDOWN, key.vk, 1);
+        if (key.vk == VK_BACK) {
+            PostMessageW(target, WM_CHAR, VK_BACK, 1);
+        }
+        PostMessageW(target, WM_KEYUP, key.vk, 1);
+        return "";
+    }
+    return "unknown key " + std::string(name) + " (Tab, Enter, Escape, Backspace, Up, Down)";
+}
+
+std::string ChooseItem(std::u16string_view text) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return "no window is shown";
+    }
+    const Window* combo = Find(ControlOf(*top, 0, WindowKind::ComboBox, false));
+    if (combo == nullptr) {
+        return "the top window has no combo box";
+    }
+    if (std::string why = CheckTappable(*top, *combo); !why.empty()) {
+        return why;
+    }
+    const auto& items = combo->combo.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text) {
+            PostTap(combo->handle, Middle(*combo));
+            PostMessageW(combo->handle, vnr::win::kMsgChooseItem, i, 0);
+            return "";
+        }
+    }
+    return "the combo box has no such item";
+}
+
+std::string PressDone() {
+    ScreenView screen = Capture();
+    if (screen.windows.empty()) {
+        return "no window is shown";
+    }
+    const WindowView& top = screen.windows.front();
+    if (!top.doneButton) {
+        return "the top window has no Done button";
+    }
+    PostMessageW(top.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return "";
+}
+
+std::string PressClose() {
+    ScreenView screen = Capture();
+    if (screen.windows.empty()) {
+        return "no window is shown";
+    }
+    const WindowView& top = screen.windows.front();
+    if (!top.closeBox) {
+        return "the top window has no close box";
+    }
+    PostMessageW(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return "";
+}
+
+std::string AnswerMessageBox(std::string_view answer) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr || top->kind != WindowKind::MessageBox) {
+        return "no message box to answer";
+    }
+    int id = answer == "ok"       ? IDOK
+             : answer == "yes"    ? IDYES
+             : answer == "no"     ? IDNO
+             : answer == "cancel" ? IDCANCEL
+                                  : 0;
+    if (id == 0) {
+        return "unknown answer " + std::string(answer) + " (ok, yes, no, cancel)";
+    }
+    if (ControlOf(*top, id, WindowKind::Button, true) == nullptr) {
+        return "the message box has no " + std::string(answer) + " button";
+    }
+    return TapControl(id);
+}
+
+bool CancelTopWindow(bool force) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return false;
+    }
+    if (top->kind == WindowKind::MessageBox) {
+        for (int id : {IDCANCEL, IDNO, IDOK}) {
+            if (HWND button = ControlOf(*top, id, WindowKind::Button, true)) {
+                if (force) {
+                    EndDialog(top->handle, id);
+                } else {
+                    PostTap(button, Middle(*Find(button)));
+                }
+                return true;
+            }
+        }
+    }
+    if (force) {
+        EndDialog(top->handle, IDCANCEL);
+    } else {
+        PostMessageW(top->handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(top->handle, IDCANCEL)));
+    }
+    return true;
+}
+
+}  // namespace vnr::screen

@@ -1,0 +1,43 @@
+// What a person does on the screen, for the front ends: each action is posted
+// to the program as the stylus or the keys would post it, and runs when the
+// program's loop takes it. Each returns an empty string when it was posted,
+// else why it cannot be done.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/WinTypes.h"
+
+namespace vnr::screen {
+
+// The frontmost visible dialog or message box, or null.
+HWND TopWindow();
+
+// A tap on the control with that id in the top window.
+std::string TapControl(int id);
+// A tap on the menu bar button of the top window with that command id.
+std::string TapToolbar(int id);
+// A tap at a point of the screen (pixels): a control of the top window, or a
+// button of its menu bar.
+std::string TapPoint(POINT point);
+// Characters typed into the control that has the focus.
+std::string TypeText(std::u16string_view text);
+// "Tab", "Enter", "Escape", "Backspace", "Up", "Down".
+std::string PressKey(std::string_view name);
+// Chooses the item with that text in the top window's combo box.
+std::string ChooseItem(std::u16string_view text);
+// The Done button on the navigation bar, for the top window.
+std::string PressDone();
+// The close box on the top window's caption.
+std::string PressClose();
+// "ok", "yes", "no" or "cancel" on the message box on top.
+std::string AnswerMessageBox(std::string_view answer);
+
+// One step of ending the program from the top: the message box on top is
+// answered as cancelled (No for yes/no, OK for a box with only OK), the
+// dialog on top gets IDCANCEL. With force, the dialog is ended with IDCANCEL
+// directly (for one that ignores IDCANCEL). False when no window is left.
+bool CancelTopWindow(bool force);
+
+}  // namespace vnr::screen

@@ -1,0 +1,106 @@
+#include "platform/screen/ScreenModel.h"
+
+#include "platform/shell/ShellState.h"
+#include "platform/window/Controls.h"
+#include "platform/window/WindowSystem.h"
+
+namespace vnr::screen {
+namespace {
+
+using vnr::win::Find;
+using vnr::win::Window;
+using vnr::win::WindowKind;
+
+ControlView ViewOf(const Window& c) {
+    ControlView v;
+    v.hwnd = c.handle;
+    v.id = c.id;
+    v.className = vnr::win::ClassName(c.kind);
+    v.text = c.text;
+    v.visible = c.Visible();
+    v.enabled = c.Enabled();
+    v.rect = vnr::win::ScreenRect(c);
+    v.style = c.style;
+    v.icon = c.icon;
+    if (c.kind == WindowKind::ComboBox) {
+        v.items = c.combo.items;
+        v.selected = c.combo.curSel;
+    }
+    if (c.kind == WindowKind::Edit) {
+        v.selStart = c.edit.selStart;
+        v.selEnd = c.edit.selEnd;
+    }
+    return v;
+}
+
+std::optional<int> FocusIn(const Window& w, HWND* focusOut) {
+    HWND focus = vnr::win::FocusObject();
+    if (!vnr::win::IsDescendant(w.handle, focus)) {
+        focus = vnr::win::ActiveObject() == w.handle ? nullptr : w.dialog.savedFocus;
+    }
+    const Window* f = Find(focus);
+    if (f == nullptr || !vnr::win::IsDescendant(w.handle, focus)) {
+        return std::nullopt;
+    }
+    *focusOut = focus;
+    return f->id;
+}
+
+MenuBarView MenuBarOf(const Window& bar) {
+    MenuBarView v;
+    v.hwnd = bar.handle;
+    v.buttonSize = bar.menuBar.buttonSize;
+    v.imageSize = bar.menuBar.imageSize;
+    v.bitmapId = bar.menuBar.bitmapId;
+    std::vector<RECT> rects = vnr::win::MenuBarButtonRects(bar);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        v.buttons.push_back(
+            ToolbarButtonView{bar.menuBar.buttons[i].id, bar.menuBar.buttons[i].image, rects[i]});
+    }
+    return v;
+}
+
+}  // namespace
+
+ScreenView Capture() {
+    ScreenView screen;
+    screen.sipUp = vnr::shell::IsSipUp();
+    screen.sipRect = vnr::shell::SipRect();
+    bool menuBarGiven = false;
+    for (HWND h : vnr::win::ZOrder()) {
+        const Window* w = Find(h);
+        if (w == nullptr || !w->Visible() ||
+            (w->kind != WindowKind::Dialog && w->kind != WindowKind::MessageBox)) {
+            continue;
+        }
+        WindowView v;
+        v.hwnd = h;
+        v.messageBox = w->kind == WindowKind::MessageBox;
+        if (!v.messageBox && w->dialog.templateId >= 0) {
+            v.templateId = w->dialog.templateId;
+        }
+        v.messageBoxType = w->dialog.messageBoxType;
+        v.caption = w->text;
+        v.fullScreen = w->dialog.fullScreen;
+        v.doneButton = w->dialog.doneButton || (w->exStyle & WS_EX_CAPTIONOKBTN) != 0;
+        v.closeBox = (w->style & WS_SYSMENU) != 0;
+        v.enabled = w->Enabled();
+        v.rect = vnr::win::ScreenRect(*w);
+        v.focusId = FocusIn(*w, &v.focus);
+        for (HWND child : w->children) {
+            if (const Window* c = Find(child)) {
+                v.controls.push_back(ViewOf(*c));
+            }
+        }
+        if (v.fullScreen && !menuBarGiven) {
+            menuBarGiven = true;
+            if (const Window* bar = Find(vnr::shell::MenuBarOf(h))) {
+                v.menuBar = MenuBarOf(*bar);
+            }
+        }
+        screen.windows.push_back(std::move(v));
+    }
+    return screen;
+}
+
+}  // namespace vnr::screen

@@ -1,0 +1,69 @@
+// What the screen shows, taken from the window system and the shell, for the
+// front ends: the visible dialogs and message boxes front first, their
+// controls in template order, the menu bar and the input panel.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+
+namespace vnr::screen {
+
+struct ControlView {
+    HWND hwnd = nullptr;
+    int id = -1;
+    std::string className;  // "Static", "Edit", "Button", "ComboBox"
+    std::u16string text;    // as set: a static's raw text, a combo box's selected item
+    bool visible = false;
+    bool enabled = false;
+    RECT rect{};  // screen pixels
+    DWORD style = 0;
+    std::vector<std::u16string> items;  // combo boxes, in the order shown
+    int selected = -1;
+    HICON icon = nullptr;
+    int selStart = 0;  // edit boxes
+    int selEnd = 0;
+};
+
+struct ToolbarButtonView {
+    int id = 0;  // 0: a separator
+    int image = -1;
+    RECT rect{};
+};
+
+struct MenuBarView {
+    HWND hwnd = nullptr;
+    std::vector<ToolbarButtonView> buttons;
+    SIZE buttonSize{};
+    SIZE imageSize{};
+    int bitmapId = 0;
+};
+
+struct WindowView {
+    HWND hwnd = nullptr;
+    std::optional<int> templateId;  // none for a message box
+    bool messageBox = false;
+    UINT messageBoxType = 0;
+    std::u16string caption;
+    bool fullScreen = false;
+    bool doneButton = false;
+    bool closeBox = false;
+    bool enabled = false;
+    RECT rect{};  // screen pixels
+    std::optional<int> focusId;
+    HWND focus = nullptr;
+    std::vector<ControlView> controls;
+    std::optional<MenuBarView> menuBar;  // on the frontmost full-screen window only
+};
+
+struct ScreenView {
+    std::vector<WindowView> windows;  // front first
+    bool sipUp = false;
+    RECT sipRect{};
+};
+
+ScreenView Capture();
+
+}  // namespace vnr::screen

@@ -1,0 +1,117 @@
+// The single-line edit box: a caret and a selection, typed characters replace
+// the selection, Backspace deletes it or the character before the caret. No
+// limit on the length unless EM_LIMITTEXT sets one.
+#include <algorithm>
+
+#include "platform/window/Controls.h"
+
+namespace vnr::win {
+namespace {
+
+void SetSelection(Window& w, int start, int end) {
+    int length = static_cast<int>(w.text.size());
+    auto clamp = [length](int v) { return v < 0 ? length : std::min(v, length); };
+    w.edit.selStart = clamp(start);
+    w.edit.selEnd = clamp(end);
+}
+
+void Changed(HWND hwnd) {
+    Invalidate(hwnd, nullptr);
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+}
+
+void Replace(HWND hwnd, std::u16string_view insert) {
+    Window* w = Find(hwnd);
+    int from = std::min(w->edit.selStart, w->edit.selEnd);
+    int to = std::max(w->edit.selStart, w->edit.selEnd);
+    if (w->edit.limit > 0 &&
+        static_cast<int>(w->text.size()) - (to - from) + static_cast<int>(insert.size()) > w->edit.limit) {
+        return;
+    }
+    w->text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
+    int caret = from + static_cast<int>(insert.size());
+    SetSelection(*w, caret, caret);
+    Changed(hwnd);
+}
+
+void Backspace(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w->edit.selStart != w->edit.selEnd) {
+        Replace(hwnd, u"");
+        return;
+    }
+    int caret = w->edit.selEnd;
+    if (caret == 0) {
+        return;
+    }
+    int from = caret - 1;
+    // A character outside the basic plane is one unit pair.
+    if (from > 0 && w->text[from] >= 0xDC00 && w->text[from] <= 0xDFFF && w->text[from - 1] >= 0xD800 &&
+        w->text[from - 1] <= 0xDBFF) {
+        --from;
+    }
+    SetSelection(*w, from, caret);
+    Replace(hwnd, u"");
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    switch (msg) {
+        case WM_SETTEXT:
+            w->text = lParam != 0 ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+            SetSelection(*w, 0, 0);
+            Changed(hwnd);
+            return TRUE;
+        case WM_CHAR: {
+            auto ch = static_cast<char16_t>(wParam);
+            if (ch == VK_BACK) {
+                Backspace(hwnd);
+            } else if (ch >= 0x20) {
+                Replace(hwnd, std::u16string_view(&ch, 1));
+            }
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            SetFocus(hwnd);
+            if (Window* e = Find(hwnd)) {
+                int end = static_cast<int>(e->text.size());
+                SetSelection(*e, end, end);
+            }
+            return 0;
+        }
+        case WM_SETFOCUS:
+            NotifyParent(hwnd, EN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            NotifyParent(hwnd, EN_KILLFOCUS);
+            return 0;
+        case EM_SETSEL:
+            SetSelection(*w, static_cast<int>(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
+            return 0;
+        case EM_GETSEL:
+            if (wParam != 0) {
+                *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(w->edit.selStart);
+            }
+            if (lParam != 0) {
+                *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(w->edit.selEnd);
+            }
+            return MAKELPARAM(static_cast<WORD>(w->edit.selStart), static_cast<WORD>(w->edit.selEnd));
+        case EM_LIMITTEXT:
+            w->edit.limit = static_cast<int>(wParam);
+            return 0;
+        case EM_GETLIMITTEXT:
+            return w->edit.limit;
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace vnr::win

@@ -1,0 +1,44 @@
+// What the message loop waits on when the queue is empty and nothing needs
+// painting, for front ends and platform services.
+//
+//   AddFdSource / RemoveFdSource  file descriptors the loop polls (a script,
+//                                 the terminal, the single-copy socket); the
+//                                 callback runs on the user-interface thread
+//                                 when the descriptor is ready
+//   SetIdleHandler                the front end's step (the next script line),
+//                                 run only when the queue is empty and no
+//                                 window needs painting
+//
+// The loop never blocks in a read: it polls every registered descriptor, and
+// wakes for the idle handler's deadline.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vnr::platform {
+
+using FdCallback = std::function<void(short revents)>;
+
+// events as poll(2) takes them (POLLIN, ...). Returns an id for RemoveFdSource.
+int AddFdSource(int fd, short events, FdCallback callback);
+void RemoveFdSource(int id);
+
+struct IdleOutcome {
+    // True when the handler did something (posted input, say): the loop looks
+    // at the queue again before waiting.
+    bool acted = false;
+    // When it did nothing: how long the loop may wait before calling it again
+    // (none: until a descriptor is ready).
+    std::optional<std::chrono::milliseconds> wakeAfter;
+};
+using IdleHandler = std::function<IdleOutcome()>;
+
+// Replaces the idle handler (an empty one removes it).
+void SetIdleHandler(IdleHandler handler);
+
+// True when no message is queued and no window needs painting.
+bool QueueIsIdle();
+
+}  // namespace vnr::platform

@@ -1,0 +1,125 @@
+// The message box: a modal dialog of its own, owned by the caller's window,
+// with its text as a static and one push button per answer.
+#include <algorithm>
+#include <vector>
+
+#include "platform/window/Controls.h"
+#include "platform/window/DialogManager.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+using vnr::win::Find;
+using vnr::win::Window;
+
+constexpr int kMargin = 8;
+constexpr int kBoxWidth = 224;
+constexpr int kButtonWidth = 75;  // 50 x 14 dialog units
+constexpr int kButtonHeight = 23;
+constexpr int kLineHeight = vnr::win::kBaseUnitY;
+
+struct Answer {
+    int id;
+    const char16_t* text;
+};
+
+std::vector<Answer> AnswersOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
+        case MB_YESNO:
+            return {{IDYES, u"Yes"}, {IDNO, u"No"}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}};
+        default:
+            return {{IDOK, u"OK"}};
+    }
+}
+
+bool Offers(HWND box, int id) {
+    HWND button = GetDlgItem(box, id);
+    Window* w = Find(button);
+    return w != nullptr && w->kind == vnr::win::WindowKind::Button;
+}
+
+LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        int id = LOWORD(wParam);
+        Window* w = Find(hwnd);
+        if (Offers(hwnd, id)) {
+            EndDialog(hwnd, id);
+        } else if (id == IDCANCEL && w != nullptr && (w->dialog.messageBoxType & MB_TYPEMASK) == MB_OK) {
+            // Escape answers a box that has only OK.
+            EndDialog(hwnd, IDOK);
+        }
+        return 0;
+    }
+    return DefDlgProcW(hwnd, msg, wParam, lParam);
+}
+
+int LineCount(std::u16string_view text) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.end(), u'\n'));
+}
+
+}  // namespace
+
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+    std::u16string text = lpText != nullptr ? lpText : u"";
+    std::vector<Answer> answers = AnswersOf(uType);
+    HWND owner = vnr::win::RootOf(hWnd);
+
+    int textHeight = LineCount(text) * kLineHeight;
+    int buttonsTop = kMargin + textHeight + kMargin;
+    int clientHeight = buttonsTop + kButtonHeight + kMargin;
+    int height = clientHeight + vnr::win::kCaptionHeight;
+    const RECT& work = vnr::win::kWorkArea;
+    int x = work.left + (work.right - work.left - kBoxWidth) / 2;
+    int y = work.top + (work.bottom - work.top - height) / 2;
+
+    HWND box = CreateWindowExW(0, u"#32770", lpCaption != nullptr ? lpCaption : u"Error",
+                               WS_POPUP | WS_CAPTION | DS_MODALFRAME, x, y, kBoxWidth, height, owner, 0,
+                               nullptr, nullptr);
+    if (box == nullptr) {
+        return 0;
+    }
+    Window* w = Find(box);
+    w->kind = vnr::win::WindowKind::MessageBox;
+    w->proc = &MessageBoxProc;
+    w->dialog.messageBoxType = uType;
+    CreateWindowExW(0, u"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
+                    kMargin, kBoxWidth - 2 * kMargin, textHeight, box, IDC_STATIC, nullptr, nullptr);
+    int count = static_cast<int>(answers.size());
+    int gap = kMargin;
+    int left = (kBoxWidth - count * kButtonWidth - (count - 1) * gap) / 2;
+    size_t defIndex = std::min<size_t>((uType & MB_DEFMASK) >> 8, answers.size() - 1);
+    HWND defButton = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const Answer& a = answers[static_cast<size_t>(i)];
+        bool isDefault = static_cast<size_t>(i) == defIndex;
+        HWND b = CreateWindowExW(
+            0, u"Button", a.text,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+            left + i * (kButtonWidth + gap), buttonsTop, kButtonWidth, kButtonHeight, box, a.id, nullptr,
+            nullptr);
+        if (isDefault) {
+            defButton = b;
+            w->dialog.defId = a.id;
+        }
+    }
+
+    bool disabledOwner = owner != nullptr && IsWindowEnabled(owner);
+    if (disabledOwner) {
+        EnableWindow(owner, FALSE);
+    }
+    SetFocus(defButton);
+    INT_PTR result = vnr::win::RunModalLoop(box);
+    if (disabledOwner && IsWindow(owner)) {
+        EnableWindow(owner, TRUE);
+    }
+    DestroyWindow(box);
+    return static_cast<int>(result < 0 ? 0 : result);
+}

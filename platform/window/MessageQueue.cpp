@@ -1,0 +1,158 @@
+// The user-interface thread's message queue and the loop's wait: posted
+// messages first, then WM_QUIT, then WM_PAINT for a window with an invalid
+// region, then the front end's idle step, then poll(2) on the registered
+// descriptors.
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "platform/window/EventLoop.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowSystem.h"
+
+namespace {
+
+struct FdSource {
+    int id;
+    int fd;
+    short events;
+    vnr::platform::FdCallback callback;
+};
+
+struct Queue {
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quitCode = 0;
+    std::vector<FdSource> sources;
+    int nextSourceId = 1;
+    vnr::platform::IdleHandler idle;
+};
+
+Queue& Q() {
+    static Queue queue;
+    return queue;
+}
+
+// Waits for a descriptor or the timeout; false when there is nothing at all to
+// wait for.
+bool Wait(std::optional<std::chrono::milliseconds> timeout) {
+    Queue& q = Q();
+    if (q.sources.empty() && !timeout) {
+        return false;
+    }
+    std::vector<pollfd> fds;
+    std::vector<FdSource> sources = q.sources;
+    for (const FdSource& s : sources) {
+        fds.push_back(pollfd{s.fd, s.events, 0});
+    }
+    int ms = timeout ? static_cast<int>(timeout->count()) : -1;
+    int ready = poll(fds.data(), fds.size(), ms);
+    if (ready <= 0) {
+        return true;
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) {
+            continue;
+        }
+        // A callback may have removed a later source.
+        for (const FdSource& live : q.sources) {
+            if (live.id == sources[i].id) {
+                sources[i].callback(fds[i].revents);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace vnr::platform {
+
+int AddFdSource(int fd, short events, FdCallback callback) {
+    Queue& q = Q();
+    int id = q.nextSourceId++;
+    q.sources.push_back(FdSource{id, fd, events, std::move(callback)});
+    return id;
+}
+
+void RemoveFdSource(int id) {
+    std::erase_if(Q().sources, [id](const FdSource& s) { return s.id == id; });
+}
+
+void SetIdleHandler(IdleHandler handler) {
+    Q().idle = std::move(handler);
+}
+
+bool QueueIsIdle() {
+    return Q().posted.empty() && !Q().quit && vnr::win::NextWindowToPaint() == nullptr;
+}
+
+}  // namespace vnr::platform
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd != nullptr && !IsWindow(hWnd)) {
+        return FALSE;
+    }
+    Q().posted.push_back(MSG{hWnd, Msg, wParam, lParam});
+    return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) {
+    Q().quit = true;
+    Q().quitCode = nExitCode;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    vnr::win::Window* w = vnr::win::Find(hWnd);
+    if (w == nullptr || w->proc == nullptr) {
+        return 0;
+    }
+    return w->proc(hWnd, Msg, wParam, lParam);
+}
+
+BOOL GetMessageW(MSG* lpMsg, HWND, UINT, UINT) {
+    Queue& q = Q();
+    for (;;) {
+        while (!q.posted.empty()) {
+            MSG msg = q.posted.front();
+            q.posted.pop_front();
+            // Messages for a window destroyed since they were posted are dropped.
+            if (msg.hwnd == nullptr || IsWindow(msg.hwnd)) {
+                *lpMsg = msg;
+                return TRUE;
+            }
+        }
+        if (q.quit) {
+            q.quit = false;
+            *lpMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0};
+            return FALSE;
+        }
+        if (HWND paint = vnr::win::NextWindowToPaint()) {
+            *lpMsg = MSG{paint, WM_PAINT, 0, 0};
+            return TRUE;
+        }
+        std::optional<std::chrono::milliseconds> timeout;
+        if (q.idle) {
+            vnr::platform::IdleOutcome outcome = q.idle();
+            if (outcome.acted) {
+                continue;
+            }
+            timeout = outcome.wakeAfter;
+        }
+        if (!Wait(timeout)) {
+            std::fputs("vnr: the program waits for input and nothing can give it any; ending it\n", stderr);
+            PostQuitMessage(1);
+        }
+    }
+}
+
+LRESULT DispatchMessageW(const MSG* lpMsg) {
+    if (lpMsg == nullptr || lpMsg->hwnd == nullptr) {
+        return 0;
+    }
+    return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}

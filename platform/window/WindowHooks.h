@@ -1,0 +1,36 @@
+// Hooks for platform services that follow the program's top-level windows
+// (the single-copy check publishes them for other processes).
+//
+//   SetTopLevelHook   called when a top-level window is created, shown,
+//                     hidden or destroyed (before it is gone)
+//   TopLevelWindows   the current list, front first
+//   BringToFront      raises a window together with the windows it owns and
+//                     activates the frontmost of them
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+
+namespace vnr::platform {
+
+enum class TopLevelEvent { Created, Shown, Hidden, Destroyed };
+using TopLevelHook = std::function<void(TopLevelEvent event, HWND hwnd)>;
+
+// Replaces the hook (an empty one removes it).
+void SetTopLevelHook(TopLevelHook hook);
+
+struct TopLevelInfo {
+    HWND hwnd = nullptr;
+    HWND owner = nullptr;
+    bool visible = false;
+    std::u16string caption;
+};
+std::vector<TopLevelInfo> TopLevelWindows();
+
+// False when hwnd names no top-level window.
+bool BringToFront(HWND hwnd);
+
+}  // namespace vnr::platform
