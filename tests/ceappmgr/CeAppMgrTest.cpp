@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestProcess.h"
@@ -141,6 +142,23 @@ TEST_F(CeAppMgrTest, AReinstallReplacesTheWholeFolder) {
     EXPECT_EQ(ReadFile(installed / "vnr"), "#!newer program\n");
     EXPECT_EQ(RegisteredValue("Version"), std::string("2.0") + '\0');
     EXPECT_EQ(RegisteredValue("Description"), std::string("Newer") + '\0');
+}
+
+TEST_F(CeAppMgrTest, InstallsRunningAtOnceLeaveOneWholeInstallation) {
+    WriteGoodPackage();
+    std::vector<std::thread> runs;
+    std::vector<int> codes(4, -1);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        runs.emplace_back([this, &codes, i] { codes[i] = Install().exitCode; });
+    }
+    for (std::thread& run : runs) {
+        run.join();
+    }
+    EXPECT_EQ(codes, std::vector<int>(codes.size(), 0));
+    EXPECT_EQ(Entries(m_device / "Program Files"), std::vector<std::string>{"Velnora"});
+    EXPECT_EQ(Entries(m_device / "Program Files" / "Velnora"),
+              (std::vector<std::string>{"cards.txt", "vnr"}));
+    EXPECT_EQ(RegisteredValue("Version"), std::string("1.0") + '\0');
 }
 
 struct RefusalCase {
