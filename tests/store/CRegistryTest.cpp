@@ -22,6 +22,16 @@ std::u16string Repeat(char16_t unit, std::size_t count) {
     return std::u16string(count, unit);
 }
 
+// Test names and failure output from each case's description.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p != 0; p++) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
 // U+1F600 as a surrogate pair.
 const std::u16string kPair = u"\xD83D\xDE00";
 
@@ -72,6 +82,7 @@ struct StoredCase {
     const char* what;
     std::u16string text;
     std::u16string stored;
+    friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SetStringStoredForm : public CRegistryTest, public ::testing::WithParamInterface<StoredCase> {};
@@ -98,13 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"pair that ends at 511 is kept", Repeat(u'x', 509) + kPair, Repeat(u'x', 509) + kPair},
         StoredCase{"pair across the cut goes whole", Repeat(u'x', 510) + kPair, Repeat(u'x', 510)},
         StoredCase{"pair after the cut", Repeat(u'x', 511) + kPair, Repeat(u'x', 511)}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p != 0; p++) {
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        }
-        return name;
-    });
+    CaseName<StoredCase>);
 
 TEST_F(CRegistryTest, A511CharacterTextLeavesOnlyTheTerminatorInTheLastTwoBytes) {
     m_reg.SetString(HKEY_CURRENT_USER, kCard, u"Slogans", CString(Repeat(u'z', 511)));
@@ -121,6 +126,7 @@ struct ForeignCase {
     DWORD type;
     std::vector<BYTE> data;
     std::u16string text;
+    friend void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class GetStringOfForeignData : public CRegistryTest, public ::testing::WithParamInterface<ForeignCase> {};
@@ -154,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Repeat(u'b', 1021) + kPair},
         ForeignCase{"pair across 1023 goes whole", REG_SZ, WithNull(Repeat(u'b', 1022) + kPair),
                     Repeat(u'b', 1022)}),
-    [](const ::testing::TestParamInfo<ForeignCase>& info) { return "case" + std::to_string(info.index); });
+    CaseName<ForeignCase>);
 
 TEST_F(CRegistryTest, GetStringReadsASmallValueBesideALargerOne) {
     WriteRaw(kCard, u"Blob", REG_BINARY, std::vector<BYTE>(5000, 0x7F));
@@ -179,6 +185,7 @@ struct DwordCase {
     DWORD type;
     std::vector<BYTE> data;
     DWORD expected;
+    friend void PrintTo(const DwordCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class GetDwordOfData : public CRegistryTest, public ::testing::WithParamInterface<DwordCase> {};
@@ -197,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DwordCase{"short data padded", REG_BINARY, {0x01, 0x02}, 0x0201u},
                       DwordCase{"long data", REG_BINARY, {1, 2, 3, 4, 5, 6}, 0x04030201u},
                       DwordCase{"no data", REG_BINARY, {}, 0u}),
-    [](const ::testing::TestParamInfo<DwordCase>& info) { return "case" + std::to_string(info.index); });
+    CaseName<DwordCase>);
 
 TEST_F(CRegistryTest, SetStringReplacesAValueOfAnotherType) {
     WriteRaw(kCard, u"Company", REG_DWORD, {1, 2, 3, 4});
@@ -240,6 +247,7 @@ TEST_F(CRegistryTest, TheRootWithAndWithoutTrailingBackslashIsOneKey) {
 struct MissingKeyCase {
     const char* what;
     std::function<void(CRegistry&, const CString&)> run;
+    friend void PrintTo(const MissingKeyCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class OnAMissingKey : public scratch::ScratchRegistry,
@@ -300,13 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](CRegistry& reg, const CString& path) {
                                          reg.DeleteKey(HKEY_CURRENT_USER, path, u"Home");
                                      }}),
-    [](const ::testing::TestParamInfo<MissingKeyCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p != 0; p++) {
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        }
-        return name;
-    });
+    CaseName<MissingKeyCase>);
 
 TEST_F(CRegistryTest, EnumeratesSubKeysAndValuesInCreationOrderWithTheirCase) {
     const CString root(u"Software\\VNR");

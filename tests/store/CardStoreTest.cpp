@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ std::u16string Repeat(std::u16string_view piece, std::size_t count) {
         text += piece;
     }
     return text;
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p != 0; p++) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
 }
 
 void ExpectBlankCard(std::u16string_view key) {
@@ -126,6 +136,7 @@ struct NameCase {
     const char* what;
     std::u16string name;
     CardNameResult result;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class RefusedCardName : public CardStoreTest, public ::testing::WithParamInterface<NameCase> {
@@ -167,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"260 characters", Repeat(u"x", 260), CARDNAME_TOO_LONG},
                       NameCase{"130 pairs are 260 units", Repeat(u"\xD83D\xDE00", 130), CARDNAME_TOO_LONG},
                       NameCase{"long with backslash", Repeat(u"x", 300) + u"\\", CARDNAME_BACKSLASH}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return "case" + std::to_string(info.index); });
+    CaseName<NameCase>);
 
 class ExistingCardName : public RefusedCardName {};
 
@@ -189,9 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExistingCardName,
                                            NameCase{"upper case", u"HOME", CARDNAME_EXISTS},
                                            NameCase{"lower case", u"home", CARDNAME_EXISTS},
                                            NameCase{"non-ASCII case", u"\u00e4RGER", CARDNAME_EXISTS}),
-                         [](const ::testing::TestParamInfo<NameCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         CaseName<NameCase>);
 
 TEST_F(RefusedCardName, AnExistingNameGivesTheKeyInItsStoredCase) {
     CString strKey;
@@ -204,6 +213,7 @@ TEST_F(RefusedCardName, AnExistingNameGivesTheKeyInItsStoredCase) {
 struct AcceptedCase {
     const char* what;
     std::u16string name;
+    friend void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class AcceptedCardName : public CardStoreTest, public ::testing::WithParamInterface<AcceptedCase> {};
@@ -228,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptedCase{"259 units with pairs", Repeat(u"\xD83D\xDE00", 129) + u"x"},
                       AcceptedCase{"spaces and dots", u" Work card. "},
                       AcceptedCase{"named like the root", u"vnr"}),
-    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return "case" + std::to_string(info.index); });
+    CaseName<AcceptedCase>);
 
 // The default card and a card called VNR, side by side.
 class DeletingTheDefaultCard : public CardStoreTest, public ::testing::WithParamInterface<const char16_t*> {

@@ -198,6 +198,24 @@ TEST_F(VnrReg, ImportMergesAndDeletesWhatTheFileSays) {
               "Department\tREG_SZ\tSales\n");
 }
 
+TEST_F(VnrReg, AKeyDeletedAndMadeAgainInOneFileHoldsOnlyWhatFollows) {
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\Home]\r\n"
+        "\"Old\"=\"1\"\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\Home\\Inner]\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\VNR\\Home]\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\Home]\r\n"
+        "\"New\"=\"2\"\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\Other]\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VNR\\home]\r\n"
+        "\"Last\"=dword:00000003\r\n";
+    const RunResult imported = RunOn(Device("a"), {"import", "-"}, file);
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(RunOn(Device("a"), {"query", "HKCU\\Software\\VNR\\Home"}).out,
+              "New\tREG_SZ\t2\nLast\tREG_DWORD\t3\n");
+}
+
 TEST_F(VnrReg, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) {
     FillDevice(Device("a"));
     const std::string before = RunOn(Device("a"), {"export", "-"}).out;

@@ -199,35 +199,54 @@ LONG ReadTree(const KeyPath& path, std::vector<regfile::Key>& keys) {
     return result;
 }
 
-LONG Apply(const regfile::Operation& operation) {
+LONG Importer::KeyFor(const KeyPath& path, HKEY& key) {
+    const std::u16string folded = FoldCase(path.Full());
+    if (m_key.Get() == nullptr || folded != m_keyPath) {
+        m_key = OpenKey();
+        const LONG result = Create(path, m_key);
+        if (result != ERROR_SUCCESS) {
+            return result;
+        }
+        m_keyPath = folded;
+    }
+    key = m_key.Get();
+    return ERROR_SUCCESS;
+}
+
+LONG Importer::Apply(const regfile::Operation& operation) {
     std::string error;
     const std::optional<KeyPath> path = ParseKeyPath(operation.keyPath, error);
     if (!path) {
         return ERROR_INVALID_PARAMETER;
     }
-    OpenKey key;
+    HKEY key = nullptr;
     LONG result = ERROR_SUCCESS;
     switch (operation.action) {
         case regfile::Action::CreateKey:
-            return Create(*path, key);
-        case regfile::Action::DeleteKey:
-            result = Open(path->Parent(), KEY_ALL_ACCESS, key);
+            return KeyFor(*path, key);
+        case regfile::Action::DeleteKey: {
+            // The open key may lie below the one deleted.
+            m_key = OpenKey();
+            OpenKey parent;
+            result = Open(path->Parent(), KEY_ALL_ACCESS, parent);
             if (result == ERROR_SUCCESS) {
-                result = RegDeleteKeyW(key.Get(), path->Leaf().c_str());
+                result = RegDeleteKeyW(parent.Get(), path->Leaf().c_str());
             }
             return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
-        case regfile::Action::SetValue:
-            result = Create(*path, key);
+        }
+        case regfile::Action::SetValue: {
+            const regfile::Value& value = operation.value;
+            result = KeyFor(*path, key);
             if (result == ERROR_SUCCESS) {
-                const regfile::Value& value = operation.value;
-                result = RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                result = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
                                         static_cast<DWORD>(value.data.size()));
             }
             return result;
+        }
         case regfile::Action::DeleteValue:
-            result = Open(*path, KEY_ALL_ACCESS, key);
+            result = KeyFor(*path, key);
             if (result == ERROR_SUCCESS) {
-                result = RegDeleteValueW(key.Get(), operation.value.name.c_str());
+                result = RegDeleteValueW(key, operation.value.name.c_str());
             }
             return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
     }

@@ -45,9 +45,19 @@ LONG StoredPath(const KeyPath& path, KeyPath& stored);
 // Appends the key and every key below it, parents first, in creation order.
 LONG ReadTree(const KeyPath& path, std::vector<regfile::Key>& keys);
 
-// Applies one operation of a parsed file. A key or value that is already gone
-// counts as deleted.
-LONG Apply(const regfile::Operation& operation);
+// Applies the operations of a parsed file one after another. The key of a
+// [KEY] section stays open for the values that follow it. A key or value that
+// is already gone counts as deleted.
+class Importer {
+public:
+    LONG Apply(const regfile::Operation& operation);
+
+private:
+    LONG KeyFor(const KeyPath& path, HKEY& key);
+
+    OpenKey m_key;
+    std::u16string m_keyPath;  // folded, the path m_key is open on
+};
 
 // A line of text for a registry error code.
 std::string ErrorText(LONG code);

@@ -357,8 +357,9 @@ int Import(const std::vector<std::string>& arguments) {
         return Failed(shownName + ": line " + std::to_string(parsed.errorLine) + ": " + parsed.error +
                       "\nvnr-reg: nothing was imported");
     }
+    vnr::regtool::Importer importer;
     for (const vnr::regfile::Operation& operation : parsed.operations) {
-        const LONG result = vnr::regtool::Apply(operation);
+        const LONG result = importer.Apply(operation);
         if (result != ERROR_SUCCESS) {
             return Failed(shownName + ": line " + std::to_string(operation.line) + ": " +
                           vnr::regtool::ErrorText(result) +
