@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "platform/registry/Statement.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vnr::registry {
 
@@ -38,22 +38,6 @@ struct ValueRow {
     std::u16string folded;
     DWORD type;
     std::vector<BYTE> data;
-};
-
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement();
-
-    bool Prepare(sqlite3* db, const char* sql);
-    // Drops the statement without finalizing it (after fork, in the child).
-    void Abandon() { m_stmt = nullptr; }
-    sqlite3_stmt* Get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
 };
 
 class Database {

@@ -33,16 +33,6 @@ bool MakeFolder(const std::filesystem::path& folder, std::string& problem) {
 
 }  // namespace
 
-const SubKeyRow* KeyNode::FindSubKey(const std::u16string& folded) const {
-    auto found = m_subKeyIndex.find(folded);
-    return found != m_subKeyIndex.end() ? &subKeys[found->second] : nullptr;
-}
-
-const ValueRow* KeyNode::FindValue(const std::u16string& folded) const {
-    auto found = m_valueIndex.find(folded);
-    return found != m_valueIndex.end() ? &values[found->second] : nullptr;
-}
-
 Machine& Machine::Instance() {
     static Machine* machine = new Machine();
     return *machine;
@@ -251,18 +241,7 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         return Failed(db);
     }
     loaded->written = *written;
-    for (std::size_t i = 0; i < loaded->subKeys.size(); ++i) {
-        const std::u16string& name = loaded->subKeys[i].name;
-        loaded->m_subKeyIndex.emplace(FoldCase(name), i);
-        loaded->maxSubKeyLength = std::max(loaded->maxSubKeyLength, static_cast<DWORD>(name.size()));
-    }
-    for (std::size_t i = 0; i < loaded->values.size(); ++i) {
-        const ValueRow& value = loaded->values[i];
-        loaded->m_valueIndex.emplace(value.folded, i);
-        loaded->maxValueNameLength =
-            std::max(loaded->maxValueNameLength, static_cast<DWORD>(value.name.size()));
-        loaded->maxValueSize = std::max(loaded->maxValueSize, static_cast<DWORD>(value.data.size()));
-    }
+    loaded->Index();
     node = loaded.get();
     m_cache.emplace(key, std::move(loaded));
     return ERROR_SUCCESS;

@@ -21,25 +21,9 @@
 #include "platform/registry/ChangeCounter.h"
 #include "platform/registry/Database.h"
 #include "platform/registry/HandleTable.h"
+#include "platform/registry/KeyNode.h"
 
 namespace vnr::registry {
-
-struct KeyNode {
-    std::uint64_t written = 0;
-    std::vector<SubKeyRow> subKeys;  // creation order
-    std::vector<ValueRow> values;    // creation order
-    DWORD maxSubKeyLength = 0;       // UTF-16 units
-    DWORD maxValueNameLength = 0;    // UTF-16 units
-    DWORD maxValueSize = 0;          // bytes
-
-    const SubKeyRow* FindSubKey(const std::u16string& folded) const;
-    const ValueRow* FindValue(const std::u16string& folded) const;
-
-private:
-    friend class Machine;
-    std::unordered_map<std::u16string, std::size_t> m_subKeyIndex;  // by folded name
-    std::unordered_map<std::u16string, std::size_t> m_valueIndex;   // by folded name
-};
 
 class Machine {
 public:

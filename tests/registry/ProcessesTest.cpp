@@ -211,6 +211,34 @@ TEST_F(Processes, ReadsSeeWhatAnotherProcessWrote) {
     RegCloseKey(root);
 }
 
+// Another program holding the write lock for a while delays a write; it does not lose it.
+TEST_F(Processes, AWriteWaitsForAnotherWriterToFinish) {
+    HKEY card = Create(u"Software\\VNR\\Home");
+    SetString(card, u"Email", u"before");
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    std::filesystem::path file = DatabaseFile();
+    pid_t holder = Spawn(m_folder, [&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return 1;
+        }
+        char go = 1;
+        ::write(ready[1], &go, 1);
+        ::usleep(400 * 1000);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2;
+    });
+    char go = 0;
+    ASSERT_EQ(1, ::read(ready[0], &go, 1));
+    SetString(card, u"Email", u"after");
+    EXPECT_EQ(0, Wait(holder));
+    EXPECT_EQ(Bytes(u"after"), Read(card, u"Email"));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    RegCloseKey(card);
+}
+
 // Every write the writer has acknowledged is visible to the very next read here.
 TEST_F(Processes, AReadNeverMissesAnAcknowledgedWrite) {
     HKEY card = Create(u"Software\\VNR\\Home");

@@ -141,6 +141,26 @@ TEST_F(Storage, OtherToolsCanReadTheFile) {
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
 }
 
+// A registry copied on its own, without the change counter beside it, is read
+// and written as usual; the first write makes the counter again.
+TEST_F(Storage, ARegistryCopiedWithoutItsCounterWorks) {
+    HKEY key = Create(u"Software\\VNR");
+    SetString(key, u"Email", u"copied");
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    std::filesystem::path copy = m_scratch / "copy";
+    std::filesystem::create_directory(copy);
+    std::filesystem::copy_file(DatabaseFile(), copy / "registry.db");
+    UseFolder(copy);
+    key = Open(u"Software\\VNR");
+    EXPECT_EQ(Bytes(u"copied"), Read(key, u"Email"));
+    EXPECT_FALSE(std::filesystem::exists(copy / "registry.db-changes"));
+    SetString(key, u"Email", u"changed");
+    EXPECT_TRUE(std::filesystem::exists(copy / "registry.db-changes"));
+    EXPECT_EQ(Bytes(u"changed"), Read(key, u"Email"));
+    RegCloseKey(key);
+}
+
 // Ways a file can fail to be a registry. Each is refused without a byte of it changing.
 struct RefusalCase {
     const char* name;
