@@ -6,6 +6,8 @@
 //                       three idle waits without one, lets this copy start
 //   SingleCopyService   what a running copy offers the others: its list of
 //                       top-level windows and its socket for front requests
+//   CheckThisCopy       both for this process, on its device and its windows,
+//                       for the entry point (framework::SetSingleCopyCheck)
 #pragma once
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/base/WinTypes.h"
 #include "platform/framework/NamedMutex.h"
 #include "platform/framework/SingleCopyChannel.h"
+#include "platform/framework/Startup.h"
 #include "platform/framework/WindowList.h"
 
 namespace vnr {
@@ -69,5 +72,10 @@ private:
     std::vector<ListedWindow> m_windows;
     BringToFront m_bringToFront;
 };
+
+// Runs CheckSingleCopy for this program on the device of this run; when this
+// copy may start, publishes its shown top-level windows as they come and go
+// and serves front requests from the message loop until the process ends.
+framework::SingleCopy CheckThisCopy();
 
 }  // namespace vnr
