@@ -29,10 +29,10 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kUsageLine =
-    "usage: vnr-reg [--device DIR | --desktop DIR] COMMAND ...\n"
+    "usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...\n"
     "       commands: query, set, delete, export, import; see vnr-reg --help\n";
 
-constexpr const char* kHelp = R"(usage: vnr-reg [--device DIR | --desktop DIR] COMMAND ...
+constexpr const char* kHelp = R"(usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...
 
 Reads and changes the registry of a device folder (or of the desktop folder).
 KEY is a full path such as HKEY_CURRENT_USER\Software\VNR\Home; the roots are
@@ -68,9 +68,11 @@ Commands:
 
 Options:
   --device DIR    the device folder whose registry.db is used (default:
-                  VELNORA_DEVICE, else ~/.local/share/velnora/device)
+                  VELNORA_DEVICE, else $XDG_DATA_HOME/velnora/device, that is
+                  ~/.local/share/velnora/device)
   --desktop [DIR] the desktop folder instead; without DIR, VELNORA_DESKTOP,
-                  else ~/.local/share/velnora/desktop
+                  else $XDG_DATA_HOME/velnora/desktop (a folder named like a
+                  command is written with a slash: ./query)
   --help          this text
   --version       the version
 
