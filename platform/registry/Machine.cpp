@@ -31,6 +31,13 @@ bool MakeFolder(const std::filesystem::path& folder, std::string& problem) {
     return true;
 }
 
+// Only a file that is not there reads as an empty registry; one that cannot
+// even be looked at is opened, so that it is refused with the reason.
+bool IsMissing(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 }  // namespace
 
 Machine& Machine::Instance() {
@@ -108,24 +115,29 @@ std::uint64_t Machine::Now() {
 }
 
 std::string Machine::Check() {
-    if (m_state == State::Refused || m_state == State::Open) {
-        return m_state == State::Refused ? m_refusal : std::string();
+    if (m_state == State::Closed || m_state == State::Absent) {
+        if (IsMissing(File())) {
+            m_state = State::Absent;
+            return {};
+        }
+        OpenFile(false);
     }
+    return m_state == State::Refused ? m_refusal : std::string();
+}
+
+LONG Machine::OpenFile(bool report) {
     std::string message;
-    std::filesystem::path file = File();
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        m_state = State::Absent;
-        return {};
-    }
-    m_db = Database::Open(file, message);
+    m_db = Database::Open(File(), message);
     if (!m_db) {
         m_state = State::Refused;
         m_refusal = message;
-        return message;
+        if (report) {
+            Report(message);
+        }
+        return ERROR_REGISTRY_IO_FAILED;
     }
     m_state = State::Open;
-    return {};
+    return ERROR_SUCCESS;
 }
 
 LONG Machine::Prepare(bool create) {
@@ -136,8 +148,7 @@ LONG Machine::Prepare(bool create) {
         return ERROR_REGISTRY_IO_FAILED;
     }
     std::filesystem::path file = File();
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
+    if (IsMissing(file)) {
         if (!create) {
             m_state = State::Absent;
             return ERROR_SUCCESS;
@@ -157,16 +168,7 @@ LONG Machine::Prepare(bool create) {
             return ERROR_REGISTRY_IO_FAILED;
         }
     }
-    std::string message;
-    m_db = Database::Open(file, message);
-    if (!m_db) {
-        m_state = State::Refused;
-        m_refusal = message;
-        Report(message);
-        return ERROR_REGISTRY_IO_FAILED;
-    }
-    m_state = State::Open;
-    return ERROR_SUCCESS;
+    return OpenFile(true);
 }
 
 Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(machine.Prepare(false)) {

@@ -74,6 +74,7 @@ private:
 
     Machine();
     LONG Prepare(bool create);
+    LONG OpenFile(bool report);
     void Reset();
     void ForgetCache();
     void Report(const std::string& line);

@@ -211,6 +211,10 @@ struct AccessCase {
     bool mayWrite;
 };
 
+void PrintTo(const AccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class KeyAccess : public RegistryTest, public ::testing::WithParamInterface<AccessCase> {};
 
 TEST_P(KeyAccess, HandleRightsDecideWhatItMayDo) {

@@ -82,6 +82,10 @@ struct PathCase {
     LONG result;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PathRules : public RegistryTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathRules, OpenCreateAndDeleteAgree) {

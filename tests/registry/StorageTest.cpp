@@ -16,6 +16,9 @@ namespace vnr::registry::test {
 namespace {
 
 std::vector<char> FileBytes(const std::filesystem::path& file) {
+    if (std::filesystem::is_directory(file)) {
+        return {};
+    }
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -167,6 +170,10 @@ struct RefusalCase {
     std::function<void(const std::filesystem::path& file)> make;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 void MakeRegistry(const std::filesystem::path& folder) {
     UseFolder(folder);
     HKEY key = nullptr;
@@ -232,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Refusal,
     ::testing::Values(
         RefusalCase{"Empty", [](const auto& file) { WriteFile(file, {}); }},
+        RefusalCase{"ADirectory", [](const auto& file) { std::filesystem::create_directory(file); }},
         RefusalCase{"Text",
                     [](const auto& file) {
                         WriteFile(file, {'h', 'e', 'l', 'l', 'o', '\n'});

@@ -30,6 +30,10 @@ struct StoredCase {
     std::vector<BYTE> data;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ValueBytes : public ValueCalls, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(ValueBytes, ReadBackExactly) {
