@@ -17,46 +17,8 @@ BOOL IsLowSurrogate(WCHAR ch) {
     return ch >= 0xDC00 && ch <= 0xDFFF;
 }
 
-BOOL OpenKey(HKEY hRoot, const CString& strPath, HKEY& hKey) {
-    return RegOpenKeyExW(hRoot, strPath, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
-}
-
-// Reads a value into a buffer as large as the key's largest value (1024 bytes
-// when the key cannot say), as the stored form of a string needs no more.
-BOOL ReadValueData(HKEY hKey, const CString& strName, std::vector<BYTE>& data) {
-    DWORD cbMaxValue = 0;
-    if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &cbMaxValue, nullptr, nullptr) != ERROR_SUCCESS) {
-        cbMaxValue = REG_STRING_BYTES;
-    }
-    // One spare byte keeps the pointer valid when the size is 0; the call is
-    // still told the true size, so it never writes past it.
-    data.assign(cbMaxValue + 1, 0);
-    DWORD cbData = cbMaxValue;
-    if (RegQueryValueExW(hKey, strName, nullptr, nullptr, data.data(), &cbData) != ERROR_SUCCESS) {
-        data.clear();
-        return FALSE;
-    }
-    data.resize(cbData < cbMaxValue ? cbData : cbMaxValue);
-    return TRUE;
-}
-
-// The text of value data: up to its first null character, or to the end of
-// the data when it holds none.
-CString TextOfData(const std::vector<BYTE>& data) {
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        const WCHAR ch = static_cast<WCHAR>(data[i] | (data[i + 1] << 8));
-        if (ch == 0) {
-            break;
-        }
-        text += ch;
-    }
-    return CString(text);
-}
-
-}  // namespace
-
+// The length to which a text of nLength units is cut to hold at most nMax
+// units: one less when the cut would split a surrogate pair.
 int CutLength(const WCHAR* pch, int nLength, int nMax) {
     if (nLength <= nMax) {
         return nLength;
@@ -66,6 +28,46 @@ int CutLength(const WCHAR* pch, int nLength, int nMax) {
     }
     return nMax;
 }
+
+BOOL OpenKey(HKEY hRoot, const CString& strPath, HKEY& hKey) {
+    return RegOpenKeyExW(hRoot, strPath, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
+}
+
+// Reads a value into a buffer as large as the key's largest value, or 1024
+// bytes (the stored form of a card value) when the key cannot say.
+BOOL ReadValueData(HKEY hKey, const CString& strName, std::vector<BYTE>& abData) {
+    DWORD cbMaxValue = 0;
+    if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         &cbMaxValue, nullptr, nullptr) != ERROR_SUCCESS) {
+        cbMaxValue = REG_STRING_BYTES;
+    }
+    // One spare byte keeps the pointer valid when the size is 0; the call is
+    // still told the true size, so it never writes past it.
+    abData.assign(cbMaxValue + 1, 0);
+    DWORD cbData = cbMaxValue;
+    if (RegQueryValueExW(hKey, strName, nullptr, nullptr, abData.data(), &cbData) != ERROR_SUCCESS) {
+        abData.clear();
+        return FALSE;
+    }
+    abData.resize(cbData < cbMaxValue ? cbData : cbMaxValue);
+    return TRUE;
+}
+
+// The text of value data: up to its first null character, or to the end of
+// the data when it holds none.
+CString TextOfData(const std::vector<BYTE>& abData) {
+    CString strText;
+    for (size_t i = 0; i + 1 < abData.size(); i += 2) {
+        const WCHAR ch = static_cast<WCHAR>(abData[i] | (abData[i + 1] << 8));
+        if (ch == 0) {
+            break;
+        }
+        strText += ch;
+    }
+    return strText;
+}
+
+}  // namespace
 
 CRegistry::~CRegistry() = default;
 
@@ -77,10 +79,10 @@ CString CRegistry::GetString(HKEY hRoot, CString strPath, CString strName) {
     if (!OpenKey(hRoot, strPath, hKey)) {
         return CString();
     }
-    std::vector<BYTE> data;
+    std::vector<BYTE> abData;
     CString strText;
-    if (ReadValueData(hKey, strName, data)) {
-        strText = TextOfData(data);
+    if (ReadValueData(hKey, strName, abData)) {
+        strText = TextOfData(abData);
     }
     RegCloseKey(hKey);
 
@@ -96,11 +98,11 @@ DWORD CRegistry::GetDword(HKEY hRoot, CString strPath, CString strName) {
     if (!OpenKey(hRoot, strPath, hKey)) {
         return 0;
     }
-    std::vector<BYTE> data;
+    std::vector<BYTE> abData;
     DWORD dwValue = 0;
-    if (ReadValueData(hKey, strName, data)) {
-        for (size_t i = 0; i < 4 && i < data.size(); i++) {
-            dwValue |= static_cast<DWORD>(data[i]) << (8 * i);
+    if (ReadValueData(hKey, strName, abData)) {
+        for (size_t i = 0; i < 4 && i < abData.size(); i++) {
+            dwValue |= static_cast<DWORD>(abData[i]) << (8 * i);
         }
     }
     RegCloseKey(hKey);

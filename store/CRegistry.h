@@ -35,7 +35,3 @@ constexpr DWORD REG_STRING_BYTES = 1024;
 constexpr int REG_STRING_MAX_CHARS = REG_STRING_BYTES / sizeof(WCHAR) - 1;
 // GetString's text buffer holds this many characters, terminator included.
 constexpr int REG_READ_BUFFER_CHARS = 1024;
-
-// The length to which a text of nLength units is cut to hold at most nMax
-// units, one less when the cut would split a surrogate pair.
-int CutLength(const WCHAR* pch, int nLength, int nMax);
