@@ -8,6 +8,7 @@
 #include "platform/base/Utf.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/Startup.h"
+#include "platform/pim/InfraredOutbox.h"
 #include "platform/registry/Registry.h"
 #include "platform/screen/FrontEnd.h"
 #include "platform/window/Window.h"
@@ -80,6 +81,9 @@ int RunProgram(int argc, char** argv) {
         return -1;
     }
     vnr::registry::UseFolder(options.device);
+    if (options.infrared) {
+        vnr::pim::SetInfraredOutbox(*options.infrared);
+    }
     if (std::string message = vnr::registry::CheckDatabase(); !message.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
         return 1;
