@@ -2,10 +2,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <optional>
-#include <sstream>
 
 #include "ChildProcess.h"
+#include "RunningCopy.h"
 #include "TempFolder.h"
 #include "platform/framework/SingleCopy.h"
 #include "platform/framework/SingleCopyThread.h"
@@ -25,85 +24,6 @@ ProcessIdentity Self() {
     self.programFile = kProgram;
     return self;
 }
-
-// A running copy in a process of its own: it holds the program's mutex and
-// obeys commands:
-//   list W[:O] ...   publish these windows (owner O) through its service,
-//                    made on the first list
-//   bare W           list window W without any socket behind it
-//   serve            serve waiting requests, reply "front W" per window it brought, then "served"
-class RunningCopy {
-public:
-    RunningCopy(const std::filesystem::path& run, std::string programFile)
-        : m_child([run, programFile](ChildProcess::Link& link) { Main(link, run, programFile); }) {
-        const auto ready = m_child.ReadLine();
-        if (ready != "ready") ADD_FAILURE() << "the copy did not start";
-    }
-
-    void Command(const std::string& line) {
-        m_child.WriteLine(line);
-        EXPECT_EQ(m_child.ReadLine(), "done") << line;
-    }
-
-    // The windows it brought to the front, in order.
-    std::vector<std::string> Serve() {
-        m_child.WriteLine("serve");
-        std::vector<std::string> brought;
-        for (auto line = m_child.ReadLine(); line && *line != "served"; line = m_child.ReadLine()) {
-            brought.push_back(*line);
-        }
-        return brought;
-    }
-
-    void Kill() { m_child.Kill(); }
-
-private:
-    static void Main(ChildProcess::Link& link, const std::filesystem::path& run,
-                     const std::string& programFile) {
-        LONG error;
-        NamedMutex mutex = NamedMutex::Create(run, kProgram, error);
-        ProcessIdentity me = vnr::CurrentProcess();
-        me.programFile = programFile;
-        // Made on the first "list", so that "bare" lists with no socket at all.
-        std::optional<SingleCopyService> service;
-        vnr::WindowList bare(run, me);
-        link.WriteLine("ready");
-        while (const auto line = link.ReadLine()) {
-            std::istringstream words(*line);
-            std::string verb;
-            words >> verb;
-            if (verb == "list") {
-                std::vector<ListedWindow> windows;
-                std::uint64_t window = 0;
-                while (words >> window) {
-                    std::uint64_t owner = 0;
-                    if (words.peek() == ':') {
-                        words.get();
-                        words >> owner;
-                    }
-                    windows.push_back({window, owner});
-                }
-                if (!service) {
-                    service.emplace(run, me, [&link](std::uint64_t brought) {
-                        link.WriteLine("front " + std::to_string(brought));
-                    });
-                }
-                service->PublishWindows(windows);
-            } else if (verb == "bare") {
-                std::uint64_t window = 0;
-                words >> window;
-                bare.Publish({{window, 0}});
-            } else if (verb == "serve") {
-                if (service) service->ServeRequests();
-                link.WriteLine("served");
-                continue;
-            }
-            link.WriteLine("done");
-        }
-    }
-
-    ChildProcess m_child;
-};
 
 // Stands in for Sleep: records the thread's priority during each wait, and
 // may act on a given wait.
@@ -148,7 +68,7 @@ TEST_F(SingleCopyCheck, FirstCopyStartsAtOnceAndHoldsTheMutex) {
 }
 
 TEST_F(SingleCopyCheck, RunningCopyWithAWindowIsBroughtToTheFrontAndThisCopyEnds) {
-    RunningCopy running(m_run, "/OPT/Velnora/BIN/VNR");
+    RunningCopy running(m_run, kProgram, "/OPT/Velnora/BIN/VNR");
     running.Command("list 50 51:50");
     EXPECT_EQ(Check(), CopyCheck::AnotherCopyRuns);
     EXPECT_TRUE(m_waits.priorities.empty()) << "found on the first try";
@@ -156,7 +76,7 @@ TEST_F(SingleCopyCheck, RunningCopyWithAWindowIsBroughtToTheFrontAndThisCopyEnds
 }
 
 TEST_F(SingleCopyCheck, WindowThatAppearsDuringTheWaitsIsFoundOnTheNextTry) {
-    RunningCopy running(m_run, kProgram);
+    RunningCopy running(m_run, kProgram, kProgram);
     m_waits.onWait = [&](int wait) {
         if (wait == 2) running.Command("list 64");
     };
@@ -180,7 +100,7 @@ TEST_F(SingleCopyCheck, WithoutAReachableWindowThisCopyStartsAfterThreeIdleWaits
         SCOPED_TRACE(c.what);
         m_waits = {};
         m_mutex.Close();
-        RunningCopy running(m_run, c.programFile);
+        RunningCopy running(m_run, kProgram, c.programFile);
         if (!c.command.empty()) running.Command(c.command);
 
         EXPECT_EQ(Check(), CopyCheck::Start);

@@ -1,0 +1,264 @@
+// The card program started while a copy of it runs on the same device.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "RunningCopy.h"
+#include "TempFolder.h"
+#include "platform/framework/WindowList.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kNewCardTemplate = 136;
+constexpr int kCardTemplate = 102;
+
+std::string Program() {
+    return std::filesystem::canonical(VNR_PROGRAM).string();
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A vnr process on a device, its script on standard input, its output in
+// files.
+class Vnr {
+public:
+    Vnr(const std::filesystem::path& device, const std::filesystem::path& outputs, const std::string& name)
+        : m_out(outputs / (name + ".out")), m_err(outputs / (name + ".err")) {
+        int script[2];
+        if (::pipe2(script, O_CLOEXEC) != 0) std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, script[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const std::string program = Program();
+        std::vector<std::string> args = {program, "--device", device.string(), "--headless"};
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(script[0]);
+        m_script = script[1];
+    }
+    Vnr(const Vnr&) = delete;
+    Vnr& operator=(const Vnr&) = delete;
+    ~Vnr() {
+        if (m_pid > 0) Kill();
+        EndScript();
+    }
+
+    pid_t Pid() const { return m_pid; }
+
+    void Send(const std::string& lines) {
+        if (::write(m_script, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
+            ADD_FAILURE() << "the script could not be written";
+        }
+    }
+    void EndScript() {
+        if (m_script >= 0) ::close(m_script);
+        m_script = -1;
+    }
+
+    // Ends the script and waits for the exit code (128 + signal when killed).
+    int Wait() {
+        EndScript();
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void Kill() {
+        ::kill(m_pid, SIGKILL);
+        Wait();
+    }
+
+    std::string Stdout() const { return ReadFile(m_out); }
+    std::string Stderr() const { return ReadFile(m_err); }
+    std::vector<nlohmann::json> Dumps() const {
+        std::vector<nlohmann::json> dumps;
+        std::istringstream lines(Stdout());
+        for (std::string line; std::getline(lines, line);) dumps.push_back(nlohmann::json::parse(line));
+        return dumps;
+    }
+
+private:
+    std::filesystem::path m_out;
+    std::filesystem::path m_err;
+    pid_t m_pid = -1;
+    int m_script = -1;
+};
+
+// Every file of the device but its run/ folder, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& device) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(device)) return files;
+    for (auto it = std::filesystem::recursive_directory_iterator(device); it != decltype(it)(); ++it) {
+        if (it->path().filename() == "run" && it.depth() == 0) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) {
+            files[std::filesystem::relative(it->path(), device).string()] = ReadFile(it->path());
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> RunFolderEntries(const std::filesystem::path& device, const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(device / "run", ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Waits until the process lists a window on the device; false if it ends or
+// never does.
+bool WaitForListedWindow(const std::filesystem::path& device, pid_t pid) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        for (const auto& entry : vnr::EnumerateListedWindows(device / "run")) {
+            if (entry.process.pid == pid) return true;
+        }
+        if (::kill(pid, 0) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int TopTemplate(const nlohmann::json& dump) {
+    const auto& windows = dump.at("windows");
+    return windows.empty() || windows[0].at("template").is_null() ? -1 : windows[0].at("template").get<int>();
+}
+
+class SingleCopyEndToEnd : public ::testing::Test {
+protected:
+    TempFolder m_temp;
+    std::filesystem::path m_device = m_temp.Path() / "device";
+};
+
+TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFirstKeepsItsWindow) {
+    struct Case {
+        const char* what;
+        std::string setup;  // run once before, to fill the store
+        int shown;
+    };
+    const std::vector<Case> cases = {
+        {"the new-card dialog of an empty store", "", kNewCardTemplate},
+        {"the card window", "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n", kCardTemplate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto device = m_device / c.what;
+        if (!c.setup.empty()) {
+            Vnr setup(device, m_temp.Path(), "setup");
+            setup.Send(c.setup);
+            ASSERT_EQ(setup.Wait(), 0) << setup.Stderr();
+        }
+        Vnr first(device, m_temp.Path(), "first");
+        ASSERT_TRUE(WaitForListedWindow(device, first.Pid())) << first.Stderr();
+        const auto before = Snapshot(device);
+        ASSERT_FALSE(before.empty()) << "the first copy has opened its registry";
+
+        Vnr second(device, m_temp.Path(), "second");
+        second.Send("dump\n");
+        EXPECT_EQ(second.Wait(), 255) << second.Stderr();
+        EXPECT_EQ(second.Stdout(), "") << "nothing is shown";
+        EXPECT_EQ(Snapshot(device), before) << "the registry is not touched";
+
+        first.Send("dump\n");
+        EXPECT_EQ(first.Wait(), 0) << first.Stderr();
+        const auto dumps = first.Dumps();
+        ASSERT_EQ(dumps.size(), 1u);
+        EXPECT_EQ(TopTemplate(dumps[0]), c.shown);
+        EXPECT_TRUE(RunFolderEntries(device, "windows-").empty()) << "an ended copy withdraws its list";
+        EXPECT_TRUE(RunFolderEntries(device, "front-").empty()) << "and its socket";
+    }
+}
+
+TEST_F(SingleCopyEndToEnd, RunningCopyIsAskedToBringItsWindowToTheFrontWhateverTheCaseOfItsPath) {
+    const std::string program = Program();
+    RunningCopy running(m_device / "run", program, Upper(program));
+    running.Command("list 77 78:77");
+
+    Vnr second(m_device, m_temp.Path(), "second");
+    second.Send("dump\n");
+    EXPECT_EQ(second.Wait(), 255) << second.Stderr();
+    EXPECT_EQ(second.Stdout(), "");
+    EXPECT_TRUE(Snapshot(m_device).empty()) << "no registry is created";
+    EXPECT_EQ(running.Serve(), std::vector<std::string>{"front 77"});
+}
+
+TEST_F(SingleCopyEndToEnd, CopyWithoutAReachableWindowLetsTheNewCopyStartAfterItsTries) {
+    struct Case {
+        const char* what;
+        std::string listedProgram;  // empty: the same program
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"no window", "", ""},
+        {"a window of another program", "/usr/bin/other", "list 90"},
+        {"a listed window with no socket", "", "bare 91"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto device = m_device / c.what;
+        const std::string program = Program();
+        RunningCopy running(device / "run", program, c.listedProgram.empty() ? program : c.listedProgram);
+        if (!c.command.empty()) running.Command(c.command);
+
+        Vnr second(device, m_temp.Path(), "second");
+        second.Send("dump\n");
+        EXPECT_EQ(second.Wait(), 0) << second.Stderr();
+        const auto dumps = second.Dumps();
+        ASSERT_EQ(dumps.size(), 1u) << second.Stderr();
+        EXPECT_EQ(TopTemplate(dumps[0]), kNewCardTemplate) << "it started as the first copy would";
+        EXPECT_TRUE(std::filesystem::exists(device / "registry.db"));
+        EXPECT_TRUE(running.Serve().empty()) << "nothing was asked of the running copy";
+    }
+}
+
+TEST_F(SingleCopyEndToEnd, KilledCopyLeavesStaleEntriesThatDoNotStopTheNextOne) {
+    Vnr first(m_device, m_temp.Path(), "first");
+    ASSERT_TRUE(WaitForListedWindow(m_device, first.Pid())) << first.Stderr();
+    first.Kill();
+    ASSERT_FALSE(RunFolderEntries(m_device, "windows-").empty()) << "a killed copy cannot withdraw its list";
+
+    Vnr next(m_device, m_temp.Path(), "next");
+    next.Send("dump\n");
+    EXPECT_EQ(next.Wait(), 0) << next.Stderr();
+    const auto dumps = next.Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(TopTemplate(dumps[0]), kNewCardTemplate);
+}
+
+}  // namespace
