@@ -6,8 +6,8 @@
 //                       three idle waits without one, lets this copy start
 //   SingleCopyService   what a running copy offers the others: its list of
 //                       top-level windows and its socket for front requests
-//   CheckThisCopy       both for this process, on its device and its windows,
-//                       for the entry point (framework::SetSingleCopyCheck)
+//   CheckThisCopy       both for this process, on its device and its windows;
+//                       the entry point runs it (SingleCopyStartup.cpp installs it)
 #pragma once
 
 #include <filesystem>

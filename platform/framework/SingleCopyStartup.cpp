@@ -1,4 +1,5 @@
-// The single-copy check that the entry point runs, and, once this copy
+// The single-copy check, installed into the entry point by this file's static
+// initialiser (it is linked as an object of the entry point), and, once this copy
 // starts, what it offers its windows to later copies: the list of its top-level
 // windows in the device's run/ folder, kept up to date as windows come and go,
 // and the socket on which they ask it to come to the front, polled by the
@@ -87,4 +88,9 @@ framework::SingleCopy CheckThisCopy() {
     return framework::SingleCopy::Proceed;
 }
 
+namespace {
+
+[[maybe_unused]] const bool g_installed = (framework::SetSingleCopyCheck(&CheckThisCopy), true);
+
+}  // namespace
 }  // namespace vnr
