@@ -1,0 +1,52 @@
+// Canvas: a 32-bit picture of the screen (0xAARRGGBB, opaque) with the few
+// drawing operations the screen painter needs. Everything is clipped to the
+// canvas and to the clip rectangle given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+#include "platform/window/Resources.h"
+
+namespace vnr::pixels {
+
+using Colour = std::uint32_t;
+
+class Canvas {
+public:
+    Canvas(int width, int height, Colour background);
+
+    // Attributes
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Colour At(int x, int y) const;
+    const std::vector<Colour>& Pixels() const { return m_pixels; }
+
+    // Operations
+    void Set(int x, int y, Colour colour, const RECT& clip);
+    void Fill(const RECT& rect, Colour colour);
+    void Frame(const RECT& rect, Colour colour);
+    // A raised (or, with sunken, pressed) edge inside rect.
+    void Bevel(const RECT& rect, bool sunken);
+    // A bitmap's part `source` (in the bitmap's pixels), its top-left corner at
+    // x, y; pixels of the colour `transparent`, or with no alpha, are left out.
+    void Blit(const res::Bitmap& bitmap, const RECT& source, int x, int y, const RECT& clip,
+              std::optional<Colour> transparent = std::nullopt);
+    // One line of text in the built-in font from x, y (the top of its cells);
+    // returns the x after its last character. `underline` marks one character.
+    int Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline = -1);
+
+    static int TextWidth(std::u16string_view text);
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<Colour> m_pixels;
+};
+
+RECT Intersect(const RECT& a, const RECT& b);
+
+}  // namespace vnr::pixels

@@ -1,0 +1,467 @@
+#include "platform/screen/pixels/ScreenPainter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/screen/pixels/PixelFont.h"
+#include "platform/window/Icons.h"
+#include "platform/window/PrefixText.h"
+#include "platform/window/Resources.h"
+#include "platform/window/WinConst.h"
+#include "platform/window/Window.h"
+
+namespace vnr::pixels {
+namespace {
+
+using screen::ControlView;
+using screen::MenuBarView;
+using screen::ScreenView;
+using screen::WindowView;
+
+constexpr int kCaptionHeight = 16;  // of a dialog that is not full screen
+constexpr int kDropButtonWidth = 13;
+constexpr Colour kDesktop = 0xFFFFFFFF;
+constexpr Colour kDarkEdge = 0xFF808080;
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+RECT Deflate(const RECT& r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
+
+// A line of shown text and where it starts in the whole shown text.
+struct TextLine {
+    std::u16string text;
+    int start = 0;
+};
+
+// Splits at line feeds (a carriage return before one is dropped) and, when
+// wrapping, at the last blank that keeps a line inside `width`.
+std::vector<TextLine> LayOut(const std::u16string& shown, int width, bool wrap) {
+    std::vector<TextLine> lines;
+    const int fit = std::max(1, width / kCellWidth);
+    std::size_t start = 0;
+    while (start <= shown.size()) {
+        std::size_t end = shown.find(u'\n', start);
+        if (end == std::u16string::npos) {
+            end = shown.size();
+        }
+        std::size_t lineEnd = end > start && shown[end - 1] == u'\r' ? end - 1 : end;
+        std::size_t from = start;
+        while (wrap && lineEnd - from > static_cast<std::size_t>(fit)) {
+            std::size_t cut = shown.rfind(u' ', from + static_cast<std::size_t>(fit));
+            if (cut == std::u16string::npos || cut <= from) {
+                cut = from + static_cast<std::size_t>(fit);
+                lines.push_back({shown.substr(from, cut - from), static_cast<int>(from)});
+                from = cut;
+            } else {
+                lines.push_back({shown.substr(from, cut - from), static_cast<int>(from)});
+                from = cut + 1;
+            }
+        }
+        lines.push_back({shown.substr(from, lineEnd - from), static_cast<int>(from)});
+        if (end == shown.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+int AlignedX(const RECT& r, int textWidth, DWORD type) {
+    if (type == SS_CENTER) {
+        return r.left + (Width(r) - textWidth) / 2;
+    }
+    if (type == SS_RIGHT) {
+        return r.right - textWidth;
+    }
+    return r.left;
+}
+
+std::optional<res::IconImage> IconImageFor(HICON icon, int size) {
+    const std::optional<int> id = win::IconResourceId(icon);
+    const res::ResourceFile* file = res::ProgramResources();
+    if (!id || !file) {
+        return std::nullopt;
+    }
+    std::optional<res::IconGroup> group = file->LoadIconGroup(static_cast<std::uint16_t>(*id));
+    if (!group || group->images.empty()) {
+        return std::nullopt;
+    }
+    // The largest image that fits, else the smallest.
+    auto best =
+        std::min_element(group->images.begin(), group->images.end(),
+                         [](const auto& a, const auto& b) { return a.colour.width < b.colour.width; });
+    for (auto it = group->images.begin(); it != group->images.end(); ++it) {
+        if (it->colour.width <= size && it->colour.width > best->colour.width) {
+            best = it;
+        }
+    }
+    return *best;
+}
+
+class Painter {
+public:
+    explicit Painter(const ScreenView& view)
+        : m_view(view), m_canvas(kScreenWidth, kScreenHeight, kDesktop) {}
+
+    Canvas Paint() {
+        for (auto it = m_view.windows.rbegin(); it != m_view.windows.rend(); ++it) {
+            PaintWindow(*it, &*it == &m_view.windows.front());
+        }
+        PaintNavigationBar();
+        PaintMenuBar();
+        if (m_view.sipUp) {
+            PaintInputPanel(m_view.sipRect);
+        }
+        return std::move(m_canvas);
+    }
+
+private:
+    RECT ClientOf(const WindowView& w) const {
+        if (w.fullScreen) {
+            return w.rect;
+        }
+        RECT client{};
+        POINT origin{0, 0};
+        if (w.hwnd && IsWindow(w.hwnd) && GetClientRect(w.hwnd, &client) && ClientToScreen(w.hwnd, &origin)) {
+            return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        }
+        return RECT{w.rect.left, w.rect.top + kCaptionHeight, w.rect.right, w.rect.bottom};
+    }
+
+    void PaintWindow(const WindowView& w, bool front) {
+        const RECT client = ClientOf(w);
+        m_canvas.Fill(w.rect, kWhite);
+        if (!w.fullScreen) {
+            PaintCaption(w, RECT{w.rect.left, w.rect.top, w.rect.right, client.top});
+            m_canvas.Frame(w.rect, kBlack);
+        }
+        if (w.messageBox) {
+            PaintMessageBoxIcon(w, client);
+        }
+        for (const ControlView& c : w.controls) {
+            if (c.visible) {
+                PaintControl(c, Intersect(c.rect, client), front && c.hwnd == w.focus && c.hwnd != nullptr);
+            }
+        }
+    }
+
+    void PaintCaption(const WindowView& w, const RECT& bar) {
+        if (Height(bar) <= 1) {
+            return;
+        }
+        m_canvas.Fill(bar, kTitleBar);
+        RECT textArea = Deflate(bar, 3, 0);
+        if (w.closeBox) {
+            const RECT box{bar.right - 15, bar.top + 2, bar.right - 3, bar.top + 14};
+            m_canvas.Fill(box, kFace);
+            m_canvas.Bevel(box, false);
+            for (int i = 3; i < 9; ++i) {
+                m_canvas.Set(box.left + i, box.top + i, kBlack, box);
+                m_canvas.Set(box.left + 11 - i, box.top + i, kBlack, box);
+            }
+            textArea.right = box.left - 2;
+        }
+        if (w.doneButton) {
+            const int right = textArea.right;
+            const RECT ok{right - 20, bar.top + 2, right - 2, bar.top + 14};
+            m_canvas.Frame(ok, kWhite);
+            m_canvas.Text(ok.left + 3, ok.top - 1, u"ok", kWhite, ok);
+            textArea.right = ok.left - 2;
+        }
+        m_canvas.Text(textArea.left + 1, bar.top + (Height(bar) - kCellHeight) / 2, w.caption, kWhite,
+                      textArea);
+    }
+
+    // The symbol of the box's type, left of its text when the text leaves room.
+    void PaintMessageBoxIcon(const WindowView& w, const RECT& client) {
+        const UINT icon = w.messageBoxType & MB_ICONMASK;
+        const auto text = std::find_if(w.controls.begin(), w.controls.end(),
+                                       [](const ControlView& c) { return c.className == "Static"; });
+        if (icon == 0 || text == w.controls.end() || text->rect.left - client.left < 24) {
+            return;
+        }
+        const Colour fill = icon == MB_ICONHAND          ? 0xFFFF0000
+                            : icon == MB_ICONEXCLAMATION ? 0xFFFFFF00
+                                                         : 0xFF0000FF;
+        const char16_t mark = icon == MB_ICONHAND          ? u'X'
+                              : icon == MB_ICONQUESTION    ? u'?'
+                              : icon == MB_ICONEXCLAMATION ? u'!'
+                                                           : u'i';
+        const int cx = client.left + 12, cy = text->rect.top + 8, radius = 8;
+        const RECT clip = client;
+        for (int y = -radius; y <= radius; ++y) {
+            for (int x = -radius; x <= radius; ++x) {
+                const int d = x * x + y * y;
+                if (d <= radius * radius) {
+                    m_canvas.Set(cx + x, cy + y, d > (radius - 1) * (radius - 1) ? kBlack : fill, clip);
+                }
+            }
+        }
+        const Colour markColour = icon == MB_ICONEXCLAMATION ? kBlack : kWhite;
+        m_canvas.Text(cx - 2, cy - kBaseline + 3, std::u16string_view(&mark, 1), markColour, clip);
+    }
+
+    void PaintControl(const ControlView& c, const RECT& clip, bool focused) {
+        if (c.className == "Static") {
+            PaintStatic(c, clip);
+        } else if (c.className == "Edit") {
+            PaintEdit(c, clip, focused);
+        } else if (c.className == "Button") {
+            PaintButton(c, clip, focused);
+        } else if (c.className == "ComboBox") {
+            PaintComboBox(c, clip, focused);
+        }
+    }
+
+    void PaintStatic(const ControlView& c, const RECT& clip) {
+        const DWORD type = c.style & SS_TYPEMASK;
+        if (type == SS_ICON) {
+            if (auto image = IconImageFor(c.icon, std::max(Width(c.rect), Height(c.rect)))) {
+                const res::Bitmap& b = image->colour;
+                m_canvas.Blit(b, RECT{0, 0, b.width, b.height}, c.rect.left, c.rect.top, clip);
+            }
+            return;
+        }
+        if (type == SS_BLACKRECT) {
+            m_canvas.Fill(clip, kBlack);
+            return;
+        }
+        const win::PrefixText prefix = win::ParsePrefix(c.text, (c.style & SS_NOPREFIX) != 0);
+        const bool wrap = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+        const Colour colour = c.enabled ? kBlack : kGreyText;
+        int y = c.rect.top;
+        for (const TextLine& line : LayOut(prefix.shown, Width(c.rect), wrap)) {
+            const int x =
+                AlignedX(c.rect, Canvas::TextWidth(line.text), type == SS_LEFTNOWORDWRAP ? SS_LEFT : type);
+            const int underline = prefix.underline >= line.start &&
+                                          prefix.underline < line.start + static_cast<int>(line.text.size())
+                                      ? prefix.underline - line.start
+                                      : -1;
+            m_canvas.Text(x, y, line.text, colour, clip, underline);
+            y += kCellHeight;
+        }
+    }
+
+    void PaintEdit(const ControlView& c, const RECT& clip, bool focused) {
+        m_canvas.Fill(clip, kWhite);
+        if (c.style & WS_BORDER) {
+            m_canvas.Frame(c.rect, kBlack);
+        }
+        std::u16string text = c.text;
+        if (c.style & ES_PASSWORD) {
+            text.assign(text.size(), u'*');
+        }
+        const RECT inner = Intersect(Deflate(c.rect, 2, 1), clip);
+        const int visible = std::max(1, (Width(c.rect) - 4) / kCellWidth);
+        const int caret = std::clamp(c.selEnd, 0, static_cast<int>(text.size()));
+        // Scrolled just enough that the caret shows.
+        const int first = std::max(0, caret - visible);
+        const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
+        const int x = c.rect.left + 3;
+        const int selFrom = std::clamp(std::min(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
+        const int selTo = std::clamp(std::max(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
+        const Colour colour = c.enabled ? kBlack : kGreyText;
+        for (int i = first; i < static_cast<int>(text.size()); ++i) {
+            const int cx = x + (i - first) * kCellWidth;
+            const bool selected = focused && i >= selFrom && i < selTo;
+            if (selected) {
+                m_canvas.Fill(Intersect(RECT{cx - 1, y, cx + kCellWidth - 1, y + kCellHeight - 2}, inner),
+                              kHighlight);
+            }
+            m_canvas.Text(cx, y - 1, std::u16string_view(&text[static_cast<std::size_t>(i)], 1),
+                          selected ? kWhite : colour, inner);
+        }
+        if (focused && selFrom == selTo) {
+            const int cx = x + (caret - first) * kCellWidth - 1;
+            m_canvas.Fill(Intersect(RECT{cx, y, cx + 1, y + kCellHeight - 2}, inner), kBlack);
+        }
+    }
+
+    void PaintButton(const ControlView& c, const RECT& clip, bool focused) {
+        const DWORD type = c.style & BS_TYPEMASK;
+        const win::PrefixText prefix = win::ParsePrefix(c.text, false);
+        const Colour colour = c.enabled ? kBlack : kGreyText;
+        if (type == BS_GROUPBOX) {
+            m_canvas.Frame(RECT{c.rect.left, c.rect.top + kCellHeight / 2, c.rect.right, c.rect.bottom},
+                           kDarkEdge);
+            const int end = c.rect.left + 6;
+            m_canvas.Fill(Intersect(RECT{end, c.rect.top, end + Canvas::TextWidth(prefix.shown) + 2,
+                                         c.rect.top + kCellHeight},
+                                    clip),
+                          kWhite);
+            m_canvas.Text(end + 1, c.rect.top, prefix.shown, colour, clip, prefix.underline);
+            return;
+        }
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+            const RECT box{c.rect.left, c.rect.top + (Height(c.rect) - 11) / 2, c.rect.left + 11,
+                           c.rect.top + (Height(c.rect) - 11) / 2 + 11};
+            m_canvas.Fill(Intersect(box, clip), kWhite);
+            m_canvas.Frame(box, kBlack);
+            m_canvas.Text(box.right + 4, c.rect.top + (Height(c.rect) - kCellHeight) / 2, prefix.shown,
+                          colour, clip, prefix.underline);
+            return;
+        }
+        m_canvas.Fill(clip, kFace);
+        RECT edge = c.rect;
+        if (type == BS_DEFPUSHBUTTON) {
+            m_canvas.Frame(c.rect, kBlack);
+            edge = Deflate(edge, 1, 1);
+        }
+        m_canvas.Bevel(edge, false);
+        const int width = Canvas::TextWidth(prefix.shown);
+        const int x = c.rect.left + (Width(c.rect) - width) / 2;
+        const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
+        const RECT inner = Intersect(Deflate(edge, 2, 2), clip);
+        m_canvas.Text(x, y, prefix.shown, colour, inner, prefix.underline);
+        if (focused) {
+            const RECT dots = Deflate(edge, 3, 3);
+            for (int px = dots.left; px < dots.right; px += 2) {
+                m_canvas.Set(px, dots.top, kBlack, clip);
+                m_canvas.Set(px, dots.bottom - 1, kBlack, clip);
+            }
+            for (int py = dots.top; py < dots.bottom; py += 2) {
+                m_canvas.Set(dots.left, py, kBlack, clip);
+                m_canvas.Set(dots.right - 1, py, kBlack, clip);
+            }
+        }
+    }
+
+    void PaintComboBox(const ControlView& c, const RECT& clip, bool focused) {
+        m_canvas.Fill(clip, kWhite);
+        m_canvas.Frame(c.rect, kBlack);
+        const RECT button{c.rect.right - kDropButtonWidth - 1, c.rect.top + 1, c.rect.right - 1,
+                          c.rect.bottom - 1};
+        m_canvas.Fill(Intersect(button, clip), kFace);
+        m_canvas.Bevel(button, false);
+        const int ax = button.left + Width(button) / 2, ay = button.top + Height(button) / 2 - 1;
+        for (int row = 0; row < 3; ++row) {
+            for (int dx = -2 + row; dx <= 2 - row; ++dx) {
+                m_canvas.Set(ax + dx, ay + row, kBlack, clip);
+            }
+        }
+        const RECT field =
+            Intersect(RECT{c.rect.left + 2, c.rect.top + 2, button.left - 1, c.rect.bottom - 2}, clip);
+        const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
+        Colour colour = c.enabled ? kBlack : kGreyText;
+        if (focused) {
+            m_canvas.Fill(field, kHighlight);
+            colour = kWhite;
+        }
+        m_canvas.Text(c.rect.left + 3, y, c.text, colour, field);
+    }
+
+    // The frontmost full-screen window names the screen; else the front window.
+    const WindowView* TitleWindow() const {
+        for (const WindowView& w : m_view.windows) {
+            if (w.fullScreen) {
+                return &w;
+            }
+        }
+        return m_view.windows.empty() ? nullptr : &m_view.windows.front();
+    }
+
+    void PaintNavigationBar() {
+        const RECT bar{0, 0, kScreenWidth, kNavBarHeight};
+        m_canvas.Fill(bar, kTitleBar);
+        // The start flag: four coloured panes.
+        const Colour panes[] = {0xFFFF0000, 0xFF00C000, 0xFF0000FF, 0xFFFFFF00};
+        for (int i = 0; i < 4; ++i) {
+            const int x = 5 + (i % 2) * 8, y = 5 + (i / 2) * 8;
+            m_canvas.Fill(RECT{x, y, x + 7, y + 7}, panes[i]);
+        }
+        const WindowView* w = TitleWindow();
+        if (!w) {
+            return;
+        }
+        RECT title{24, 0, kScreenWidth - 4, kNavBarHeight};
+        if (w->fullScreen && w->doneButton) {
+            const RECT ok{kScreenWidth - 30, 5, kScreenWidth - 6, 21};
+            m_canvas.Fill(ok, kWhite);
+            m_canvas.Frame(ok, kBlack);
+            m_canvas.Text(ok.left + 6, ok.top + 1, u"ok", kTitleBar, ok);
+            title.right = ok.left - 4;
+        }
+        m_canvas.Text(title.left, (kNavBarHeight - kCellHeight) / 2, w->caption, kWhite, title);
+    }
+
+    void PaintMenuBar() {
+        const RECT bar{0, kScreenHeight - kMenuBarHeight, kScreenWidth, kScreenHeight};
+        m_canvas.Fill(bar, kFace);
+        m_canvas.Fill(RECT{bar.left, bar.top, bar.right, bar.top + 1}, kDarkEdge);
+        m_canvas.Fill(RECT{bar.left, bar.top + 1, bar.right, bar.top + 2}, kWhite);
+        const MenuBarView* menu = nullptr;
+        for (const WindowView& w : m_view.windows) {
+            if (w.menuBar) {
+                menu = &*w.menuBar;
+                break;
+            }
+        }
+        if (!menu) {
+            return;
+        }
+        std::optional<res::Bitmap> images;
+        if (const res::ResourceFile* file = res::ProgramResources(); file && menu->bitmapId > 0) {
+            images = file->LoadBitmap(static_cast<std::uint16_t>(menu->bitmapId));
+        }
+        for (const screen::ToolbarButtonView& button : menu->buttons) {
+            const RECT r = button.rect;
+            if (button.id == 0) {
+                const int x = r.left + Width(r) / 2 - 1;
+                m_canvas.Fill(RECT{x, r.top + 2, x + 1, r.bottom - 2}, kDarkEdge);
+                m_canvas.Fill(RECT{x + 1, r.top + 2, x + 2, r.bottom - 2}, kWhite);
+                continue;
+            }
+            if (!images || button.image < 0) {
+                continue;
+            }
+            const int w = menu->imageSize.cx, h = menu->imageSize.cy;
+            const RECT source{button.image * w, 0, button.image * w + w, h};
+            m_canvas.Blit(*images, source, r.left + (Width(r) - w) / 2, r.top + (Height(r) - h) / 2, r);
+        }
+    }
+
+    void PaintInputPanel(const RECT& panel) {
+        static const std::u16string_view kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'",
+                                                    u"zxcvbnm,./"};
+        m_canvas.Fill(panel, kFace);
+        m_canvas.Fill(RECT{panel.left, panel.top, panel.right, panel.top + 1}, kDarkEdge);
+        const int rowHeight = Height(panel) / 5;
+        const int keyWidth = 18;
+        for (int row = 0; row < 4; ++row) {
+            const int left = panel.left + 3 + row * keyWidth / 3;
+            const int top = panel.top + 1 + row * rowHeight;
+            for (std::size_t k = 0; k < kRows[row].size(); ++k) {
+                const RECT key{left + static_cast<int>(k) * keyWidth, top + 1,
+                               left + static_cast<int>(k + 1) * keyWidth - 1, top + rowHeight};
+                m_canvas.Fill(key, kWhite);
+                m_canvas.Frame(key, kDarkEdge);
+                m_canvas.Text(key.left + 6, key.top + (Height(key) - kCellHeight) / 2,
+                              kRows[row].substr(k, 1), kBlack, key);
+            }
+        }
+        const int top = panel.top + 1 + 4 * rowHeight;
+        const RECT space{panel.left + 3 + 3 * keyWidth, top + 1, panel.left + 3 + 9 * keyWidth - 1,
+                         panel.bottom - 1};
+        m_canvas.Fill(space, kWhite);
+        m_canvas.Frame(space, kDarkEdge);
+    }
+
+    const ScreenView& m_view;
+    Canvas m_canvas;
+};
+
+}  // namespace
+
+Canvas PaintScreen(const ScreenView& view) {
+    return Painter(view).Paint();
+}
+
+}  // namespace vnr::pixels

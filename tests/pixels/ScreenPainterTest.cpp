@@ -1,0 +1,334 @@
+// The painted screen, from screen models made by the tests: what each part
+// of the screen shows, and that it stays in its place.
+#include <gtest/gtest.h>
+
+#include "platform/screen/pixels/PixelFont.h"
+#include "platform/screen/pixels/ScreenPainter.h"
+#include "platform/window/Resources.h"
+#include "platform/window/WinConst.h"
+#include "platform/window/Window.h"
+#include "res/resource.h"
+
+using namespace vnr::pixels;
+using vnr::screen::ControlView;
+using vnr::screen::ScreenView;
+using vnr::screen::WindowView;
+
+namespace {
+
+constexpr RECT kFullScreen{0, kNavBarHeight, kScreenWidth, kScreenHeight - kMenuBarHeight};
+
+WindowView FullScreenWindow(std::u16string caption, std::vector<ControlView> controls = {}) {
+    WindowView w;
+    w.caption = std::move(caption);
+    w.fullScreen = true;
+    w.doneButton = true;
+    w.enabled = true;
+    w.rect = kFullScreen;
+    w.controls = std::move(controls);
+    return w;
+}
+
+ControlView Control(std::string className, std::u16string text, RECT rect, DWORD style) {
+    ControlView c;
+    c.className = std::move(className);
+    c.text = std::move(text);
+    c.rect = rect;
+    c.style = WS_CHILD | WS_VISIBLE | style;
+    c.visible = true;
+    c.enabled = true;
+    return c;
+}
+
+int Count(const Canvas& canvas, const RECT& area, Colour colour) {
+    int count = 0;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        for (LONG x = area.left; x < area.right; ++x) {
+            count += canvas.At(x, y) == colour;
+        }
+    }
+    return count;
+}
+
+// The pixels of an area, to compare two drawings of it.
+std::vector<Colour> Area(const Canvas& canvas, const RECT& area) {
+    std::vector<Colour> pixels;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        for (LONG x = area.left; x < area.right; ++x) {
+            pixels.push_back(canvas.At(x, y));
+        }
+    }
+    return pixels;
+}
+
+Canvas OneStatic(std::u16string text, RECT rect, DWORD style) {
+    ScreenView view;
+    view.windows.push_back(FullScreenWindow(u"Card", {Control("Static", std::move(text), rect, style)}));
+    return PaintScreen(view);
+}
+
+}  // namespace
+
+TEST(ScreenPainter, TheBarsFrameAnEmptyScreen) {
+    const Canvas screen = PaintScreen(ScreenView{});
+    ASSERT_EQ(screen.Width(), 240);
+    ASSERT_EQ(screen.Height(), 320);
+    EXPECT_EQ(screen.At(120, 1), kTitleBar);
+    EXPECT_EQ(screen.At(120, kNavBarHeight - 1), kTitleBar);
+    EXPECT_NE(screen.At(120, kNavBarHeight), kTitleBar);
+    EXPECT_EQ(screen.At(120, kScreenHeight - 5), kFace);
+    EXPECT_NE(screen.At(120, kScreenHeight - kMenuBarHeight - 1), kFace);
+    // No title and no Done button without a window.
+    EXPECT_EQ(Count(screen, RECT{24, 0, 240, kNavBarHeight}, kWhite), 0);
+}
+
+TEST(ScreenPainter, TheNavigationBarShowsTheTitleAndTheDoneButtonOfTheFullScreenWindow) {
+    struct Case {
+        const char* name;
+        bool done;
+        bool fullScreen;
+        bool doneShown;
+    };
+    const Case cases[] = {
+        {"full screen with Done", true, true, true},
+        {"full screen without Done", false, true, false},
+        {"a plain dialog", true, false, false},
+    };
+    const RECT doneArea{kScreenWidth - 34, 0, kScreenWidth, kNavBarHeight};
+    for (const Case& c : cases) {
+        ScreenView view;
+        WindowView w = FullScreenWindow(u"Velnora");
+        w.doneButton = c.done;
+        w.fullScreen = c.fullScreen;
+        if (!c.fullScreen) {
+            w.rect = RECT{20, 100, 220, 200};
+        }
+        view.windows.push_back(w);
+        const Canvas screen = PaintScreen(view);
+        EXPECT_EQ(Count(screen, doneArea, kWhite) > 100, c.doneShown) << c.name;
+        EXPECT_GT(Count(screen, RECT{24, 0, 24 + 7 * kCellWidth, kNavBarHeight}, kWhite), 20) << c.name;
+    }
+}
+
+TEST(ScreenPainter, TheTitleComesFromTheFrontmostFullScreenWindow) {
+    ScreenView view;
+    WindowView box = FullScreenWindow(u"Wait");
+    box.fullScreen = false;
+    box.rect = RECT{30, 120, 210, 200};
+    view.windows.push_back(box);
+    view.windows.push_back(FullScreenWindow(u"Velnora"));
+    ScreenView alone;
+    alone.windows.push_back(FullScreenWindow(u"Velnora"));
+    const RECT title{24, 0, 180, kNavBarHeight};
+    EXPECT_EQ(Area(PaintScreen(view), title), Area(PaintScreen(alone), title));
+}
+
+TEST(ScreenPainter, AStaticLineIsCutAtItsEdgesAndShowsOnlyItsFirstLine) {
+    const RECT rect{7, 34, 7 + 60, 34 + kCellHeight};
+    const Canvas screen = OneStatic(u"Street Addr: 1 Long Road Name\nSecond\nThird", rect,
+                                    WS_GROUP | SS_NOTIFY | SS_LEFTNOWORDWRAP);
+    EXPECT_GT(Count(screen, rect, kBlack), 50);
+    EXPECT_EQ(Count(screen, kFullScreen, kBlack), Count(screen, rect, kBlack));
+}
+
+TEST(ScreenPainter, AWrappingStaticBreaksAtBlanksWithinItsWidth) {
+    const RECT rect{10, 40, 10 + 9 * kCellWidth, 40 + 3 * kCellHeight};
+    const Canvas wrapped = OneStatic(u"one two three", rect, SS_LEFT);
+    const Canvas lines = OneStatic(u"one two\nthree", rect, SS_LEFT);
+    EXPECT_EQ(Area(wrapped, rect), Area(lines, rect));
+    const Canvas unwrapped = OneStatic(u"one two three", rect, SS_LEFTNOWORDWRAP);
+    EXPECT_NE(Area(unwrapped, rect), Area(lines, rect));
+}
+
+TEST(ScreenPainter, AmpersandsAreMnemonicsUnlessTheStaticSaysOtherwise) {
+    const RECT rect{10, 40, 130, 40 + kCellHeight};
+    struct Case {
+        const char* name;
+        std::u16string text;
+        DWORD style;
+        std::u16string same;  // shown as this text with SS_NOPREFIX
+        bool underlined;
+    };
+    const Case cases[] = {
+        {"double ampersand", u"A&&B", SS_LEFTNOWORDWRAP, u"A&B", false},
+        {"no prefix", u"A&B", SS_LEFTNOWORDWRAP | SS_NOPREFIX, u"A&B", false},
+        {"mnemonic", u"&Name", SS_LEFTNOWORDWRAP, u"Name", true},
+    };
+    for (const Case& c : cases) {
+        const Canvas shown = OneStatic(c.text, rect, c.style);
+        const Canvas plain = OneStatic(c.same, rect, SS_LEFTNOWORDWRAP | SS_NOPREFIX);
+        const RECT underline{rect.left, rect.top + kBaseline + 2, rect.right, rect.top + kBaseline + 3};
+        EXPECT_EQ(Area(shown, RECT{rect.left, rect.top, rect.right, underline.top}),
+                  Area(plain, RECT{rect.left, rect.top, rect.right, underline.top}))
+            << c.name;
+        EXPECT_EQ(Count(shown, underline, kBlack) > Count(plain, underline, kBlack), c.underlined) << c.name;
+    }
+}
+
+TEST(ScreenPainter, TextIsAlignedAsItsStyleSays) {
+    const RECT rect{0, 40, 240, 40 + kCellHeight};
+    struct Case {
+        DWORD style;
+        LONG left, right;  // where the ink must lie
+    };
+    const int width = 4 * kCellWidth;
+    const Case cases[] = {
+        {SS_LEFT, 0, width},
+        {SS_CENTER, (240 - width) / 2, (240 + width) / 2},
+        {SS_RIGHT, 240 - width, 240},
+    };
+    for (const Case& c : cases) {
+        const Canvas screen = OneStatic(u"Word", rect, c.style);
+        const int ink = Count(screen, rect, kBlack);
+        EXPECT_GT(ink, 20) << c.style;
+        EXPECT_EQ(Count(screen, RECT{c.left, rect.top, c.right, rect.bottom}, kBlack), ink) << c.style;
+    }
+}
+
+TEST(ScreenPainter, AFocusedEditShowsItsCaretAndSelection) {
+    const RECT rect{75, 34, 195, 55};
+    ControlView edit = Control("Edit", u"Home", rect, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+    edit.hwnd = reinterpret_cast<HWND>(std::uintptr_t{0x1234});
+    struct Case {
+        const char* name;
+        int selStart, selEnd;
+        bool focused;
+        bool highlighted;
+    };
+    const Case cases[] = {
+        {"all selected", 0, 4, true, true},
+        {"caret at the end", 4, 4, true, false},
+        {"not focused", 0, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        edit.selStart = c.selStart;
+        edit.selEnd = c.selEnd;
+        ScreenView view;
+        WindowView w = FullScreenWindow(u"Name", {edit});
+        w.focus = c.focused ? edit.hwnd : nullptr;
+        view.windows.push_back(w);
+        const Canvas screen = PaintScreen(view);
+        EXPECT_EQ(screen.At(rect.left, rect.top + 5), kBlack) << c.name;  // the border
+        EXPECT_EQ(Count(screen, rect, kHighlight) > 0, c.highlighted) << c.name;
+        // The caret: a black column just after the fourth character.
+        const int caretX = rect.left + 3 + 4 * kCellWidth - 1;
+        const int caret = Count(screen, RECT{caretX, rect.top + 3, caretX + 1, rect.bottom - 3}, kBlack);
+        EXPECT_EQ(caret > 8, c.focused && !c.highlighted) << c.name;
+    }
+}
+
+TEST(ScreenPainter, ALongEditTextScrollsToItsCaret) {
+    const RECT rect{10, 40, 10 + 10 * kCellWidth + 4, 61};
+    ControlView edit = Control("Edit", u"abcdefghijklmnopqrstuvwxyz", rect, WS_BORDER | ES_AUTOHSCROLL);
+    edit.selStart = edit.selEnd = 26;
+    ScreenView atEnd;
+    atEnd.windows.push_back(FullScreenWindow(u"Field", {edit}));
+    ControlView tail = Control("Edit", u"qrstuvwxyz", rect, WS_BORDER | ES_AUTOHSCROLL);
+    tail.selStart = tail.selEnd = 10;
+    ScreenView shown;
+    shown.windows.push_back(FullScreenWindow(u"Field", {tail}));
+    EXPECT_EQ(Area(PaintScreen(atEnd), rect), Area(PaintScreen(shown), rect));
+}
+
+TEST(ScreenPainter, TheFrontWindowCoversTheOnesBehind) {
+    ScreenView view;
+    WindowView front = FullScreenWindow(u"New Business Card");
+    front.fullScreen = false;
+    front.doneButton = false;
+    front.closeBox = true;
+    front.rect = RECT{17, 100, 223, 215};
+    WindowView back =
+        FullScreenWindow(u"Velnora", {Control("Static", u"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+                                              RECT{0, 150, 240, 150 + kCellHeight}, SS_LEFTNOWORDWRAP)});
+    view.windows = {front, back};
+    const Canvas screen = PaintScreen(view);
+    // Inside the front window, under its caption, the line behind does not show.
+    EXPECT_EQ(Count(screen, RECT{18, 150, 222, 150 + kCellHeight}, kBlack), 0);
+    EXPECT_GT(Count(screen, RECT{0, 150, 17, 150 + kCellHeight}, kBlack), 0);
+    // Its caption bar with the close box.
+    EXPECT_EQ(screen.At(40, 102), kTitleBar);
+    EXPECT_EQ(screen.At(17, 180), kBlack);  // the frame
+    EXPECT_GT(Count(screen, RECT{223 - 15, 102, 223 - 3, 114}, kFace), 20);
+}
+
+TEST(ScreenPainter, TheMenuBarShowsEachButtonsImageFromTheToolbarBitmap) {
+    const auto* resources = vnr::res::ProgramResources();
+    ASSERT_NE(resources, nullptr);
+    const auto bitmap = resources->LoadBitmap(IDR_CARDBAR);
+    ASSERT_TRUE(bitmap);
+    vnr::screen::MenuBarView bar;
+    bar.bitmapId = IDR_CARDBAR;
+    bar.buttonSize = SIZE{23, 21};
+    bar.imageSize = SIZE{16, 15};
+    const int top = kScreenHeight - kMenuBarHeight + 3;
+    int x = 2;
+    const int ids[] = {ID_CARD_NEW, ID_CARD_OPEN, ID_CARD_DELETE, 0, ID_CARD_BEAM, ID_ABOUT};
+    int image = 0;
+    for (int id : ids) {
+        const int width = id ? 23 : 6;
+        bar.buttons.push_back({id, id ? image++ : -1, RECT{x, top, x + width, top + 21}});
+        x += width;
+    }
+    ScreenView view;
+    WindowView w = FullScreenWindow(u"Velnora");
+    w.menuBar = bar;
+    view.windows.push_back(w);
+    const Canvas screen = PaintScreen(view);
+    for (const auto& button : bar.buttons) {
+        if (button.id == 0) {
+            continue;
+        }
+        SCOPED_TRACE("button " + std::to_string(button.id));
+        const int left = button.rect.left + (23 - 16) / 2, imageTop = button.rect.top + (21 - 15) / 2;
+        for (int y = 0; y < 15; ++y) {
+            for (int ix = 0; ix < 16; ++ix) {
+                ASSERT_EQ(screen.At(left + ix, imageTop + y),
+                          bitmap->argb[static_cast<std::size_t>(y * 80 + button.image * 16 + ix)])
+                    << ix << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ScreenPainter, TheInputPanelCoversTheWindowOnlyWhenUp) {
+    const RECT panel{0, kScreenHeight - kMenuBarHeight - 80, kScreenWidth, kScreenHeight - kMenuBarHeight};
+    for (bool up : {true, false}) {
+        ScreenView view;
+        view.windows.push_back(FullScreenWindow(u"Name"));
+        view.sipUp = up;
+        view.sipRect = panel;
+        const Canvas screen = PaintScreen(view);
+        const int face = Count(screen, panel, kFace);
+        EXPECT_EQ(face > 1000, up) << up;
+        EXPECT_EQ(screen.At(120, panel.top - 1), kWhite) << up;
+    }
+}
+
+TEST(ScreenPainter, AnIconStaticShowsTheProgramIcon) {
+    ASSERT_NE(vnr::res::ProgramResources(), nullptr);
+    ControlView icon = Control("Static", u"", RECT{26, 60, 57, 93}, SS_ICON);
+    icon.icon = LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_APP));
+    ASSERT_NE(icon.icon, nullptr);
+    ScreenView view;
+    view.windows.push_back(FullScreenWindow(u"About", {icon}));
+    const Canvas screen = PaintScreen(view);
+    const auto group = vnr::res::ProgramResources()->LoadIconGroup(IDI_APP);
+    ASSERT_TRUE(group);
+    const vnr::res::Bitmap& large = group->images[0].colour;
+    ASSERT_EQ(large.width, 32);
+    int same = 0, opaque = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const auto pixel = large.argb[static_cast<std::size_t>(y * 32 + x)];
+            if (pixel >> 24) {
+                ++opaque;
+                same += screen.At(26 + x, 60 + y) == pixel;
+            } else {
+                EXPECT_EQ(screen.At(26 + x, 60 + y), kWhite) << x << "," << y;
+            }
+        }
+    }
+    // The 31-pixel-wide control cuts the last column of the 32-pixel image.
+    EXPECT_GT(opaque, 500);
+    EXPECT_GE(same, opaque - 32);
+}
