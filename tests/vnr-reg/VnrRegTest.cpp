@@ -257,17 +257,20 @@ TEST_F(VnrReg, AUtf8FileImports) {
 }
 
 TEST_F(VnrReg, CommandsThatOnlyReadNeverCreateARegistry) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"query", "HKEY_CURRENT_USER"},
-        {"query", "HKEY_CURRENT_USER\\Software\\VNR"},
-        {"query", "HKEY_LOCAL_MACHINE\\Software", "Version"},
-        {"export", "-"},
-        {"export", "HKCU\\Software\\VNR", (Folder() / "out.reg").string()},
+    const struct {
+        std::vector<std::string> command;
+        int code;
+    } cases[] = {
+        {{"query", "HKEY_CURRENT_USER"}, 0},
+        {{"query", "HKEY_CURRENT_USER\\Software\\VNR"}, 1},
+        {{"query", "HKEY_LOCAL_MACHINE", "Version"}, 1},
+        {{"export", "-"}, 0},
+        {{"export", "HKCU\\Software\\VNR", (Folder() / "out.reg").string()}, 1},
     };
-    for (const std::vector<std::string>& command : commands) {
-        const RunResult result = RunOn(Device("fresh"), command);
-        EXPECT_LE(result.code, 1) << command[0] << ": " << result.err;
-        EXPECT_FALSE(HasDatabase(Device("fresh"))) << command[0] << " " << command[1];
+    for (const auto& c : cases) {
+        const RunResult result = RunOn(Device("fresh"), c.command);
+        EXPECT_EQ(result.code, c.code) << c.command[0] << " " << c.command[1] << ": " << result.err;
+        EXPECT_FALSE(HasDatabase(Device("fresh"))) << c.command[0] << " " << c.command[1];
     }
     EXPECT_FALSE(fs::exists(Folder() / "out.reg")) << "a key that is not there exports nothing";
 }
