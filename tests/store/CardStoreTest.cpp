@@ -285,6 +285,13 @@ TEST_F(DeletingTheDefaultCard, DeletingANamedCardRemovesOnlyThatCard) {
     EXPECT_EQ(reg.GetString(HKEY_CURRENT_USER, CARD_ROOT, u"FName"), u"Default");
 }
 
+TEST_F(DeletingTheDefaultCard, AKeyWithNoNameAfterItsLastBackslashRemovesNothing) {
+    const std::string before = scratch::Snapshot();
+    DeleteCard(u"Software\\VNR\\Home\\");
+    DeleteCard(u"Software\\VNR\\\\");
+    EXPECT_EQ(scratch::Snapshot(), before);
+}
+
 TEST_F(DeletingTheDefaultCard, ResettingTheDefaultCardKeepsDepartment) {
     WriteBlankCardValues(u"Software\\VNR\\");
     ExpectBlankCard(u"Software\\VNR");
