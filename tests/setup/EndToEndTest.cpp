@@ -43,13 +43,15 @@ TEST_F(EndToEndTest, ThePackagesSetupInstallsVelnoraAndTheInstalledProgramStarts
     ASSERT_EQ(stat(installed.c_str(), &status), 0);
     EXPECT_NE(status.st_mode & S_IXUSR, 0u);
 
-    const fs::path script = m_root.Path() / "empty.script";
-    WriteFile(script, "");
+    // A fresh device: the program asks for the first card's name.
+    const fs::path script = m_root.Path() / "dump.script";
+    WriteFile(script, "dump\n");
     const RunResult run = RunProgram(
         installed, {.arguments = {"--device", device.string(), "--headless", "--script", script.string()},
                     .environment = {{"VELNORA_DEVICE", std::nullopt}},
                     .folder = m_elsewhere});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"caption\": \"New Business Card\""), std::string::npos) << run.out;
 }
 
 #endif
