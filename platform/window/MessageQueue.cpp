@@ -114,26 +114,51 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return w->proc(hWnd, Msg, wParam, lParam);
 }
 
+namespace {
+
+// The next message that is ready, without waiting.
+std::optional<MSG> Ready(bool remove) {
+    Queue& q = Q();
+    // Messages for a window destroyed since they were posted are dropped.
+    while (!q.posted.empty() && q.posted.front().hwnd != nullptr && !IsWindow(q.posted.front().hwnd)) {
+        q.posted.pop_front();
+    }
+    if (!q.posted.empty()) {
+        MSG msg = q.posted.front();
+        if (remove) {
+            q.posted.pop_front();
+        }
+        return msg;
+    }
+    if (q.quit) {
+        if (remove) {
+            q.quit = false;
+        }
+        return MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0};
+    }
+    if (HWND paint = vnr::win::NextWindowToPaint()) {
+        return MSG{paint, WM_PAINT, 0, 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+BOOL PeekMessageW(MSG* lpMsg, HWND, UINT, UINT, UINT wRemoveMsg) {
+    std::optional<MSG> msg = Ready((wRemoveMsg & PM_REMOVE) != 0);
+    if (!msg) {
+        return FALSE;
+    }
+    *lpMsg = *msg;
+    return TRUE;
+}
+
 BOOL GetMessageW(MSG* lpMsg, HWND, UINT, UINT) {
     Queue& q = Q();
     for (;;) {
-        while (!q.posted.empty()) {
-            MSG msg = q.posted.front();
-            q.posted.pop_front();
-            // Messages for a window destroyed since they were posted are dropped.
-            if (msg.hwnd == nullptr || IsWindow(msg.hwnd)) {
-                *lpMsg = msg;
-                return TRUE;
-            }
-        }
-        if (q.quit) {
-            q.quit = false;
-            *lpMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0};
-            return FALSE;
-        }
-        if (HWND paint = vnr::win::NextWindowToPaint()) {
-            *lpMsg = MSG{paint, WM_PAINT, 0, 0};
-            return TRUE;
+        if (std::optional<MSG> msg = Ready(true)) {
+            *lpMsg = *msg;
+            return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         std::optional<std::chrono::milliseconds> timeout;
         if (q.idle) {

@@ -283,6 +283,10 @@
 #define IDNO 7
 #define IDC_STATIC (-1)
 
+// PeekMessage
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
 // Show commands
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1

@@ -1,0 +1,95 @@
+// The combo box's list and the way a label shows its ampersands.
+#include <gmock/gmock.h>
+
+#include "DialogFixture.h"
+#include "platform/window/PrefixText.h"
+
+namespace vnr::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::u16string> Items(HWND combo) {
+    std::vector<std::u16string> items;
+    auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::u16string text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)), u'\0');
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        items.push_back(text);
+    }
+    return items;
+}
+
+LRESULT Add(HWND combo, LPCWSTR text) {
+    return SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+
+TEST_F(DialogTest, ASortedComboBoxListsNamesInCaseInsensitiveOrder) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND list = GetDlgItem(dlg, IDC_LIST);
+    std::vector<LRESULT> positions;
+    for (LPCWSTR name : {u"zeta", u"Alpha", u"mid"}) {
+        positions.push_back(Add(list, name));
+    }
+    EXPECT_THAT(positions, ElementsAre(0, 0, 1));
+    EXPECT_THAT(Items(list), ElementsAre(u"Alpha", u"mid", u"zeta"));
+}
+
+TEST_F(DialogTest, AnUnsortedComboBoxKeepsTheOrderOfAdding) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND plain = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 20,
+                                 dlg, 77, nullptr, nullptr);
+    for (LPCWSTR name : {u"zeta", u"Alpha", u"mid"}) {
+        Add(plain, name);
+    }
+    EXPECT_THAT(Items(plain), ElementsAre(u"zeta", u"Alpha", u"mid"));
+}
+
+TEST_F(DialogTest, TheComboBoxSelectionAndItsErrors) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND list = GetDlgItem(dlg, IDC_LIST);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR) << "nothing selected at first";
+    EXPECT_EQ(SendMessageW(list, CB_GETLBTEXTLEN, 0, 0), CB_ERR) << "no item in an empty list";
+    for (LPCWSTR name : {u"zeta", u"Alpha", u"mid"}) {
+        Add(list, name);
+    }
+    EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(list, CB_SETCURSEL, 2, 0), 2);
+    EXPECT_EQ(TextOf(list), u"zeta") << "the box shows the selected item";
+    EXPECT_EQ(Add(list, u"beta"), 1);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3) << "the selection follows its item";
+    EXPECT_EQ(SendMessageW(list, CB_SETCURSEL, 9, 0), CB_ERR);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR) << "a bad index clears the selection";
+    EXPECT_EQ(TextOf(list), u"");
+    WCHAR guard[4] = {u'#', u'#', u'#', u'#'};
+    EXPECT_EQ(SendMessageW(list, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(guard)), CB_ERR);
+    EXPECT_EQ(guard[0], u'#') << "a bad index writes nothing";
+    EXPECT_EQ(
+        SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"MID")), 2);
+}
+
+struct PrefixCase {
+    std::u16string_view raw;
+    bool noPrefix;
+    std::u16string_view shown;
+    int underline;
+};
+
+TEST(LabelText, AmpersandsMarkTheNextCharacterUnlessSsNoPrefix) {
+    const PrefixCase cases[] = {
+        {u"Card &Name:", false, u"Card Name:", 5},
+        {u"Smith && Sons", false, u"Smith & Sons", -1},
+        {u"A&&&B", false, u"A&B", 2},
+        {u"Trailing&", false, u"Trailing", -1},
+        {u"Card &Name:", true, u"Card &Name:", -1},
+        {u"", false, u"", -1},
+    };
+    for (const PrefixCase& c : cases) {
+        win::PrefixText shown = win::ParsePrefix(c.raw, c.noPrefix);
+        EXPECT_EQ(shown.shown, c.shown) << std::string(c.raw.begin(), c.raw.end());
+        EXPECT_EQ(shown.underline, c.underline) << std::string(c.raw.begin(), c.raw.end());
+    }
+}
+
+}  // namespace
+}  // namespace vnr::test

@@ -1,0 +1,169 @@
+// Destroying windows, and the modal loop: WM_DESTROY while the children still
+// exist, owned windows first, EndDialog and its result, the message box.
+#include <gmock/gmock.h>
+
+#include "DialogFixture.h"
+#include "platform/window/WindowSystem.h"
+
+namespace vnr::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string>* g_order = nullptr;
+
+// Records the control's WM_DESTROY, then lets its class handle everything.
+LRESULT RecordDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    win::Window* w = win::Find(hwnd);
+    if (message == WM_DESTROY && g_order != nullptr) {
+        g_order->push_back("control " + std::to_string(w->id));
+    }
+    return w->classProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, WmDestroyReachesTheDialogWhileItsControlsAreStillThere) {
+    std::vector<std::string> order;
+    g_order = &order;
+    HWND dlg = Create(IDD_GROUPS);
+    for (int id : {IDC_FIRST_CHOICE, IDC_AFTER_GROUP}) {
+        win::Find(GetDlgItem(dlg, id))->proc = &RecordDestroy;
+    }
+    SetDlgItemTextW(dlg, IDC_AFTER_GROUP, u"kept");
+    handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_DESTROY) {
+            WCHAR text[16] = {};
+            GetDlgItemTextW(hwnd, IDC_AFTER_GROUP, text, 16);
+            order.push_back("dialog, reading \"" + std::string(text, text + 4) + "\"");
+        }
+        return std::nullopt;
+    };
+    HWND first = GetDlgItem(dlg, IDC_FIRST_CHOICE);
+    DestroyWindow(dlg);
+    g_order = nullptr;
+    EXPECT_THAT(order, ElementsAre("dialog, reading \"kept\"", "control 1040", "control 1043"));
+    EXPECT_FALSE(IsWindow(dlg));
+    EXPECT_FALSE(IsWindow(first));
+}
+
+TEST_F(DialogTest, DestroyingAnOwnerDestroysTheWindowsItOwnsFirst) {
+    HWND owner = Create(IDD_LABELS);
+    HWND owned = Create(IDD_LAYOUT, owner);
+    bool ownedGoneFirst = false;
+    handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_DESTROY && hwnd == owner) {
+            ownedGoneFirst = !IsWindow(owned);
+        }
+        return std::nullopt;
+    };
+    DestroyWindow(owner);
+    EXPECT_TRUE(ownedGoneFirst);
+}
+
+TEST_F(DialogTest, TheModalLoopEndsWithTheResultGivenToEndDialog) {
+    HWND dlg = Create(IDD_GROUPS);
+    handler = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDC_THIRD_CHOICE) {
+            EndDialog(hwnd, 33);
+        }
+        return std::nullopt;
+    };
+    IdleSteps steps({
+        [&] { EXPECT_TRUE(IsWindowVisible(dlg)) << "the loop shows the dialog"; },
+        [&] { Tap(GetDlgItem(dlg, IDC_SECOND_CHOICE)); },
+        [&] { Tap(GetDlgItem(dlg, IDC_THIRD_CHOICE)); },
+    });
+    EXPECT_EQ(win::RunModalLoop(dlg), 33);
+    EXPECT_TRUE(IsWindow(dlg)) << "the loop's owner destroys the dialog, not EndDialog";
+}
+
+TEST_F(DialogTest, TheModalLoopNoticesADialogDestroyedByAHandler) {
+    HWND dlg = Create(IDD_GROUPS);
+    handler = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDC_FIRST_CHOICE) {
+            DestroyWindow(hwnd);
+        }
+        return std::nullopt;
+    };
+    IdleSteps steps({[&] { Tap(GetDlgItem(dlg, IDC_FIRST_CHOICE)); }});
+    EXPECT_EQ(win::RunModalLoop(dlg), -1);
+}
+
+struct BoxCase {
+    const char* what;
+    UINT type;
+    std::vector<int> buttons;
+    int focused;
+};
+
+TEST_F(DialogTest, AMessageBoxOffersOneButtonPerAnswerAndFocusesTheDefault) {
+    const BoxCase cases[] = {
+        {"MB_OK", MB_OK, {IDOK}, IDOK},
+        {"MB_YESNO", MB_YESNO | MB_ICONERROR, {IDYES, IDNO}, IDYES},
+        {"MB_YESNO, second default", MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}, IDNO},
+        {"MB_OKCANCEL", MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK},
+    };
+    for (const BoxCase& c : cases) {
+        ResetScreen();
+        std::vector<int> buttons;
+        int focused = 0;
+        std::u16string text;
+        IdleSteps steps({[&] {
+            HWND box = FrontWindow();
+            for (HWND h = GetWindow(box, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+                if (GetDlgCtrlID(h) == IDC_STATIC) {
+                    text = TextOf(h);
+                } else {
+                    buttons.push_back(GetDlgCtrlID(h));
+                }
+            }
+            focused = GetDlgCtrlID(GetFocus());
+            Tap(GetDlgItem(box, c.buttons.back()));
+        }});
+        EXPECT_EQ(MessageBoxW(nullptr, u"Sure?", u"Wait", c.type), c.buttons.back()) << c.what;
+        EXPECT_EQ(text, u"Sure?") << c.what;
+        EXPECT_EQ(buttons, c.buttons) << c.what;
+        EXPECT_EQ(focused, c.focused) << c.what;
+    }
+}
+
+TEST_F(DialogTest, EscapeAnswersABoxWithOnlyOkButNotAQuestion) {
+    IdleSteps okSteps({[] { PostKey(GetFocus(), VK_ESCAPE); }});
+    EXPECT_EQ(MessageBoxW(nullptr, u"Done.", u"Note", MB_OK), IDOK);
+    IdleSteps questionSteps({
+        [] { PostKey(GetFocus(), VK_ESCAPE); },
+        [] { Tap(GetDlgItem(FrontWindow(), IDNO)); },
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"Sure?", u"Wait", MB_YESNO), IDNO);
+}
+
+TEST_F(DialogTest, AMessageBoxOverADialogDisablesItAndGivesItsFocusBack) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND edit = GetDlgItem(dlg, IDC_NAME_BOX);
+    bool ownerEnabledDuring = true;
+    HWND boxOwner = nullptr;
+    int answer = 0;
+    handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            answer = MessageBoxW(hwnd, u"Sure?", u"Wait", MB_YESNO);
+            EndDialog(hwnd, answer);
+        }
+        return std::nullopt;
+    };
+    IdleSteps steps({
+        [&] { Tap(edit); },
+        [&] { PostKey(edit, VK_RETURN); },
+        [&] {
+            ownerEnabledDuring = IsWindowEnabled(dlg) != FALSE;
+            boxOwner = GetWindow(FrontWindow(), GW_OWNER);
+            Tap(GetDlgItem(FrontWindow(), IDYES));
+        },
+    });
+    EXPECT_EQ(win::RunModalLoop(dlg), IDYES);
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_EQ(boxOwner, dlg);
+    EXPECT_TRUE(IsWindowEnabled(dlg));
+    EXPECT_EQ(GetFocus(), edit);
+}
+
+}  // namespace
+}  // namespace vnr::test
