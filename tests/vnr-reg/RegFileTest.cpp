@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using vnr::regfile::Action;
 using vnr::regfile::Key;
 using vnr::regfile::Operation;
@@ -258,6 +259,8 @@ TEST(RegFileParse, RefusesAMalformedFileWithTheLineAndNoOperations) {
         {"value name too long", kHead + "\"" + std::string(16384, 'v') + "\"=\"b\"\r\n", 4, "16383"},
         {"UTF-16 cut in half", Utf16File(u"Windows Registry Editor Version 5.00\r\n") + "x", 1, "UTF-16"},
         {"big-endian UTF-16", "\xFE\xFF", 1, "big-endian"},
+        {"null in a key name", kHead + "[HKEY_CURRENT_USER\\a\0b]\r\n"s, 4, "null"},
+        {"null in a value name", kHead + "\"a\0b\"=\"c\"\r\n"s, 4, "null"},
     };
     for (const MalformedCase& c : cases) {
         const ParseResult parsed = Parse(c.file);

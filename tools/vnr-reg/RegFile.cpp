@@ -201,6 +201,9 @@ bool Parser::ParseSection(std::u16string_view text, int line) {
         return Fail(line, "a key line must end with ]");
     }
     std::u16string_view inner = text.substr(1, text.size() - 2);
+    if (inner.find(u'\0') != std::u16string_view::npos) {
+        return Fail(line, "a key name cannot hold a null character");
+    }
     const bool deleting = !inner.empty() && inner.front() == u'-';
     if (deleting) {
         inner.remove_prefix(1);
@@ -231,6 +234,9 @@ bool Parser::ParseQuoted(std::u16string_view& text, int line, std::u16string& ou
     out.clear();
     for (std::size_t i = 1; i < text.size(); i++) {
         const char16_t unit = text[i];
+        if (unit == 0) {
+            return Fail(line, "a null character cannot be written between quotation marks; use hex(1):");
+        }
         if (unit == u'"') {
             text.remove_prefix(i + 1);
             return true;
