@@ -160,13 +160,16 @@ TEST(DeleteCommand, OneOfSeveralShowsThePickerWhoseChoiceCountsEvenIfClosed) {
 }
 
 TEST(DeleteCommand, OnTheDefaultCardRemovesNoKeyAndBlanksIt) {
-    // New cancelled makes the default card current while named cards exist.
+    // New cancelled makes the default card current while named cards exist;
+    // a value is then written into it, which the delete must blank.
     Device device;
     SeedAlphaAndBeta(device);
     device.SetText(kCardRoot, "FName", "Root");
     device.SetText(kCardRoot, "Department", "Kept");
-    RunResult run =
-        device.Run("tap IDOK\ntoolbar ID_CARD_NEW\nclose\ntoolbar ID_CARD_DELETE\nanswer yes\ndump\n");
+    RunResult run = device.Run(
+        "tap IDOK\ntoolbar ID_CARD_NEW\nclose\n"
+        "tap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype On the root\ndone\n"
+        "toolbar ID_CARD_DELETE\nanswer yes\ndump\n");
     ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
     EXPECT_EQ(TopWindow(run.dumps[0]).at("template"), IDD_SELECT_CARD);
     EXPECT_EQ(device.SubKeys(kCardRoot), (std::vector<std::string>{"Beta", "Alpha"}));
