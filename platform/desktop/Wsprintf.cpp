@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -46,46 +46,47 @@ private:
     int m_length = 0;
 };
 
-const char* ParseSpec(const char* p, Spec& spec) {
+const char* ParseDirective(const char* p, Directive& directive) {
     for (;; ++p) {
         if (*p == '-') {
-            spec.left = true;
+            directive.left = true;
         } else if (*p == '0') {
-            spec.zero = true;
+            directive.zero = true;
         } else if (*p == '#') {
-            spec.alternate = true;
+            directive.alternate = true;
         } else {
             break;
         }
     }
     while (*p >= '0' && *p <= '9') {
-        spec.width = spec.width < 100000 ? spec.width * 10 + (*p - '0') : spec.width;
+        directive.width = directive.width < 100000 ? directive.width * 10 + (*p - '0') : directive.width;
         ++p;
     }
     if (*p == '.') {
         ++p;
-        spec.precision = 0;
+        directive.precision = 0;
         while (*p >= '0' && *p <= '9') {
-            spec.precision = spec.precision < 100000 ? spec.precision * 10 + (*p - '0') : spec.precision;
+            directive.precision =
+                directive.precision < 100000 ? directive.precision * 10 + (*p - '0') : directive.precision;
             ++p;
         }
     }
     if (*p == 'l' || *p == 'h') {
-        spec.size = *p++;
+        directive.size = *p++;
     }
-    spec.conversion = *p;
+    directive.conversion = *p;
     return p;
 }
 
-void PutField(Output& out, const Spec& spec, const std::string& prefix, const std::string& body,
+void PutField(Output& out, const Directive& directive, const std::string& prefix, const std::string& body,
               bool numeric) {
     const int length = static_cast<int>(prefix.size() + body.size());
-    const int padding = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    const int padding = directive.width > length ? directive.width - length : 0;
+    if (directive.left) {
         out.Put(prefix.data(), prefix.size());
         out.Put(body.data(), body.size());
         out.Pad(' ', padding);
-    } else if (spec.zero && numeric) {
+    } else if (directive.zero && numeric) {
         out.Put(prefix.data(), prefix.size());
         out.Pad('0', padding);
         out.Put(body.data(), body.size());
@@ -110,13 +111,13 @@ std::string Digits(unsigned long long value, unsigned base, bool upper, int prec
     return text;
 }
 
-void PutNumber(Output& out, const Spec& spec, va_list& args) {
-    const bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+void PutNumber(Output& out, const Directive& directive, va_list& args) {
+    const bool is_signed = directive.conversion == 'd' || directive.conversion == 'i';
     std::string prefix;
     unsigned long long magnitude = 0;
     if (is_signed) {
         // 'l' is 32 bits on the platform, as int is.
-        long long value = spec.size == 'h' ? static_cast<short>(va_arg(args, int)) : va_arg(args, int);
+        long long value = directive.size == 'h' ? static_cast<short>(va_arg(args, int)) : va_arg(args, int);
         if (value < 0) {
             prefix = "-";
             magnitude = static_cast<unsigned long long>(-value);
@@ -125,27 +126,28 @@ void PutNumber(Output& out, const Spec& spec, va_list& args) {
         }
     } else {
         const unsigned value = va_arg(args, unsigned);
-        magnitude = spec.size == 'h' ? static_cast<unsigned short>(value) : value;
+        magnitude = directive.size == 'h' ? static_cast<unsigned short>(value) : value;
     }
-    const unsigned base = spec.conversion == 'x' || spec.conversion == 'X' ? 16 : 10;
-    const bool upper = spec.conversion == 'X';
-    if (spec.alternate && base == 16 && magnitude != 0) {
+    const unsigned base = directive.conversion == 'x' || directive.conversion == 'X' ? 16 : 10;
+    const bool upper = directive.conversion == 'X';
+    if (directive.alternate && base == 16 && magnitude != 0) {
         prefix = upper ? "0X" : "0x";
     }
-    Spec field = spec;
-    field.zero = spec.zero && spec.precision < 0;
-    PutField(out, field, prefix, Digits(magnitude, base, upper, spec.precision), true);
+    Directive field = directive;
+    field.zero = directive.zero && directive.precision < 0;
+    PutField(out, field, prefix, Digits(magnitude, base, upper, directive.precision), true);
 }
 
-void PutText(Output& out, const Spec& spec, const char* text) {
+void PutText(Output& out, const Directive& directive, const char* text) {
     if (text == nullptr) {
         text = "(null)";
     }
     size_t length = 0;
-    while (text[length] != '\0' && (spec.precision < 0 || length < static_cast<size_t>(spec.precision))) {
+    while (text[length] != '\0' &&
+           (directive.precision < 0 || length < static_cast<size_t>(directive.precision))) {
         ++length;
     }
-    PutField(out, spec, std::string(), std::string(text, length), false);
+    PutField(out, directive, std::string(), std::string(text, length), false);
 }
 
 }  // namespace
@@ -159,15 +161,15 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             out.Put(*p);
             continue;
         }
-        Spec spec;
-        p = ParseSpec(p + 1, spec);
-        switch (spec.conversion) {
+        Directive directive;
+        p = ParseDirective(p + 1, directive);
+        switch (directive.conversion) {
             case 's':
-                PutText(out, spec, va_arg(args, const char*));
+                PutText(out, directive, va_arg(args, const char*));
                 break;
             case 'c': {
                 const char c = static_cast<char>(va_arg(args, int));
-                PutField(out, spec, std::string(), std::string(1, c), false);
+                PutField(out, directive, std::string(), std::string(1, c), false);
                 break;
             }
             case 'd':
@@ -175,7 +177,7 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             case 'u':
             case 'x':
             case 'X':
-                PutNumber(out, spec, args);
+                PutNumber(out, directive, args);
                 break;
             case '\0':
                 // A lone '%' at the end is dropped.
@@ -183,7 +185,7 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
                 break;
             default:
                 // "%%" and unknown conversions give the character itself.
-                out.Put(spec.conversion);
+                out.Put(directive.conversion);
                 break;
         }
     }
