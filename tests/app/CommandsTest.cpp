@@ -207,12 +207,11 @@ TEST(AboutCommand, ShowsThePlainAboutBoxAndKeepsTheCard) {
     EXPECT_EQ(device.Text(CardPath("Work"), "Company"), "Acme*");
 }
 
-TEST(CardWindow, ShowsTheToolbarAndEndsOnDone) {
+TEST(CardWindow, CarriesTheToolbarInItsOrderAndSizes) {
     Device device;
     device.SeedCard("Work", {});
     RunResult run = device.Run("dump\ndone\n");
     ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
-    EXPECT_EQ(run.nExitCode, 0) << run.strStderr;
     const nlohmann::json& window = TopWindow(run.dumps[0]);
     EXPECT_EQ(window.at("caption"), "Velnora");
     const nlohmann::json& menubar = window.at("menubar");

@@ -179,7 +179,6 @@ TEST_P(Editor, ShowsTheLinesValuesAndSavesHoweverItEnds) {
     RunResult run = device.Run(std::string("tap ") + editor.pszLine + "\ndump\n" + editor.pszEdit +
                                strEnding + "\ndump\n");
     ASSERT_EQ(run.dumps.size(), 2u) << run.strStderr;
-    EXPECT_EQ(run.nExitCode, 0) << run.strStderr;
 
     ASSERT_EQ(run.dumps[0].at("windows").size(), 2u) << "the editor runs over the card window";
     const nlohmann::json& window = TopWindow(run.dumps[0]);

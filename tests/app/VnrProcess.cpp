@@ -115,6 +115,9 @@ RunResult Device::Run(const std::string& strScript) const {
     waitpid(pid, &nStatus, 0);
     result.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     result.strStderr = ReadFile(err);
+    // Every run here ends normally; a script line that fails, or a sanitizer
+    // report of the child, shows as another exit code.
+    EXPECT_EQ(result.nExitCode, 0) << result.strStderr;
 
     std::istringstream lines(ReadFile(out));
     for (std::string strLine; std::getline(lines, strLine);) {

@@ -36,7 +36,8 @@ public:
 
     const std::filesystem::path& Folder() const { return m_folder; }
 
-    // Runs vnr on this device with the given script, one action a line.
+    // Runs vnr on this device with the given script, one action a line; the
+    // run must end with exit code 0.
     RunResult Run(const std::string& strScript) const;
 
     // Seeding, as other software would write it: plain REG_SZ values.
