@@ -317,7 +317,9 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* lpMsg) {
         return FALSE;
     }
     if (lpMsg->message == WM_KEYDOWN) {
-        HWND focus = GetFocus();
+        // The keys go to the focus; what the control wants is asked of the
+        // window the key was sent to.
+        HWND focus = lpMsg->hwnd;
         bool inDialog = vnr::win::IsDescendant(hDlg, focus);
         LRESULT code = inDialog ? SendMessageW(focus, WM_GETDLGCODE, lpMsg->wParam, 0) : 0;
         switch (lpMsg->wParam) {
