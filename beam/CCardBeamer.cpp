@@ -1,6 +1,6 @@
 #include "beam/CCardBeamer.h"
 
-#include "platform/pim/Poom.h"
+#include "platform/pim/ContactInterfaces.h"
 #include "platform/registry/Registry.h"
 #include "store/CRegistry.h"
 

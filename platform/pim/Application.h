@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "platform/pim/ComObject.h"
+#include "platform/pim/ContactInterfaces.h"
 #include "platform/pim/ContactStore.h"
-#include "platform/pim/Poom.h"
 
 namespace vnr::pim {
 

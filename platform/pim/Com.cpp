@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "platform/pim/Application.h"
-#include "platform/pim/Poom.h"
+#include "platform/pim/ContactInterfaces.h"
 
 namespace {
 

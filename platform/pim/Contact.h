@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "platform/pim/ComObject.h"
+#include "platform/pim/ContactInterfaces.h"
 #include "platform/pim/ContactRecord.h"
 #include "platform/pim/ContactStore.h"
-#include "platform/pim/Poom.h"
 
 namespace vnr::pim {
 

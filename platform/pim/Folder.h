@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/pim/ComObject.h"
+#include "platform/pim/ContactInterfaces.h"
 #include "platform/pim/ContactStore.h"
-#include "platform/pim/Poom.h"
 
 namespace vnr::pim {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/base/Utf.h"
-#include "platform/pim/Poom.h"
+#include "platform/pim/ContactInterfaces.h"
 
 namespace beamtest {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/pim/Com.h"
-#include "platform/pim/Poom.h"
+#include "platform/pim/ContactInterfaces.h"
 
 namespace {
 

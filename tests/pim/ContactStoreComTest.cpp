@@ -8,9 +8,9 @@
 
 #include "platform/base/Utf.h"
 #include "platform/pim/Com.h"
+#include "platform/pim/ContactInterfaces.h"
 #include "platform/pim/ContactStore.h"
 #include "platform/pim/InfraredOutbox.h"
-#include "platform/pim/Poom.h"
 #include "platform/registry/Registry.h"
 #include "tests/pim/TestFolder.h"
 #include "tests/pim/VCardChecker.h"
