@@ -30,24 +30,24 @@ TEST(PixelFont, EveryPrintableCharacterHasAGlyphOfItsOwn) {
     // Two characters drawn alike would be a slip in the font's table.
     std::set<GlyphRows> seen;
     for (char16_t c = u'!'; c <= u'~'; ++c) {
-        const GlyphRows& glyph = GlyphFor(c);
-        EXPECT_NE(glyph, GlyphFor(u' ')) << "character " << static_cast<char>(c) << " is blank";
-        EXPECT_NE(glyph, GlyphFor(u'\x7F')) << "character " << static_cast<char>(c) << " is the box";
+        const GlyphRows& glyph = GlyphFor(c).rows;
+        EXPECT_NE(glyph, GlyphFor(u' ').rows) << "character " << static_cast<char>(c) << " is blank";
+        EXPECT_NE(glyph, GlyphFor(u'\x7F').rows) << "character " << static_cast<char>(c) << " is the box";
         EXPECT_TRUE(seen.insert(glyph).second) << "character " << static_cast<char>(c) << " repeats a glyph";
         for (std::uint8_t row : glyph) {
             EXPECT_EQ(row & ~0x1Fu, 0u)
                 << "character " << static_cast<char>(c) << " is wider than five pixels";
         }
     }
-    for (std::uint8_t row : GlyphFor(u' ')) {
+    for (std::uint8_t row : GlyphFor(u' ').rows) {
         EXPECT_EQ(row, 0);
     }
 }
 
 TEST(PixelFont, OnlyDescendingLettersReachBelowTheBaseline) {
-    const std::u16string descending = u"gjpqy,_";
+    const std::u16string descending = u"gjpqy,;_|";
     for (char16_t c = u'!'; c <= u'~'; ++c) {
-        const GlyphRows& glyph = GlyphFor(c);
+        const GlyphRows& glyph = GlyphFor(c).rows;
         const bool below = glyph[7] != 0 || glyph[8] != 0;
         EXPECT_EQ(below, descending.find(c) != std::u16string::npos) << "character " << static_cast<char>(c);
     }
@@ -55,21 +55,49 @@ TEST(PixelFont, OnlyDescendingLettersReachBelowTheBaseline) {
 
 TEST(PixelFont, CharactersWithoutAGlyphShowTheBox) {
     for (char16_t c : {u'\x01', u'\t', u'\x7F', u'\xE9', u'\x20AC', u'\xFFFD'}) {
-        EXPECT_EQ(GlyphFor(c), GlyphFor(u'\x7F')) << static_cast<int>(c);
+        EXPECT_EQ(GlyphFor(c).rows, GlyphFor(u'\x7F').rows) << static_cast<int>(c);
     }
 }
 
-TEST(Canvas, TextAdvancesOneCellACharacterAndStaysInItsClip) {
+TEST(PixelFont, CharactersAreAsWideAsTheirPixelsAndOneApart) {
+    struct Case {
+        char16_t c;
+        int advance;
+    };
+    const Case cases[] = {{u'i', 2}, {u'l', 2}, {u'.', 2}, {u't', 4},
+                          {u'r', 5}, {u'W', 6}, {u'm', 6}, {u' ', 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Advance(c.c), c.advance) << static_cast<char>(c.c);
+    }
+    for (char16_t c = u'!'; c <= u'~'; ++c) {
+        const Glyph& glyph = GlyphFor(c);
+        // The columns outside [left, left + width) are empty, the edge columns are not.
+        unsigned used = 0;
+        for (std::uint8_t row : glyph.rows) {
+            used |= row;
+        }
+        const unsigned inside = ((1u << glyph.width) - 1) << (5 - glyph.left - glyph.width);
+        EXPECT_EQ(used & ~inside, 0u) << static_cast<char>(c);
+        EXPECT_NE(used & (1u << (4 - glyph.left)), 0u) << static_cast<char>(c);
+        EXPECT_NE(used & (1u << (5 - glyph.left - glyph.width)), 0u) << static_cast<char>(c);
+    }
+    EXPECT_EQ(TextWidth(u"Title:"), 6 + 2 + 4 + 2 + 6 + 2);
+    // A label the card program lays out for the device's font fits its box
+    // ("Card Name:" in 39 dialog units, 58 pixels).
+    EXPECT_LE(TextWidth(u"Card Name:") - 1, 58);
+}
+
+TEST(Canvas, TextAdvancesByItsWidthAndStaysInItsClip) {
     Canvas canvas(100, 40, kPaper);
     const RECT all{0, 0, 100, 40};
-    EXPECT_EQ(canvas.Text(10, 5, u"Hello", kInk, all), 10 + 5 * kCellWidth);
-    EXPECT_EQ(Canvas::TextWidth(u"Hello"), 5 * kCellWidth);
-    // Nothing outside the five cells.
-    EXPECT_GT(CountInk(canvas, RECT{10, 5, 40, 5 + kCellHeight}), 0);
-    EXPECT_EQ(CountInk(canvas, all), CountInk(canvas, RECT{10, 5, 40, 5 + kCellHeight}));
+    const int end = canvas.Text(10, 5, u"Hello", kInk, all);
+    EXPECT_EQ(end, 10 + Canvas::TextWidth(u"Hello"));
+    const RECT cells{10, 5, end, 5 + kCellHeight};
+    EXPECT_GT(CountInk(canvas, cells), 0);
+    EXPECT_EQ(CountInk(canvas, all), CountInk(canvas, cells));
 
     Canvas clipped(100, 40, kPaper);
-    const RECT clip{10, 5, 22, 5 + kCellHeight};  // two cells
+    const RECT clip{10, 5, 22, 5 + kCellHeight};
     clipped.Text(10, 5, u"Hello", kInk, clip);
     EXPECT_EQ(CountInk(clipped, all), CountInk(clipped, clip));
     EXPECT_EQ(CountInk(clipped, all), CountInk(canvas, clip));
@@ -80,11 +108,11 @@ TEST(Canvas, AnUnderlineMarksOnlyItsCharacter) {
     const RECT all{0, 0, 60, 20};
     plain.Text(0, 0, u"abc", kInk, all);
     marked.Text(0, 0, u"abc", kInk, all, 1);
+    const int from = Advance(u'a'), to = from + GlyphFor(u'b').width;
     for (int x = 0; x < 60; ++x) {
         for (int y = 0; y < 20; ++y) {
             const bool differs = plain.At(x, y) != marked.At(x, y);
-            const bool inSecondCell = x >= kCellWidth && x < 2 * kCellWidth && y == kBaseline + 2;
-            EXPECT_EQ(differs, inSecondCell && x < kCellWidth + 5) << x << "," << y;
+            EXPECT_EQ(differs, x >= from && x < to && y == kBaseline + 2) << x << "," << y;
         }
     }
 }

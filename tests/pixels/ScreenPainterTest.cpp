@@ -132,7 +132,7 @@ TEST(ScreenPainter, AStaticLineIsCutAtItsEdgesAndShowsOnlyItsFirstLine) {
 }
 
 TEST(ScreenPainter, AWrappingStaticBreaksAtBlanksWithinItsWidth) {
-    const RECT rect{10, 40, 10 + 9 * kCellWidth, 40 + 3 * kCellHeight};
+    const RECT rect{10, 40, 10 + Canvas::TextWidth(u"one two t"), 40 + 3 * kCellHeight};
     const Canvas wrapped = OneStatic(u"one two three", rect, SS_LEFT);
     const Canvas lines = OneStatic(u"one two\nthree", rect, SS_LEFT);
     EXPECT_EQ(Area(wrapped, rect), Area(lines, rect));
@@ -171,7 +171,7 @@ TEST(ScreenPainter, TextIsAlignedAsItsStyleSays) {
         DWORD style;
         LONG left, right;  // where the ink must lie
     };
-    const int width = 4 * kCellWidth;
+    const int width = Canvas::TextWidth(u"Word");
     const Case cases[] = {
         {SS_LEFT, 0, width},
         {SS_CENTER, (240 - width) / 2, (240 + width) / 2},
@@ -211,23 +211,40 @@ TEST(ScreenPainter, AFocusedEditShowsItsCaretAndSelection) {
         EXPECT_EQ(screen.At(rect.left, rect.top + 5), kBlack) << c.name;  // the border
         EXPECT_EQ(Count(screen, rect, kHighlight) > 0, c.highlighted) << c.name;
         // The caret: a black column just after the fourth character.
-        const int caretX = rect.left + 3 + 4 * kCellWidth - 1;
+        const int caretX = rect.left + 3 + Canvas::TextWidth(u"Home") - 1;
         const int caret = Count(screen, RECT{caretX, rect.top + 3, caretX + 1, rect.bottom - 3}, kBlack);
         EXPECT_EQ(caret > 8, c.focused && !c.highlighted) << c.name;
     }
 }
 
-TEST(ScreenPainter, ALongEditTextScrollsToItsCaret) {
-    const RECT rect{10, 40, 10 + 10 * kCellWidth + 4, 61};
-    ControlView edit = Control("Edit", u"abcdefghijklmnopqrstuvwxyz", rect, WS_BORDER | ES_AUTOHSCROLL);
-    edit.selStart = edit.selEnd = 26;
+TEST(ScreenPainter, ALongEditTextScrollsJustEnoughToShowItsCaret) {
+    const RECT rect{10, 40, 80, 61};
+    const std::u16string text = u"abcdefghijklmnopqrstuvwxyz";
+    ControlView edit = Control("Edit", text, rect, WS_BORDER | ES_AUTOHSCROLL);
+    edit.selStart = edit.selEnd = static_cast<int>(text.size());
     ScreenView atEnd;
     atEnd.windows.push_back(FullScreenWindow(u"Field", {edit}));
-    ControlView tail = Control("Edit", u"qrstuvwxyz", rect, WS_BORDER | ES_AUTOHSCROLL);
-    tail.selStart = tail.selEnd = 10;
+    // The longest tail that fits inside the border and its margins.
+    std::size_t first = 0;
+    while (Canvas::TextWidth(std::u16string_view(text).substr(first)) > (rect.right - rect.left) - 6) {
+        ++first;
+    }
+    ASSERT_GT(first, 0u);
+    ControlView tail = Control("Edit", text.substr(first), rect, WS_BORDER | ES_AUTOHSCROLL);
+    tail.selStart = tail.selEnd = static_cast<int>(text.size() - first);
     ScreenView shown;
     shown.windows.push_back(FullScreenWindow(u"Field", {tail}));
     EXPECT_EQ(Area(PaintScreen(atEnd), rect), Area(PaintScreen(shown), rect));
+    // With the caret at the start the text is not scrolled.
+    edit.selStart = edit.selEnd = 0;
+    ScreenView atStart;
+    atStart.windows.push_back(FullScreenWindow(u"Field", {edit}));
+    EXPECT_NE(Area(PaintScreen(atStart), rect), Area(PaintScreen(atEnd), rect));
+    ControlView head = Control("Edit", text.substr(0, 13), rect, WS_BORDER | ES_AUTOHSCROLL);
+    ScreenView headView;
+    headView.windows.push_back(FullScreenWindow(u"Field", {head}));
+    EXPECT_EQ(Area(PaintScreen(atStart), RECT{rect.left, rect.top, rect.left + 40, rect.bottom}),
+              Area(PaintScreen(headView), RECT{rect.left, rect.top, rect.left + 40, rect.bottom}));
 }
 
 TEST(ScreenPainter, TheFrontWindowCoversTheOnesBehind) {

@@ -93,26 +93,26 @@ void Canvas::Blit(const res::Bitmap& bitmap, const RECT& source, int x, int y, c
 
 int Canvas::Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const GlyphRows& glyph = GlyphFor(text[i]);
+        const Glyph& glyph = GlyphFor(text[i]);
         for (int row = 0; row < kGlyphRows; ++row) {
-            for (int column = 0; column < 5; ++column) {
-                if ((glyph[static_cast<std::size_t>(row)] >> (4 - column)) & 1) {
+            for (int column = 0; column < glyph.width; ++column) {
+                if ((glyph.rows[static_cast<std::size_t>(row)] >> (4 - glyph.left - column)) & 1) {
                     Set(x + column, y + kGlyphTop + row, colour, clip);
                 }
             }
         }
         if (static_cast<int>(i) == underline) {
-            for (int column = 0; column < 5; ++column) {
+            for (int column = 0; column < glyph.width; ++column) {
                 Set(x + column, y + kBaseline + 2, colour, clip);
             }
         }
-        x += kCellWidth;
+        x += Advance(text[i]);
     }
     return x;
 }
 
 int Canvas::TextWidth(std::u16string_view text) {
-    return static_cast<int>(text.size()) * kCellWidth;
+    return pixels::TextWidth(text);
 }
 
 }  // namespace vnr::pixels

@@ -41,28 +41,38 @@ struct TextLine {
     int start = 0;
 };
 
+// How many characters from `from` fit in `width` pixels (at least one).
+std::size_t Fitting(const std::u16string& text, std::size_t from, std::size_t end, int width) {
+    std::size_t count = 0;
+    int used = 0;
+    while (from + count < end && used + Advance(text[from + count]) - 1 <= width) {
+        used += Advance(text[from + count]);
+        ++count;
+    }
+    return std::max<std::size_t>(count, 1);
+}
+
 // Splits at line feeds (a carriage return before one is dropped) and, when
 // wrapping, at the last blank that keeps a line inside `width`.
 std::vector<TextLine> LayOut(const std::u16string& shown, int width, bool wrap) {
     std::vector<TextLine> lines;
-    const int fit = std::max(1, width / kCellWidth);
     std::size_t start = 0;
-    while (start <= shown.size()) {
+    for (;;) {
         std::size_t end = shown.find(u'\n', start);
         if (end == std::u16string::npos) {
             end = shown.size();
         }
-        std::size_t lineEnd = end > start && shown[end - 1] == u'\r' ? end - 1 : end;
+        const std::size_t lineEnd = end > start && shown[end - 1] == u'\r' ? end - 1 : end;
         std::size_t from = start;
-        while (wrap && lineEnd - from > static_cast<std::size_t>(fit)) {
-            std::size_t cut = shown.rfind(u' ', from + static_cast<std::size_t>(fit));
-            if (cut == std::u16string::npos || cut <= from) {
-                cut = from + static_cast<std::size_t>(fit);
-                lines.push_back({shown.substr(from, cut - from), static_cast<int>(from)});
-                from = cut;
+        while (wrap && TextWidth(std::u16string_view(shown).substr(from, lineEnd - from)) - 1 > width) {
+            const std::size_t fit = Fitting(shown, from, lineEnd, width);
+            const std::size_t blank = shown.rfind(u' ', from + fit);
+            if (blank == std::u16string::npos || blank <= from) {
+                lines.push_back({shown.substr(from, fit), static_cast<int>(from)});
+                from += fit;
             } else {
-                lines.push_back({shown.substr(from, cut - from), static_cast<int>(from)});
-                from = cut + 1;
+                lines.push_back({shown.substr(from, blank - from), static_cast<int>(from)});
+                from = blank + 1;
             }
         }
         lines.push_back({shown.substr(from, lineEnd - from), static_cast<int>(from)});
@@ -260,28 +270,33 @@ private:
             text.assign(text.size(), u'*');
         }
         const RECT inner = Intersect(Deflate(c.rect, 2, 1), clip);
-        const int visible = std::max(1, (Width(c.rect) - 4) / kCellWidth);
+        const int room = Width(c.rect) - 6;
         const int caret = std::clamp(c.selEnd, 0, static_cast<int>(text.size()));
         // Scrolled just enough that the caret shows.
-        const int first = std::max(0, caret - visible);
+        int first = 0;
+        while (first < caret && TextWidth(std::u16string_view(text).substr(first, caret - first)) > room) {
+            ++first;
+        }
         const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
-        const int x = c.rect.left + 3;
         const int selFrom = std::clamp(std::min(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
         const int selTo = std::clamp(std::max(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
         const Colour colour = c.enabled ? kBlack : kGreyText;
-        for (int i = first; i < static_cast<int>(text.size()); ++i) {
-            const int cx = x + (i - first) * kCellWidth;
+        int x = c.rect.left + 3;
+        int caretX = x - 1;
+        for (int i = first; i < static_cast<int>(text.size()) && x < inner.right; ++i) {
+            const char16_t ch = text[static_cast<std::size_t>(i)];
             const bool selected = focused && i >= selFrom && i < selTo;
             if (selected) {
-                m_canvas.Fill(Intersect(RECT{cx - 1, y, cx + kCellWidth - 1, y + kCellHeight - 2}, inner),
+                m_canvas.Fill(Intersect(RECT{x - 1, y, x + Advance(ch), y + kCellHeight - 2}, inner),
                               kHighlight);
             }
-            m_canvas.Text(cx, y - 1, std::u16string_view(&text[static_cast<std::size_t>(i)], 1),
-                          selected ? kWhite : colour, inner);
+            x = m_canvas.Text(x, y - 1, std::u16string_view(&ch, 1), selected ? kWhite : colour, inner);
+            if (i + 1 == caret) {
+                caretX = x - 1;
+            }
         }
         if (focused && selFrom == selTo) {
-            const int cx = x + (caret - first) * kCellWidth - 1;
-            m_canvas.Fill(Intersect(RECT{cx, y, cx + 1, y + kCellHeight - 2}, inner), kBlack);
+            m_canvas.Fill(Intersect(RECT{caretX, y, caretX + 1, y + kCellHeight - 2}, inner), kBlack);
         }
     }
 
