@@ -207,6 +207,25 @@ TEST(AboutCommand, ShowsThePlainAboutBoxAndKeepsTheCard) {
     EXPECT_EQ(device.Text(CardPath("Work"), "Company"), "Acme*");
 }
 
+TEST(BeamCommand, BeamsTheCurrentCardAndKeepsIt) {
+    Device device;
+    device.SeedCard("Alpha", {{"FName", "Ann"}, {"LName", "Alpha"}});
+    device.SeedCard("Beta", {{"FName", "Bob"}, {"LName", "Beta"}, {"Company", "B Co"}});
+    RunResult run =
+        device.Run(std::string("choose Beta\ntap IDOK\ntoolbar ID_CARD_BEAM\ndump\n") + kMarkCurrentCard);
+    ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
+    ExpectFace(TopWindow(run.dumps[0]), {{IDC_NAME, "Name:  Bob  Beta "}, {IDC_COMPANY, "Company: B Co"}});
+    EXPECT_EQ(device.Text(CardPath("Beta"), "Company"), "B Co*");
+
+    // The beamed contact is named after the card on show.
+    std::vector<std::string> sent;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(device.Folder() / "infrared", error)) {
+        sent.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(sent, std::vector<std::string>{"Bob Beta.vcf"});
+}
+
 TEST(CardWindow, CarriesTheToolbarInItsOrderAndSizes) {
     Device device;
     device.SeedCard("Work", {});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
@@ -103,9 +104,18 @@ RunResult Device::Run(const std::string& strScript) const {
     }
     argv.push_back(nullptr);
 
+    // The device is the one given here, whatever the caller's environment says.
+    std::vector<char*> env;
+    for (char** ppsz = environ; *ppsz != nullptr; ++ppsz) {
+        if (std::string_view(*ppsz).rfind("VELNORA_", 0) != 0) {
+            env.push_back(*ppsz);
+        }
+    }
+    env.push_back(nullptr);
+
     RunResult result;
     pid_t pid = 0;
-    int nSpawn = posix_spawn(&pid, VNR_PROGRAM, &actions, nullptr, argv.data(), environ);
+    int nSpawn = posix_spawn(&pid, VNR_PROGRAM, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(nSpawn, 0) << "cannot start " << VNR_PROGRAM;
     if (nSpawn != 0) {
