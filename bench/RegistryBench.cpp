@@ -2,6 +2,7 @@
 // the order the card store makes them: every operation opens its key with
 // KEY_ALL_ACCESS, asks for the largest value size, reads, and closes again.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -137,6 +138,18 @@ void SetUpPicker(int cards) {
     }
 }
 
+// Another process writes one value, as the card program would see a write of vnr-reg.
+void WriteFromAnotherProcess(const std::string& registry) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        UseRegistry(registry);
+        SetString(kCardRoot, u"Department", StoredText(u"changed elsewhere"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 void BM_GetString(benchmark::State& state) {
     UseRegistry("card");
     for (auto _ : state) {
@@ -155,20 +168,19 @@ void BM_FullCard(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCard);
 
-// The first paint after a write: the cache is reloaded from the database.
-void BM_FullCardAfterAWrite(benchmark::State& state) {
+// The first paint after another process wrote: the cache is loaded afresh.
+void BM_FullCardAfterAnotherProcessWrote(benchmark::State& state) {
     UseRegistry("card");
-    std::vector<BYTE> data = StoredText(u"changed");
     for (auto _ : state) {
         state.PauseTiming();
-        SetString(kCardRoot, u"Department", data);
+        WriteFromAnotherProcess("card");
         state.ResumeTiming();
         for (const char16_t* name : kCardValues) {
             benchmark::DoNotOptimize(GetString(kCardKey, name));
         }
     }
 }
-BENCHMARK(BM_FullCardAfterAWrite);
+BENCHMARK(BM_FullCardAfterAnotherProcessWrote);
 
 void BM_SetString(benchmark::State& state) {
     UseRegistry("card");
@@ -188,17 +200,17 @@ void BM_Picker(benchmark::State& state) {
 }
 BENCHMARK(BM_Picker)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_PickerAfterAWrite(benchmark::State& state) {
-    UseRegistry("picker" + std::to_string(state.range(0)));
-    std::vector<BYTE> data = StoredText(u"changed");
+void BM_PickerAfterAnotherProcessWrote(benchmark::State& state) {
+    std::string registry = "picker" + std::to_string(state.range(0));
+    UseRegistry(registry);
     for (auto _ : state) {
         state.PauseTiming();
-        SetString(kCardRoot, u"Department", data);
+        WriteFromAnotherProcess(registry);
         state.ResumeTiming();
         benchmark::DoNotOptimize(PickerPass(kCardRoot));
     }
 }
-BENCHMARK(BM_PickerAfterAWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerAfterAnotherProcessWrote)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,19 +51,22 @@ std::uint64_t ChangeCounter::Load() const {
     return std::atomic_ref<std::uint64_t>(*m_word).load(std::memory_order_seq_cst);
 }
 
-void ChangeCounter::BeginWrite() {
+std::uint64_t ChangeCounter::BeginWrite() {
     std::atomic_ref<std::uint64_t> word(*m_word);
     // A writer killed before its end leaves the number odd; stepping by two
-    // keeps it odd but different, so no reader mistakes it for a settled one.
+    // keeps it odd but new. The exchange keeps a late EndWrite of the writer
+    // before from making the number even under this one.
     std::uint64_t now = word.load(std::memory_order_seq_cst);
-    word.fetch_add((now & 1) != 0 ? 2 : 1, std::memory_order_seq_cst);
+    std::uint64_t odd = 0;
+    do {
+        odd = now + ((now & 1) != 0 ? 2 : 1);
+    } while (!word.compare_exchange_weak(now, odd, std::memory_order_seq_cst));
+    return odd;
 }
 
-void ChangeCounter::EndWrite() {
+bool ChangeCounter::EndWrite(std::uint64_t begun) {
     std::atomic_ref<std::uint64_t> word(*m_word);
-    if ((word.load(std::memory_order_seq_cst) & 1) != 0) {
-        word.fetch_add(1, std::memory_order_seq_cst);
-    }
+    return word.compare_exchange_strong(begun, begun + 1, std::memory_order_seq_cst);
 }
 
 }  // namespace vnr::registry

@@ -284,7 +284,7 @@ bool Database::PrepareAll() {
     return m_begin.Prepare(m_db, "BEGIN") && m_beginImmediate.Prepare(m_db, "BEGIN IMMEDIATE") &&
            m_commit.Prepare(m_db, "COMMIT") && m_rollback.Prepare(m_db, "ROLLBACK") &&
            m_keyWritten.Prepare(m_db, "SELECT written FROM keys WHERE id = ?1") &&
-           m_subKeys.Prepare(m_db, "SELECT id, name, written FROM keys WHERE parent = ?1 ORDER BY id") &&
+           m_subKeys.Prepare(m_db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id") &&
            m_values.Prepare(m_db, "SELECT name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id") &&
            m_findSubKey.Prepare(m_db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") &&
            m_keyParent.Prepare(m_db, "SELECT parent FROM keys WHERE id = ?1") &&
@@ -333,8 +333,7 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
-        rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1),
-                        static_cast<std::uint64_t>(sqlite3_column_int64(*step, 2))});
+        rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1)});
     }
     return rc == SQLITE_DONE;
 }

@@ -30,7 +30,6 @@ constexpr KeyId kLocalMachineKey = 2;
 struct SubKeyRow {
     KeyId id;
     std::u16string name;
-    std::uint64_t written;
 };
 
 struct ValueRow {

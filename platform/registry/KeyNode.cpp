@@ -23,6 +23,39 @@ void KeyNode::Index() {
     }
 }
 
+void KeyNode::AddSubKey(SubKeyRow row) {
+    maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(row.name.size()));
+    m_subKeyIndex.emplace(FoldCase(row.name), subKeys.size());
+    subKeys.push_back(std::move(row));
+}
+
+void KeyNode::SetValue(ValueRow row) {
+    auto found = m_valueIndex.find(row.folded);
+    if (found == m_valueIndex.end()) {
+        maxValueNameLength = std::max(maxValueNameLength, static_cast<DWORD>(row.name.size()));
+        maxValueSize = std::max(maxValueSize, static_cast<DWORD>(row.data.size()));
+        m_valueIndex.emplace(row.folded, values.size());
+        values.push_back(std::move(row));
+        return;
+    }
+    // A value written again keeps its name and its place.
+    ValueRow& value = values[found->second];
+    value.type = row.type;
+    value.data = std::move(row.data);
+    maxValueSize = 0;
+    for (const ValueRow& each : values) {
+        maxValueSize = std::max(maxValueSize, static_cast<DWORD>(each.data.size()));
+    }
+}
+
+void KeyNode::RemoveValue(const std::u16string& folded) {
+    auto found = m_valueIndex.find(folded);
+    if (found != m_valueIndex.end()) {
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
+        Index();
+    }
+}
+
 const SubKeyRow* KeyNode::FindSubKey(const std::u16string& folded) const {
     auto found = m_subKeyIndex.find(folded);
     return found != m_subKeyIndex.end() ? &subKeys[found->second] : nullptr;

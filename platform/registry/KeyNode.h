@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,10 @@ public:
 
     // Builds the indexes and the measures from the rows.
     void Index();
+    // Edits that follow this process's own writes.
+    void AddSubKey(SubKeyRow row);
+    void SetValue(ValueRow row);
+    void RemoveValue(const std::u16string& folded);
 
 private:
     std::unordered_map<std::u16string, std::size_t> m_subKeyIndex;  // by folded name

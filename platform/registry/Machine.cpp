@@ -219,8 +219,8 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         }
         return ERROR_KEY_DELETED;
     }
-    if (auto found = m_cache.find(key); found != m_cache.end()) {
-        node = found->second.get();
+    if (KeyNode* cached = Cached(key)) {
+        node = cached;
         return ERROR_SUCCESS;
     }
     Database& db = *m_db;
@@ -272,7 +272,7 @@ LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId
     return ERROR_SUCCESS;
 }
 
-LONG Machine::Write(bool create, LONG whenAbsent, const Work& work) {
+LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow& follow) {
     if (LONG result = Prepare(create); result != ERROR_SUCCESS) {
         return result;
     }
@@ -289,7 +289,9 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work) {
     if (!db.BeginWrite()) {
         return Failed(db);
     }
-    m_counter.BeginWrite();
+    // With the lock held and the number even and ours, the cache is what the database holds.
+    bool current = m_counter.Load() == m_cacheVersion;
+    std::uint64_t begun = m_counter.BeginWrite();
     LONG result = work(db);
     if (result == ERROR_SUCCESS && !db.Commit()) {
         result = Failed(db);
@@ -297,8 +299,43 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work) {
     if (result != ERROR_SUCCESS) {
         db.Rollback();
     }
-    m_counter.EndWrite();
+    bool alone = m_counter.EndWrite(begun);
+    if (result == ERROR_SUCCESS && current && alone && follow) {
+        follow();
+        m_cacheVersion = begun + 1;
+    } else {
+        ForgetCache();
+    }
     return result;
+}
+
+KeyNode* Machine::Cached(KeyId key) {
+    auto found = m_cache.find(key);
+    return found != m_cache.end() ? found->second.get() : nullptr;
+}
+
+void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written) {
+    if (KeyNode* node = Cached(parent)) {
+        node->AddSubKey({key, std::u16string(name)});
+        node->written = written;
+    }
+    auto made = std::make_unique<KeyNode>();
+    made->written = written;
+    m_cache[key] = std::move(made);
+}
+
+void Machine::FollowValueSet(KeyId key, ValueRow value, std::uint64_t written) {
+    if (KeyNode* node = Cached(key)) {
+        node->SetValue(std::move(value));
+        node->written = written;
+    }
+}
+
+void Machine::FollowValueDeleted(KeyId key, const std::u16string& folded, std::uint64_t written) {
+    if (KeyNode* node = Cached(key)) {
+        node->RemoveValue(folded);
+        node->written = written;
+    }
 }
 
 }  // namespace vnr::registry

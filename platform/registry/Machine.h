@@ -61,8 +61,17 @@ public:
     // Writing. The work runs inside one write transaction and returns its
     // result; anything but ERROR_SUCCESS rolls the transaction back. With no
     // database yet, create makes one; otherwise the result is whenAbsent.
+    // After a successful write, follow makes the same change to the cache;
+    // it runs only when the cache was current and no other writer came
+    // between, and then the cache stays current. Without it, the cache is
+    // dropped.
     using Work = std::function<LONG(Database&)>;
-    LONG Write(bool create, LONG whenAbsent, const Work& work);
+    using Follow = std::function<void()>;
+    LONG Write(bool create, LONG whenAbsent, const Work& work, const Follow& follow = nullptr);
+    // Changes for follow: each edits the key only when it is cached.
+    void FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written);
+    void FollowValueSet(KeyId key, ValueRow value, std::uint64_t written);
+    void FollowValueDeleted(KeyId key, const std::u16string& folded, std::uint64_t written);
     // For work: reports the database's last error and gives ERROR_REGISTRY_IO_FAILED.
     LONG Failed(Database& db);
 
@@ -77,6 +86,7 @@ private:
     LONG OpenFile(bool report);
     void Reset();
     void ForgetCache();
+    KeyNode* Cached(KeyId key);
     void Report(const std::string& line);
     void AbandonAfterFork();
     std::filesystem::path File();

@@ -104,6 +104,15 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
     return ERROR_SUCCESS;
 }
 
+// Checks that the handle's key still exists, inside a write.
+inline LONG CheckKeyAlive(Machine& machine, Database& db, KeyId key) {
+    std::optional<std::uint64_t> written;
+    if (!db.KeyWritten(key, written)) {
+        return machine.Failed(db);
+    }
+    return written ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 template <typename Char>
 LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phkResult,
                    LPDWORD lpdwDisposition) {
@@ -135,18 +144,22 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     if (!parent->Allows(KEY_CREATE_SUB_KEY)) {
         return ERROR_ACCESS_DENIED;
     }
+    struct Made {
+        KeyId parent;
+        KeyId key;
+        std::u16string_view name;
+    };
+    std::vector<Made> made;
     KeyId key = 0;
     bool created = false;
-    LONG result = machine.Write(parent->depth == 0, ERROR_KEY_DELETED, [&](Database& db) {
-        std::optional<std::uint64_t> written;
-        if (!db.KeyWritten(parent->key, written)) {
-            return machine.Failed(db);
+    std::uint64_t now = Machine::Now();
+    KeyId from = parent->key;
+    auto work = [&](Database& db) {
+        if (LONG alive = CheckKeyAlive(machine, db, from); alive != ERROR_SUCCESS) {
+            return alive;
         }
-        if (!written) {
-            return ERROR_KEY_DELETED;
-        }
-        std::uint64_t now = Machine::Now();
-        KeyId current = parent->key;
+        made.clear();
+        KeyId current = from;
         for (std::u16string_view name : parts) {
             std::u16string folded = FoldCase(name);
             std::optional<KeyId> existing;
@@ -158,15 +171,22 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
                 current = *existing;
                 continue;
             }
-            KeyId made = 0;
-            if (!db.InsertKey(current, name, folded, now, made) || !db.TouchKey(current, now)) {
+            KeyId fresh = 0;
+            if (!db.InsertKey(current, name, folded, now, fresh) || !db.TouchKey(current, now)) {
                 return machine.Failed(db);
             }
-            current = made;
+            made.push_back({current, fresh, name});
+            current = fresh;
         }
         key = current;
         return ERROR_SUCCESS;
-    });
+    };
+    auto follow = [&] {
+        for (const Made& each : made) {
+            machine.FollowKeyCreated(each.parent, each.key, each.name, now);
+        }
+    };
+    LONG result = machine.Write(parent->depth == 0, ERROR_KEY_DELETED, work, follow);
     if (result != ERROR_SUCCESS) {
         return result;
     }
@@ -324,15 +344,6 @@ LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDW
     return ERROR_SUCCESS;
 }
 
-// Checks that the handle's key still exists, inside a write.
-inline LONG CheckKeyAlive(Machine& machine, Database& db, KeyId key) {
-    std::optional<std::uint64_t> written;
-    if (!db.KeyWritten(key, written)) {
-        return machine.Failed(db);
-    }
-    return written ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-}
-
 template <typename Char>
 LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     Machine& machine = TheMachine();
@@ -355,16 +366,24 @@ LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* 
         return ERROR_INVALID_PARAMETER;
     }
     KeyId key = open->key;
-    return machine.Write(open->depth == 0, ERROR_KEY_DELETED, [&](Database& db) {
+    std::u16string_view view(name);
+    std::u16string folded = FoldCase(view);
+    std::uint64_t now = Machine::Now();
+    auto work = [&](Database& db) {
         if (LONG alive = CheckKeyAlive(machine, db, key); alive != ERROR_SUCCESS) {
             return alive;
         }
-        std::u16string_view view(name);
-        if (!db.SetValue(key, view, FoldCase(view), dwType, data) || !db.TouchKey(key, Machine::Now())) {
+        if (!db.SetValue(key, view, folded, dwType, data) || !db.TouchKey(key, now)) {
             return machine.Failed(db);
         }
         return ERROR_SUCCESS;
-    });
+    };
+    auto follow = [&] {
+        machine.FollowValueSet(
+            key, ValueRow{std::u16string(view), folded, dwType, std::vector<BYTE>(data.begin(), data.end())},
+            now);
+    };
+    return machine.Write(open->depth == 0, ERROR_KEY_DELETED, work, follow);
 }
 
 template <typename Char>
@@ -384,19 +403,22 @@ LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
     }
     KeyId key = open->key;
     LONG whenAbsent = open->depth == 0 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    return machine.Write(false, whenAbsent, [&](Database& db) {
+    std::u16string folded = FoldCase(name);
+    std::uint64_t now = Machine::Now();
+    auto work = [&](Database& db) {
         if (LONG alive = CheckKeyAlive(machine, db, key); alive != ERROR_SUCCESS) {
             return alive;
         }
         bool deleted = false;
-        if (!db.DeleteValue(key, FoldCase(name), deleted)) {
+        if (!db.DeleteValue(key, folded, deleted)) {
             return machine.Failed(db);
         }
         if (!deleted) {
             return ERROR_FILE_NOT_FOUND;
         }
-        return db.TouchKey(key, Machine::Now()) ? ERROR_SUCCESS : machine.Failed(db);
-    });
+        return db.TouchKey(key, now) ? ERROR_SUCCESS : machine.Failed(db);
+    };
+    return machine.Write(false, whenAbsent, work, [&] { machine.FollowValueDeleted(key, folded, now); });
 }
 
 template <typename Char>
@@ -484,6 +506,14 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
         return ERROR_NO_MORE_ITEMS;
     }
     const SubKeyRow& sub = node->subKeys[dwIndex];
+    std::uint64_t written = 0;
+    if (lpftLastWriteTime != nullptr) {
+        const KeyNode* child = nullptr;
+        if (LONG result = machine.Node(sub.id, child); result != ERROR_SUCCESS) {
+            return result;
+        }
+        written = child->written;
+    }
     auto encoded = Codec<Char>::Out(sub.name);
     std::basic_string_view<Char> name(encoded);
     auto needed = static_cast<DWORD>(name.size() + 1);
@@ -505,7 +535,7 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
         *lpcchClass = 0;
     }
     if (lpftLastWriteTime != nullptr) {
-        *lpftLastWriteTime = ToFileTime(sub.written);
+        *lpftLastWriteTime = ToFileTime(written);
     }
     return ERROR_SUCCESS;
 }
