@@ -1,0 +1,225 @@
+// The probe program run headless, end to end: what its dumps show after taps,
+// typing, choices and answers, how a failing line stops the run, and how the
+// end of the script closes what is still open.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ProbeRun.h"
+
+namespace vnr::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+const json& Control(const json& window, int id) {
+    for (const json& c : window["controls"]) {
+        if (c["id"] == id) {
+            return c;
+        }
+    }
+    static const json none;
+    ADD_FAILURE() << "no control " << id << " in " << window.dump();
+    return none;
+}
+
+constexpr int kGreeting = 1100;
+constexpr int kPaints = 1101;
+constexpr int kWord = 1110;
+constexpr int kPick = 1111;
+
+TEST(HeadlessRun, TheFirstDumpShowsTheMainWindowFullScreenWithItsMenuBar) {
+    ProbeRun run = RunProbe("# the window as it opens\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 1u) << run.out;
+    const json expected =
+        json::parse(R"({"windows": [{"template": 200, "caption": "Probe", "fullscreen": true,
+        "done": true, "focus": null, "controls": [
+          {"id": 1100, "class": "Static", "text": "Greeting", "visible": true, "rect": [8, 34, 195, 13], "enabled": true},
+          {"id": 1101, "class": "Static", "text": "Paints: 1", "visible": true, "rect": [8, 50, 195, 13], "enabled": true}],
+        "menubar": {"buttons": [{"id": 40001, "rect": [0, 296, 23, 22]}, {"id": 0, "rect": [23, 296, 6, 22]},
+                                {"id": 40002, "rect": [29, 296, 23, 22]}],
+                    "button_size": [23, 22], "image_size": [16, 15]}}],
+      "sip": "down"})");
+    EXPECT_EQ(run.dumps[0], expected);
+}
+
+TEST(HeadlessRun, AFormOverTheWindowIsFilledInAndEndedWithEnter) {
+    ProbeRun run = RunProbe(
+        "tap IDC_GREETING\n"
+        "dump\n"
+        "tap IDC_WORD\n"
+        "type h\xC3\xA9llo \"w\\\n"
+        "choose zeta\n"
+        "dump\n"
+        "key Enter\n"
+        "dump\n",
+        ScriptFrom::StandardInput);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 3u) << run.out;
+
+    const json& opened = run.dumps[0];
+    ASSERT_EQ(opened["windows"].size(), 2u);
+    const json& form = opened["windows"][0];
+    EXPECT_EQ(form["template"], 201);
+    EXPECT_EQ(form["fullscreen"], false);
+    EXPECT_EQ(form["done"], false);
+    EXPECT_EQ(form["focus"], 1) << "the OK button, first in tab order";
+    EXPECT_EQ(Control(form, kPick)["items"], json::parse(R"(["Alpha", "mid", "zeta"])"));
+    EXPECT_EQ(Control(form, kPick)["text"], "Alpha");
+    EXPECT_EQ(Control(form, kWord)["rect"], json::parse("[92, 129, 120, 23]"));
+    EXPECT_EQ(Control(opened["windows"][1], kPaints)["text"], "Paints: 1") << "not repainted under the form";
+
+    const json& filled = run.dumps[1]["windows"][0];
+    EXPECT_EQ(Control(filled, kWord)["text"], "h\xC3\xA9llo \"w\\");
+    EXPECT_EQ(Control(filled, kPick)["text"], "zeta");
+    EXPECT_EQ(run.dumps[1]["sip"], "up") << "the form raises the panel when its box takes the focus";
+
+    const json& after = run.dumps[2];
+    ASSERT_EQ(after["windows"].size(), 1u);
+    EXPECT_EQ(Control(after["windows"][0], kGreeting)["text"], "Hello, h\xC3\xA9llo \"w\\ / zeta / 1");
+    EXPECT_EQ(Control(after["windows"][0], kPaints)["text"], "Paints: 2") << "repainted once the form closed";
+}
+
+TEST(HeadlessRun, AMessageBoxIsAWindowOfItsOwnUntilAnswered) {
+    ProbeRun run = RunProbe("toolbar ID_PROBE_ASK\ndump\nanswer yes\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u) << run.out;
+    const json& box = run.dumps[0]["windows"][0];
+    EXPECT_EQ(box["template"], nullptr);
+    EXPECT_EQ(box["caption"], "Question");
+    EXPECT_EQ(box["focus"], 6);
+    ASSERT_EQ(box["controls"].size(), 3u);
+    EXPECT_EQ(box["controls"][0]["id"], -1);
+    EXPECT_EQ(box["controls"][0]["text"], "Keep going?");
+    EXPECT_EQ(box["controls"][1]["id"], 6);
+    EXPECT_EQ(box["controls"][1]["text"], "Yes");
+    EXPECT_EQ(box["controls"][2]["id"], 7);
+    EXPECT_FALSE(box.contains("menubar"));
+    EXPECT_TRUE(run.dumps[0]["windows"][1].contains("menubar")) << "the frontmost full-screen window's";
+    EXPECT_EQ(Control(run.dumps[1]["windows"][0], kGreeting)["text"], "yes");
+}
+
+TEST(HeadlessRun, AnOkBoxOverTheFormLeavesTheFormOpenWithItsText) {
+    ProbeRun run = RunProbe("tap IDC_GREETING\ntap IDOK\ndump\nanswer ok\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u) << run.out;
+    const json& box = run.dumps[0]["windows"][0];
+    EXPECT_EQ(box["caption"], "Form");
+    EXPECT_EQ(box["controls"][0]["text"], "Type a word first.");
+    EXPECT_EQ(box["controls"][1]["id"], 1);
+    const json& form = run.dumps[1]["windows"][0];
+    EXPECT_EQ(form["template"], 201);
+    EXPECT_EQ(form["focus"], 1) << "the focus goes back where it was";
+}
+
+TEST(HeadlessRun, TypeTakesTheRestOfTheLineAfterOneSpaceExactly) {
+    ProbeRun run = RunProbe("tap IDC_GREETING\ntap IDC_WORD\ntype  two  spaces \ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 1u);
+    EXPECT_EQ(Control(run.dumps[0]["windows"][0], kWord)["text"], " two  spaces ");
+}
+
+TEST(HeadlessRun, KeysMoveTheFocusAndTabSelectsTheWholeText) {
+    ProbeRun run = RunProbe(
+        "tap IDC_GREETING\ntap IDC_WORD\ntype first\nkey Tab\nkey Tab\nkey Tab\ndump\ntype second\nkey Down\n"
+        "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u) << run.out;
+    const json& form = run.dumps[0]["windows"][0];
+    EXPECT_EQ(form["focus"], kWord) << "edit, combo, OK, edit";
+    const json& retyped = run.dumps[1]["windows"][0];
+    EXPECT_EQ(Control(retyped, kWord)["text"], "second");
+    EXPECT_EQ(Control(retyped, kPick)["text"], "Alpha") << "Down in the edit box leaves the list alone";
+}
+
+TEST(HeadlessRun, TheEndOfTheScriptCancelsWhatIsOpenFromTheTop) {
+    ProbeRun form = RunProbe("tap IDC_GREETING\ntap IDC_WORD\ntype left open\n");
+    EXPECT_EQ(form.exitCode, 0) << form.err;
+    EXPECT_THAT(form.err, HasSubstr("form destroyed with 2, word \"left open\""))
+        << "IDCANCEL, WM_DESTROY as usual";
+    EXPECT_TRUE(form.out.empty()) << "standard output carries dumps only";
+    ProbeRun question = RunProbe("toolbar ID_PROBE_ASK\n");
+    EXPECT_EQ(question.exitCode, 0) << question.err;
+}
+
+struct FailingCase {
+    const char* what;
+    const char* script;
+    int line;
+    const char* says;
+    size_t dumpsBefore;
+};
+
+TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
+    const FailingCase cases[] = {
+        {"an unknown verb", "dump\nfrobnicate\n", 2, "unknown verb frobnicate", 1},
+        {"no such control", "tap 4242\n", 1, "no control 4242", 0},
+        {"an unknown name", "# names come from the resource header\ntap IDC_NOPE\n", 2, "unknown id IDC_NOPE",
+         0},
+        {"no close box", "close\n", 1, "no close box", 0},
+        {"no Done button", "tap IDC_GREETING\ndone\n", 2, "no Done button", 0},
+        {"no message box", "answer yes\n", 1, "no message box", 0},
+        {"no button of that answer", "toolbar ID_PROBE_ASK\nanswer ok\n", 2, "no ok button", 0},
+        {"no focus to type into", "type words\n", 1, "no control has the focus", 0},
+        {"no such key", "key Space\n", 1, "unknown key Space", 0},
+        {"no such item", "tap IDC_GREETING\nchoose omega\n", 2, "no such item", 0},
+        {"no such toolbar button", "toolbar 1\n", 1, "no button 1", 0},
+        {"a bad wait", "wait soon\n", 1, "milliseconds", 0},
+        {"no pixel front end", "screenshot shot.png\n", 1, "pixel front end", 0},
+        {"a line after the program ended", "done\n\n# fine\ndump\n", 4, "the program has ended", 0},
+    };
+    for (const FailingCase& c : cases) {
+        ProbeRun run = RunProbe(c.script);
+        EXPECT_EQ(run.exitCode, 3) << c.what;
+        EXPECT_THAT(run.err, HasSubstr("script line " + std::to_string(c.line) + ": ")) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.says)) << c.what;
+        EXPECT_EQ(run.dumps.size(), c.dumpsBefore) << c.what;
+    }
+}
+
+TEST(HeadlessRun, DoneEndsTheProgramWithItsOwnExitCode) {
+    ProbeRun run = RunProbe("done\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+struct ArgsCase {
+    const char* what;
+    const char* args;
+    int exitCode;
+    const char* out;
+    const char* err;
+};
+
+TEST(ProgramStart, TheCommandLineIsReadBeforeAnythingStarts) {
+    const ArgsCase cases[] = {
+        {"help", "--help", 0, "--script FILE", ""},
+        {"version", "--version", 0, "Velnora", ""},
+        {"an unknown option", "--colour", 2, "", "usage: vnr_probe"},
+        {"a script that cannot be read", "--headless --script /nonexistent/script", 2, "",
+         "cannot read the script"},
+    };
+    for (const ArgsCase& c : cases) {
+        ProbeRun run = RunProbeWith(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+        EXPECT_THAT(run.out, HasSubstr(c.out)) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.err)) << c.what;
+    }
+}
+
+TEST(ProgramStart, ARegistryThatCannotBeUsedEndsStartUpBeforeAnyWindow) {
+    std::filesystem::path device = FreshFolder();
+    std::ofstream(device / "registry.db", std::ios::binary)
+        << "this is not a database, just some text long enough";
+    ProbeRun run = RunProbe("dump\n", ScriptFrom::File, device.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("registry.db"));
+    EXPECT_TRUE(run.dumps.empty());
+    std::filesystem::remove_all(device);
+}
+
+}  // namespace
+}  // namespace vnr::test
