@@ -144,6 +144,19 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     if (!parent->Allows(KEY_CREATE_SUB_KEY)) {
         return ERROR_ACCESS_DENIED;
     }
+    int depth = parent->depth + static_cast<int>(parts.size());
+    // A key that is there already is only opened: no write, so no other process's cache is dropped.
+    {
+        Machine::ReadScope scope(machine);
+        KeyId existing = 0;
+        if (scope.Status() == ERROR_SUCCESS && machine.Walk(parent->key, parts, existing) == ERROR_SUCCESS) {
+            *phkResult = machine.Handles().Add({existing, samDesired, depth});
+            if (lpdwDisposition != nullptr) {
+                *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+            }
+            return ERROR_SUCCESS;
+        }
+    }
     struct Made {
         KeyId parent;
         KeyId key;
@@ -190,7 +203,7 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     if (result != ERROR_SUCCESS) {
         return result;
     }
-    *phkResult = machine.Handles().Add({key, samDesired, parent->depth + static_cast<int>(parts.size())});
+    *phkResult = machine.Handles().Add({key, samDesired, depth});
     if (lpdwDisposition != nullptr) {
         *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
