@@ -2,8 +2,10 @@
 #include "platform/framework/ProgramMain.h"
 #include "platform/screen/FrontEnd.h"
 #include "platform/screen/headless/HeadlessFrontEnd.h"
+#include "platform/screen/tty/TtyFrontEnd.h"
 
 int main(int argc, char** argv) {
     vnr::screen::RegisterFrontEnd("headless", &vnr::screen::headless::Create);
+    vnr::screen::RegisterFrontEnd("terminal", &vnr::screen::tty::Create);
     return vnr::framework::RunProgram(argc, argv);
 }
