@@ -116,6 +116,7 @@ public:
     const Entry* Find(std::uint16_t type, std::uint16_t name) const;
 
     std::optional<DialogTemplate> LoadDialog(std::uint16_t id, std::string* error = nullptr) const;
+    // None when the table holds no string of that id; an empty string counts as none.
     std::optional<std::u16string> LoadString(std::uint16_t id) const;
     std::optional<Bitmap> LoadBitmap(std::uint16_t id, std::string* error = nullptr) const;
     std::optional<IconGroup> LoadIconGroup(std::uint16_t id, std::string* error = nullptr) const;
