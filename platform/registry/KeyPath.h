@@ -1,4 +1,4 @@
-// Splitting a key path ("Software\VNR\Home") into the names of its keys.
+// Key paths ("Software\VNR\Home") and the limits of names, data and depth.
 #pragma once
 
 #include <string_view>
@@ -10,7 +10,7 @@ namespace vnr::registry {
 
 constexpr std::size_t kMaxKeyNameLength = 259;
 constexpr std::size_t kMaxValueNameLength = 16383;
-constexpr std::size_t kMaxValueDataSize = 1024 * 1024;
+constexpr std::size_t kMaxValueDataSize = std::size_t{1024} * 1024;
 constexpr int kMaxKeyDepth = 64;
 
 // An empty path names the key itself. One trailing backslash is allowed; a

@@ -4,7 +4,8 @@
 // Reads are served from the cache, which holds whole keys (their sub-keys and
 // values, in order) and is trusted only while the change counter still shows
 // the number it was loaded at. Writes go to the database, each in one
-// transaction, and move the counter on, which empties every process's cache.
+// transaction, and move the counter on, which empties every other process's
+// cache; this process's cache takes the same change, so it stays current.
 #pragma once
 
 #include <cstdint>
