@@ -192,7 +192,9 @@ Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(m
 Machine::ReadScope::~ReadScope() {
     Machine& machine = m_machine;
     if (machine.m_reading) {
-        machine.m_db->Commit();
+        if (!machine.m_db->Commit()) {
+            machine.m_db->Rollback();
+        }
         machine.m_reading = false;
     }
     if (!machine.m_loaded) {
