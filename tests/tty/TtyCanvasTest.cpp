@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Utf.h"
+#include "platform/screen/tty/TtyCanvas.h"
+#include "platform/window/WinConst.h"
+
+namespace {
+
+using namespace vnr::screen;
+using namespace vnr::screen::tty;
+
+std::string Utf8(const std::u32string& text) {
+    std::u16string utf16;
+    for (char32_t c : text) utf16 += static_cast<char16_t>(c);
+    return vnr::Utf16ToUtf8(utf16);
+}
+
+std::string Row(const Frame& frame, int row) {
+    return Utf8(frame.canvas.RowText(row));
+}
+
+// The cell where `text` starts on `row`, or -1.
+int Find(const Frame& frame, int row, const std::string& text) {
+    const std::size_t at = Row(frame, row).find(text);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+// Rectangles as the dump gives them: x, y, width, height.
+RECT Box(LONG x, LONG y, LONG w, LONG h) {
+    return {x, y, x + w, y + h};
+}
+
+ControlView Control(int id, const char* className, const std::u16string& text, RECT rect) {
+    ControlView c;
+    c.hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000 + id));
+    c.id = id;
+    c.className = className;
+    c.text = text;
+    c.visible = true;
+    c.enabled = true;
+    c.rect = rect;
+    return c;
+}
+
+WindowView FullScreen(const std::u16string& caption) {
+    WindowView w;
+    w.hwnd = reinterpret_cast<HWND>(std::uintptr_t{0x100});
+    w.caption = caption;
+    w.fullScreen = true;
+    w.doneButton = true;
+    w.enabled = true;
+    w.rect = {0, 26, 240, 294};
+    return w;
+}
+
+WindowView Popup(const std::u16string& caption, RECT rect) {
+    WindowView w;
+    w.hwnd = reinterpret_cast<HWND>(std::uintptr_t{0x200});
+    w.caption = caption;
+    w.closeBox = true;
+    w.enabled = true;
+    w.rect = rect;
+    return w;
+}
+
+TEST(TtyCells, OneCellIsOneBaseUnitInsideTheFrame) {
+    struct Case {
+        POINT pixel;
+        POINT cell;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, {1, 1}}, {{5, 12}, {1, 1}}, {{6, 13}, {2, 2}}, {{239, 319}, {40, 25}}, {{120, 26}, {21, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixel.x) + "," + std::to_string(c.pixel.y));
+        const POINT cell = CellOfPixel(c.pixel);
+        EXPECT_EQ(cell.x, c.cell.x);
+        EXPECT_EQ(cell.y, c.cell.y);
+        const POINT back = CellOfPixel(PixelOfCell(cell));
+        EXPECT_EQ(back.x, cell.x) << "a cell's middle lies in the cell";
+        EXPECT_EQ(back.y, cell.y);
+    }
+    EXPECT_EQ(kFrameCols, 42);
+    EXPECT_EQ(kFrameRows, 27);
+}
+
+TEST(TtyText, PrefixesAreTakenOutUnlessTheStyleSaysNot) {
+    struct Case {
+        std::u16string text;
+        DWORD style;
+        std::u16string shown;
+    };
+    const std::vector<Case> cases = {
+        {u"&File", 0, u"File"},
+        {u"Fish && Chips", 0, u"Fish & Chips"},
+        {u"Acme & Co", 0, u"Acme  Co"},
+        {u"end&", 0, u"end"},
+        {u"&&&x", 0, u"&x"},
+        {u"Acme & Co", SS_NOPREFIX, u"Acme & Co"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vnr::Utf16ToUtf8(c.text));
+        EXPECT_EQ(WithoutPrefixes(c.text, c.style), c.shown);
+    }
+}
+
+TEST(TtyText, LayOutBreaksLinesAsTheControlWould) {
+    struct Case {
+        std::u32string text;
+        int width;
+        bool wrap;
+        std::vector<std::u32string> lines;
+    };
+    const std::vector<Case> cases = {
+        {U"one two three", 7, true, {U"one two", U"three"}},
+        {U"one two three", 7, false, {U"one two"}},
+        {U"a\r\nb\nc", 5, true, {U"a", U"b", U"c"}},
+        {U"Street Addr: 1 Main\n\n\n\n\nEnd", 30, true, {U"Street Addr: 1 Main", U"", U"", U"", U"", U"End"}},
+        {U"abcdefghij", 4, true, {U"abcd", U"efgh", U"ij"}},
+        {U"", 4, true, {U""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        EXPECT_EQ(LayOut(c.text, c.width, c.wrap), c.lines);
+    }
+    EXPECT_TRUE(LayOut(U"x", 0, true).empty());
+}
+
+TEST(TtyRender, NavigationBarShowsTheTopWindowsTitleAndItsDoneButton) {
+    ScreenView view;
+    view.windows.push_back(FullScreen(u"Velnora"));
+    const Frame frame = RenderScreen(view);
+    EXPECT_EQ(Find(frame, 1, "Velnora"), 2);
+    const int done = Find(frame, 1, "[Done]");
+    ASSERT_GT(done, 0);
+    EXPECT_EQ(done + 6, kFrameCols - 2) << "at the right end";
+    EXPECT_EQ(frame.TapAt(done + 2, 1).kind, TapKind::Done);
+    EXPECT_EQ(frame.TapAt(3, 1).kind, TapKind::None) << "the title is not a button";
+    EXPECT_TRUE((frame.canvas.At(3, 1).style & kReverse) != 0);
+
+    view.windows[0].doneButton = false;
+    EXPECT_EQ(Find(RenderScreen(view), 1, "[Done]"), -1);
+}
+
+TEST(TtyRender, ControlsSitWhereTheirRectanglesAreAndTapsLandInTheirMiddle) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Card");
+    window.controls.push_back(Control(1000, "Static", u"Name: Jo Bloggs", Box(8, 34, 203, 47)));
+    window.controls.push_back(Control(1, "Button", u"OK", Box(82, 183, 75, 23)));
+    ControlView combo = Control(1030, "ComboBox", u"Work", Box(30, 100, 120, 80));
+    window.controls.push_back(combo);
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+
+    EXPECT_EQ(Find(frame, 3, "Name: Jo Bloggs"), 2) << Row(frame, 3);
+    const int ok = Find(frame, CellOfPixel({0, 183 + 11}).y, "[OK]");
+    ASSERT_GE(ok, 0);
+    EXPECT_GE(ok, CellOfPixel({82, 0}).x);
+    EXPECT_LE(ok + 4, CellOfPixel({82 + 75, 0}).x + 1);
+    const Tap& tap = frame.TapAt(ok + 1, CellOfPixel({0, 194}).y);
+    EXPECT_EQ(tap.kind, TapKind::Point);
+    EXPECT_EQ(tap.point.x, 82 + 75 / 2);
+    EXPECT_EQ(tap.point.y, 183 + 23 / 2);
+
+    EXPECT_GE(Find(frame, CellOfPixel({0, 111}).y, "[Work"), 0);
+    const Tap& empty = frame.TapAt(38, 20);
+    EXPECT_EQ(empty.kind, TapKind::Point) << "a tap on nothing still reaches the window";
+    EXPECT_EQ(frame.TapAt(0, 5).kind, TapKind::None) << "the frame is not the screen";
+}
+
+TEST(TtyRender, FocusedEditShowsItsTextSelectionAndCaret) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Edit");
+    ControlView edit = Control(1021, "Edit", u"Acme", Box(9, 59, 188, 23));
+    edit.selStart = 0;
+    edit.selEnd = 4;
+    window.controls.push_back(edit);
+    window.focus = edit.hwnd;
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    const int row = CellOfPixel({0, 59 + 11}).y;
+    const int col = CellOfPixel({9, 0}).x;
+    EXPECT_EQ(Find(frame, row, "Acme____"), col) << Row(frame, row);
+    EXPECT_TRUE((frame.canvas.At(col, row).style & kReverse) != 0) << "selected";
+    EXPECT_TRUE((frame.canvas.At(col + 5, row).style & kReverse) == 0);
+    ASSERT_TRUE(frame.caret);
+    EXPECT_EQ(frame.caret->x, col + 4);
+    EXPECT_EQ(frame.caret->y, row);
+
+    view.windows[0].focus = nullptr;
+    const Frame unfocused = RenderScreen(view);
+    EXPECT_FALSE(unfocused.caret);
+    EXPECT_TRUE((unfocused.canvas.At(col, row).style & kReverse) == 0);
+}
+
+TEST(TtyRender, LongEditTextScrollsToKeepTheCaretInView) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Edit");
+    ControlView edit = Control(1021, "Edit", u"abcdefghijklmnopqrstuvwxyz", Box(6, 52, 60, 13));
+    edit.selStart = edit.selEnd = 26;
+    window.controls.push_back(edit);
+    window.focus = edit.hwnd;
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    const int row = CellOfPixel({0, 58}).y;
+    EXPECT_EQ(Find(frame, row, "rstuvwxyz_"), 2) << Row(frame, row);
+    ASSERT_TRUE(frame.caret);
+    EXPECT_EQ(frame.caret->x, 2 + 9);
+}
+
+TEST(TtyRender, DialogOnTopIsBoxedOverTheWindowBehindWithItsCloseBox) {
+    ScreenView view;
+    view.windows.push_back(Popup(u"New Business Card", Box(18, 100, 204, 120)));
+    WindowView behind = FullScreen(u"Velnora");
+    behind.controls.push_back(Control(1000, "Static", std::u16string(30, u'#'), Box(8, 130, 200, 13)));
+    view.windows.push_back(behind);
+    const Frame frame = RenderScreen(view);
+
+    const POINT corner = CellOfPixel({18, 100});
+    EXPECT_EQ(frame.canvas.At(corner.x, corner.y).ch, U'+');
+    EXPECT_GE(Find(frame, corner.y, "New Business Card"), corner.x);
+    const int close = Find(frame, corner.y, "[x]");
+    ASSERT_GT(close, 0);
+    EXPECT_EQ(frame.TapAt(close + 1, corner.y).kind, TapKind::Close);
+
+    const int row = CellOfPixel({0, 130}).y;
+    const std::string text = Row(frame, row);
+    EXPECT_EQ(text.find('#', static_cast<std::size_t>(corner.x)), std::string::npos)
+        << "the dialog hides what lies behind it: " << text;
+    EXPECT_NE(text.find('#'), std::string::npos) << "what is outside it still shows";
+    EXPECT_EQ(Find(frame, 1, "New Business Card"), 2) << "the title is the top window's";
+}
+
+TEST(TtyRender, ControlsOfWindowsBehindTakeNoTaps) {
+    ScreenView view;
+    view.windows.push_back(Popup(u"Top", Box(60, 200, 120, 60)));
+    WindowView behind = FullScreen(u"Behind");
+    behind.controls.push_back(Control(1000, "Static", u"Name:", Box(8, 34, 203, 13)));
+    view.windows.push_back(behind);
+    const Frame frame = RenderScreen(view);
+    const Tap& tap = frame.TapAt(3, CellOfPixel({0, 34}).y);
+    EXPECT_EQ(tap.kind, TapKind::Point);
+    EXPECT_EQ(tap.point.x, PixelOfCell({3, 0}).x) << "a plain point, not the hidden control's middle";
+}
+
+TEST(TtyRender, DisabledControlsAreDim) {
+    ScreenView view;
+    WindowView window = FullScreen(u"W");
+    ControlView off = Control(5, "Static", u"Off", Box(8, 34, 60, 13));
+    off.enabled = false;
+    window.controls.push_back(off);
+    window.controls.push_back(Control(6, "Static", u"On", Box(8, 60, 60, 13)));
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 34}).y).style & kDim) != 0);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 60}).y).style & kDim) == 0);
+}
+
+TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Velnora");
+    MenuBarView bar;
+    bar.buttons = {{32774, 0, {2, 296, 25, 317}},
+                   {32775, 1, {25, 296, 48, 317}},
+                   {0, -1, {48, 296, 54, 317}},
+                   {32781, 3, {54, 296, 77, 317}}};
+    window.menuBar = bar;
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    EXPECT_EQ(frame.toolbarIds, (std::vector<int>{32774, 32775, 32781}));
+    const int row = CellOfPixel({0, 306}).y;
+    const int f3 = Find(frame, row, "F3");
+    ASSERT_GE(f3, 0) << Row(frame, row);
+    EXPECT_LT(Find(frame, row, "F1"), Find(frame, row, "F2"));
+    EXPECT_LT(Find(frame, row, "F2"), f3);
+    const Tap& tap = frame.TapAt(f3, row);
+    EXPECT_EQ(tap.kind, TapKind::Point);
+    EXPECT_EQ(tap.point.x, (54 + 77) / 2) << "the button's own middle";
+}
+
+TEST(TtyRender, RaisedInputPanelIsALineOverTheWindow) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Name");
+    window.controls.push_back(Control(7, "Static", std::u16string(30, u'#'), Box(8, 240, 200, 13)));
+    view.windows.push_back(window);
+    view.sipRect = {0, 214, 240, 294};
+    EXPECT_EQ(Row(RenderScreen(view), CellOfPixel({0, 240}).y).find("input panel"), std::string::npos);
+    view.sipUp = true;
+    const Frame frame = RenderScreen(view);
+    bool shown = false;
+    for (int row = CellOfPixel({0, 214}).y; row <= CellOfPixel({0, 293}).y; ++row) {
+        shown = shown || Row(frame, row).find("input panel") != std::string::npos;
+        EXPECT_EQ(Row(frame, row).find('#'), std::string::npos) << "the panel covers the window";
+    }
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
