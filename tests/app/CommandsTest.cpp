@@ -24,6 +24,7 @@ TEST(NewCommand, OkMakesTheNewCardCurrent) {
     EXPECT_EQ(dialog.at("template"), IDD_NEW_CARD);
     EXPECT_EQ(dialog.at("fullscreen"), false);
     ExpectFace(TopWindow(run.dumps[1]));
+    EXPECT_EQ(run.dumps[1].at("sip"), "up") << "the panel the name box raised stays up";
 
     EXPECT_EQ(device.SubKeys(kCardRoot), (std::vector<std::string>{"Work", "Trip"}));
     ExpectBlankValues(device, CardPath("Trip"), {"Company"});
