@@ -181,7 +181,7 @@ TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
 }
 
 TEST(HeadlessRun, DoneEndsTheProgramWithItsOwnExitCode) {
-    ProbeRun run = RunProbe("done\n");
+    ProbeRun run = RunProbe("wait 1\ndone\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
