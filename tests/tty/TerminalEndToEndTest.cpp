@@ -188,6 +188,27 @@ TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
+TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
+    Terminal terminal(Command());
+    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    terminal.Keys({"Tab"});
+    terminal.Text("Work");
+    terminal.Keys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    terminal.Keys({"F3"});
+    ASSERT_TRUE(terminal.WaitFor("[Yes]"));
+    terminal.Text("n");
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    EXPECT_EQ(terminal.Locate("[Yes]").first, -1) << "No closes the box";
+    terminal.Keys({"F3"});
+    ASSERT_TRUE(terminal.WaitFor("[Yes]"));
+    terminal.Text("y");
+    // The only card is gone: the program asks for a new one.
+    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
 TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothing) {
     const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string()});
     EXPECT_EQ(ran.exitCode, 2);

@@ -27,7 +27,8 @@ constexpr int kEscape = 27;
 constexpr const char* kLegend[] = {
     "Tab      next control", "Enter    default button", "Esc      cancel",
     "Up/Down  combo box",    "F1-F9    toolbar",        "F10      Done",
-    "F12      close box",    "Ctrl-Q   quit",           "mouse    tap",
+    "F12      close box",    "Y/N      message box",    "Ctrl-Q   quit",
+    "mouse    tap",
 };
 
 attr_t AttributesOf(std::uint8_t style) {
@@ -74,6 +75,7 @@ private:
     bool m_open = false;
     int m_source = 0;
     Frame m_frame;
+    bool m_messageBoxOnTop = false;
     std::string m_status;
     // Input waits until the screen has settled, one key at a time, so that
     // keys typed ahead land where they would have after the previous one.
@@ -131,7 +133,9 @@ platform::IdleOutcome TtyFrontEnd::Step() {
 }
 
 void TtyFrontEnd::Draw() {
-    m_frame = RenderScreen(Capture());
+    const ScreenView view = Capture();
+    m_messageBoxOnTop = !view.windows.empty() && view.windows.front().messageBox;
+    m_frame = RenderScreen(view);
     erase();
     const Canvas& canvas = m_frame.canvas;
     for (int row = 0; row < canvas.Rows(); ++row) {
@@ -225,6 +229,9 @@ void TtyFrontEnd::OnInput(const Input& input) {
             break;
     }
     if (key < 0x20) return;
+    // A message box has nothing to type into: Y and N answer it.
+    if (m_messageBoxOnTop && (key == L'y' || key == L'Y')) return Report(AnswerMessageBox("yes"));
+    if (m_messageBoxOnTop && (key == L'n' || key == L'N')) return Report(AnswerMessageBox("no"));
     std::u16string text;
     if (key >= 0x10000) {
         text += static_cast<char16_t>(0xD800 + ((key - 0x10000) >> 10));

@@ -2,9 +2,10 @@
 // ncurses and feeds the keyboard and mouse taps to the program.
 //
 // Keys: Tab, Enter, Escape, Backspace, Up and Down go to the focused control;
-// other keys type into it; F1 to F9 are the toolbar's buttons from the left,
-// F10 the Done button, F12 the close box; Ctrl-Q cancels every window from
-// the top until the program ends. A mouse click taps where it lands.
+// other keys type into it (Y and N answer a message box); F1 to F9 are the
+// toolbar's buttons from the left, F10 the Done button, F12 the close box;
+// Ctrl-Q cancels every window from the top until the program ends. A mouse
+// click taps where it lands.
 #pragma once
 
 #include <memory>
