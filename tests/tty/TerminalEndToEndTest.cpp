@@ -209,6 +209,29 @@ TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
+TEST_F(TerminalScreen, UpAndDownChooseInTheCardPicker) {
+    const Ran seeded = RunProgram({VNR_PROGRAM, "--device", m_device.string(), "--headless"},
+                                  "tap IDC_CARD_NAME\ntype Work\ntap IDOK\n"
+                                  "tap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype WorkCo\ndone\n"
+                                  "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n");
+    ASSERT_EQ(seeded.exitCode, 0);
+
+    Terminal terminal(Command());
+    ASSERT_TRUE(terminal.WaitFor("[Home"));
+    terminal.Keys({"Tab"});
+    terminal.Keys({"Down"});
+    ASSERT_TRUE(terminal.WaitFor("[Work"));
+    terminal.Keys({"Down"});
+    terminal.Keys({"Up"});
+    ASSERT_TRUE(terminal.WaitFor("[Home"));
+    terminal.Keys({"Down"});
+    ASSERT_TRUE(terminal.WaitFor("[Work"));
+    terminal.Keys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("Company: WorkCo"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
 TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothing) {
     const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string()});
     EXPECT_EQ(ran.exitCode, 2);

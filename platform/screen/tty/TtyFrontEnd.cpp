@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/base/Utf.h"
@@ -68,6 +70,9 @@ private:
     };
     void OnInput(const Input& input);
     void OnMouse(POINT cell);
+    // Up and Down in the focused combo box choose the item before or after
+    // the selected one; false when no combo box has the focus.
+    bool StepCombo(int step);
     void Report(const std::string& outcome) { m_status = outcome; }
     void Shut();
 
@@ -76,6 +81,7 @@ private:
     int m_source = 0;
     Frame m_frame;
     bool m_messageBoxOnTop = false;
+    std::optional<ControlView> m_focusedCombo;
     std::string m_status;
     // Input waits until the screen has settled, one key at a time, so that
     // keys typed ahead land where they would have after the previous one.
@@ -135,6 +141,13 @@ platform::IdleOutcome TtyFrontEnd::Step() {
 void TtyFrontEnd::Draw() {
     const ScreenView view = Capture();
     m_messageBoxOnTop = !view.windows.empty() && view.windows.front().messageBox;
+    m_focusedCombo.reset();
+    if (!view.windows.empty()) {
+        const WindowView& top = view.windows.front();
+        for (const ControlView& control : top.controls) {
+            if (control.hwnd == top.focus && control.className == "ComboBox") m_focusedCombo = control;
+        }
+    }
     m_frame = RenderScreen(view);
     erase();
     const Canvas& canvas = m_frame.canvas;
@@ -204,9 +217,9 @@ void TtyFrontEnd::OnInput(const Input& input) {
             case KEY_BACKSPACE:
                 return Report(PressKey("Backspace"));
             case KEY_UP:
-                return Report(PressKey("Up"));
+                return Report(StepCombo(-1) ? "" : PressKey("Up"));
             case KEY_DOWN:
-                return Report(PressKey("Down"));
+                return Report(StepCombo(+1) ? "" : PressKey("Down"));
             default:
                 return;
         }
@@ -240,6 +253,15 @@ void TtyFrontEnd::OnInput(const Input& input) {
         text += static_cast<char16_t>(key);
     }
     Report(TypeText(text));
+}
+
+bool TtyFrontEnd::StepCombo(int step) {
+    if (!m_focusedCombo || m_focusedCombo->items.empty()) return false;
+    const int count = static_cast<int>(m_focusedCombo->items.size());
+    const int next = std::clamp(m_focusedCombo->selected + step, 0, count - 1);
+    if (next != m_focusedCombo->selected)
+        Report(ChooseItem(m_focusedCombo->items[static_cast<std::size_t>(next)]));
+    return true;
 }
 
 void TtyFrontEnd::OnMouse(POINT cell) {
