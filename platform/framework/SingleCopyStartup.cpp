@@ -1,9 +1,9 @@
 // The single-copy check, installed into the entry point by this file's static
-// initialiser (it is linked as an object of the entry point), and, once this copy
-// starts, what it offers its windows to later copies: the list of its top-level
-// windows in the device's run/ folder, kept up to date as windows come and go,
-// and the socket on which they ask it to come to the front, polled by the
-// message loop.
+// initialiser (the file is linked as an object of the entry point), and, once
+// this copy starts, what it offers later copies: the list of its shown
+// top-level windows in the device's run/ folder, kept up to date as windows
+// come and go, and the socket on which they ask it to come to the front,
+// polled by the message loop.
 #include <poll.h>
 
 #include <cstdint>
