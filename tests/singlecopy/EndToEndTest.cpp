@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kNewCardTemplate = 136;
 constexpr int kCardTemplate = 102;
+constexpr int kPickerTemplate = 135;
 
 std::string Program() {
     return std::filesystem::canonical(VNR_PROGRAM).string();
@@ -175,6 +176,10 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
     const std::vector<Case> cases = {
         {"the new-card dialog of an empty store", "", kNewCardTemplate},
         {"the card window", "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n", kCardTemplate},
+        {"the card picker",
+         "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ntoolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Work\ntap "
+         "IDOK\ndone\n",
+         kPickerTemplate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
