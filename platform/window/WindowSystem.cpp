@@ -458,10 +458,12 @@ bool ShowWindowObject(HWND hwnd, bool show) {
         InvalidateUncovered(hwnd, screen);
     }
     NotifyTopLevel(platform::TopLevelEvent::Hidden, *w);
-    if (w->IsTopLevel()) {
-        ActivateNextAfter(hwnd);
-    } else if (S().focus == hwnd || IsDescendant(hwnd, S().focus)) {
+    // A hidden window keeps no focus; the window activated next restores its own.
+    if (S().focus == hwnd || IsDescendant(hwnd, S().focus)) {
         SetFocusObject(nullptr);
+    }
+    if (Find(hwnd) != nullptr && Find(hwnd)->IsTopLevel()) {
+        ActivateNextAfter(hwnd);
     }
     return was;
 }

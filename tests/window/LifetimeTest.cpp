@@ -167,3 +167,22 @@ TEST_F(DialogTest, AMessageBoxOverADialogDisablesItAndGivesItsFocusBack) {
 
 }  // namespace
 }  // namespace vnr::test
+
+namespace vnr::test {
+namespace {
+
+TEST_F(DialogTest, AHiddenDialogKeepsNoFocusAndGetsItBackWhenShownAgain) {
+    HWND dlg = Create(IDD_LAYOUT);
+    ShowWindow(dlg, SW_SHOW);
+    HWND edit = GetDlgItem(dlg, IDC_NAME_BOX);
+    SetFocus(edit);
+    ShowWindow(dlg, SW_HIDE);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), dlg);
+    EXPECT_EQ(GetFocus(), edit);
+}
+
+}  // namespace
+}  // namespace vnr::test
