@@ -13,6 +13,7 @@
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/tty/TtyCanvas.h"
+#include "platform/screen/tty/TtyTerminalType.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
@@ -96,7 +97,7 @@ bool TtyFrontEnd::Prepare(std::string* error) {
         *error = "the terminal screen needs a terminal; run it with --headless --script FILE (see --help)";
         return false;
     }
-    return true;
+    return TerminalTypeKnown(error);
 }
 
 void TtyFrontEnd::Begin() {
