@@ -232,6 +232,16 @@ TEST_F(TerminalScreen, UpAndDownChooseInTheCardPicker) {
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
+TEST_F(TerminalScreen, TerminalTypeItCannotDriveIsRefusedBeforeAnythingIsDrawn) {
+    for (const std::string type : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(type);
+        Terminal terminal("TERM=" + type + " " + Command());
+        ASSERT_TRUE(terminal.WaitFor("EXIT=2"));
+        EXPECT_NE(terminal.Screen().find("--headless"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(m_device));
+    }
+}
+
 TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothing) {
     const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string()});
     EXPECT_EQ(ran.exitCode, 2);
