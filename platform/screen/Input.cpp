@@ -47,10 +47,20 @@ std::string CheckTappable(const Window& top, const Window& control) {
     return "";
 }
 
-HWND ControlOf(const Window& top, int id, WindowKind kind, bool anyKind) {
+HWND ControlWithId(const Window& top, int id) {
     for (HWND child : top.children) {
         const Window* c = Find(child);
-        if (c != nullptr && (anyKind ? c->id == id : c->kind == kind)) {
+        if (c != nullptr && c->id == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+HWND FirstControlOfKind(const Window& top, WindowKind kind) {
+    for (HWND child : top.children) {
+        const Window* c = Find(child);
+        if (c != nullptr && c->kind == kind) {
             return child;
         }
     }
@@ -86,7 +96,7 @@ std::string TapControl(int id) {
     if (top == nullptr) {
         return "no window is shown";
     }
-    const Window* control = Find(ControlOf(*top, id, WindowKind::Static, true));
+    const Window* control = Find(ControlWithId(*top, id));
     if (control == nullptr) {
         return "the top window has no " + Describe(id);
     }
@@ -193,7 +203,7 @@ std::string ChooseItem(std::u16string_view text) {
     if (top == nullptr) {
         return "no window is shown";
     }
-    const Window* combo = Find(ControlOf(*top, 0, WindowKind::ComboBox, false));
+    const Window* combo = Find(FirstControlOfKind(*top, WindowKind::ComboBox));
     if (combo == nullptr) {
         return "the top window has no combo box";
     }
@@ -250,7 +260,7 @@ std::string AnswerMessageBox(std::string_view answer) {
     if (id == 0) {
         return "unknown answer " + std::string(answer) + " (ok, yes, no, cancel)";
     }
-    if (ControlOf(*top, id, WindowKind::Button, true) == nullptr) {
+    if (ControlWithId(*top, id) == nullptr) {
         return "the message box has no " + std::string(answer) + " button";
     }
     return TapControl(id);
@@ -263,7 +273,7 @@ bool CancelTopWindow(bool force) {
     }
     if (top->kind == WindowKind::MessageBox) {
         for (int id : {IDCANCEL, IDNO, IDOK}) {
-            if (HWND button = ControlOf(*top, id, WindowKind::Button, true)) {
+            if (HWND button = ControlWithId(*top, id)) {
                 if (force) {
                     EndDialog(top->handle, id);
                 } else {

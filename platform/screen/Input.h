@@ -36,8 +36,8 @@ std::string AnswerMessageBox(std::string_view answer);
 
 // One step of ending the program from the top: the message box on top is
 // answered as cancelled (No for yes/no, OK for a box with only OK), the
-// dialog on top gets IDCANCEL. With force, the dialog is ended with IDCANCEL
-// directly (for one that ignores IDCANCEL). False when no window is left.
+// dialog on top gets IDCANCEL. With force, it is ended with that answer
+// directly, for a dialog that ignores IDCANCEL. False when no window is left.
 bool CancelTopWindow(bool force);
 
 }  // namespace vnr::screen
