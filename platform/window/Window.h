@@ -45,6 +45,8 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high) {
 
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// Waits (see EventLoop.h) for the next message; FALSE for WM_QUIT. Filters
+// are not supported: every message of the thread comes in order.
 BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 LRESULT DispatchMessageW(const MSG* lpMsg);
 // Never waits: a posted message, WM_QUIT, or WM_PAINT for a window that needs
@@ -58,8 +60,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                      int nWidth, int nHeight, HWND hWndParent, int nID, HINSTANCE hInstance, LPVOID lpParam);
 BOOL IsWindow(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
-// Hides the window, sends WM_DESTROY to it (its children still exist), then
-// destroys its owned windows and children.
+// Hides the window, destroys the windows it owns, sends WM_DESTROY to it
+// (its children still exist) and then to its children, and frees them all.
 BOOL DestroyWindow(HWND hWnd);
 void PostQuitMessage(int nExitCode);
 LONG GetWindowLongW(HWND hWnd, int nIndex);
