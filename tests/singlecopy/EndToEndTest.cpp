@@ -137,18 +137,28 @@ std::vector<std::string> RunFolderEntries(const std::filesystem::path& device, c
     return names;
 }
 
-// Waits until the process lists a window on the device; false if it ends or
-// never does.
-bool WaitForListedWindow(const std::filesystem::path& device, pid_t pid) {
+std::vector<vnr::ListedWindow> ListedWindowsOf(const std::filesystem::path& device, pid_t pid) {
+    std::vector<vnr::ListedWindow> windows;
+    for (const auto& entry : vnr::EnumerateListedWindows(device / "run")) {
+        if (entry.process.pid == pid) windows.push_back(entry.window);
+    }
+    return windows;
+}
+
+// Waits until the process lists `count` windows on the device; false if it
+// ends or never does.
+bool WaitForListedWindows(const std::filesystem::path& device, pid_t pid, std::size_t count) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < giveUp) {
-        for (const auto& entry : vnr::EnumerateListedWindows(device / "run")) {
-            if (entry.process.pid == pid) return true;
-        }
+        if (ListedWindowsOf(device, pid).size() == count) return true;
         if (::kill(pid, 0) != 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+bool WaitForListedWindow(const std::filesystem::path& device, pid_t pid) {
+    return WaitForListedWindows(device, pid, 1);
 }
 
 std::string Upper(std::string text) {
@@ -208,6 +218,38 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
         EXPECT_TRUE(RunFolderEntries(device, "windows-").empty()) << "an ended copy withdraws its list";
         EXPECT_TRUE(RunFolderEntries(device, "front-").empty()) << "and its socket";
     }
+}
+
+TEST_F(SingleCopyEndToEnd, RunningCopyListsTheWindowsItShowsAsTheyComeAndGo) {
+    Vnr first(m_device, m_temp.Path(), "first");
+    ASSERT_TRUE(WaitForListedWindow(m_device, first.Pid())) << first.Stderr();
+    const vnr::ListedWindow newCard = ListedWindowsOf(m_device, first.Pid())[0];
+    EXPECT_EQ(newCard.owner, 0u);
+
+    first.Send("tap IDC_CARD_NAME\ntype Home\ntap IDOK\n");
+    // The new-card dialog gives way to the card window.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto shown = ListedWindowsOf(m_device, first.Pid());
+    while ((shown.size() != 1 || shown[0].window == newCard.window) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shown = ListedWindowsOf(m_device, first.Pid());
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    const vnr::ListedWindow card = shown[0];
+    ASSERT_NE(card.window, newCard.window);
+
+    first.Send("tap IDC_COMPANY\n");
+    ASSERT_TRUE(WaitForListedWindows(m_device, first.Pid(), 2));
+    const auto withEditor = ListedWindowsOf(m_device, first.Pid());
+    EXPECT_EQ(withEditor[1].window, card.window) << "the editor is in front of the card window";
+    EXPECT_NE(withEditor[0].window, card.window);
+
+    first.Send("done\n");
+    ASSERT_TRUE(WaitForListedWindows(m_device, first.Pid(), 1));
+    EXPECT_EQ(ListedWindowsOf(m_device, first.Pid())[0].window, card.window);
+    EXPECT_EQ(first.Wait(), 0) << first.Stderr();
+    EXPECT_TRUE(ListedWindowsOf(m_device, first.Pid()).empty());
 }
 
 TEST_F(SingleCopyEndToEnd, RunningCopyIsAskedToBringItsWindowToTheFrontWhateverTheCaseOfItsPath) {
