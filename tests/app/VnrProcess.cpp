@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
@@ -54,6 +57,23 @@ public:
 private:
     HKEY m_hKey = nullptr;
 };
+
+// A run that hangs is killed, so that a fault shows as a failure rather
+// than a test that never ends. Far above any normal run.
+constexpr std::chrono::seconds kRunLimit{120};
+
+bool WaitOrKill(pid_t pid, int& nStatus) {
+    auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (waitpid(pid, &nStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -122,7 +142,9 @@ RunResult Device::Run(const std::string& strScript) const {
         return result;
     }
     int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+    if (!WaitOrKill(pid, nStatus)) {
+        ADD_FAILURE() << "vnr did not end within " << kRunLimit.count() << " s; killed";
+    }
     result.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     result.strStderr = ReadFile(err);
     // Every run here ends normally; a script line that fails, or a sanitizer
