@@ -83,6 +83,18 @@ INSTANTIATE_TEST_SUITE_P(Endings, OpenCommand,
                                            OpenCase{"CloseBox", "close\n", "A Co"}),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
+TEST(OpenCommand, ListsTheCardsAsTheyAreNow) {
+    // The list is read when the picker opens: a card made since is in it.
+    Device device;
+    SeedAlphaAndBeta(device);
+    RunResult run = device.Run(
+        "tap IDOK\ntoolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype alpha2\ntap IDOK\n"
+        "toolbar ID_CARD_OPEN\ndump\n");
+    ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
+    EXPECT_EQ(Control(TopWindow(run.dumps[0]), IDC_CARD_LIST).at("items"),
+              nlohmann::json::array({"Alpha", "alpha2", "Beta"}));
+}
+
 TEST(OpenCommand, WithNoCardsLeadsToTheDefaultCard) {
     Device device;
     device.SetText(kCardRoot, "Department", "Root");
