@@ -61,8 +61,41 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefDlgProcW(hwnd, msg, wParam, lParam);
 }
 
-int LineCount(std::u16string_view text) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.end(), u'\n'));
+// Lines the text takes when its words wrap at the box's width (the font's
+// characters are all one base unit wide).
+int LineCount(std::u16string_view text, int charsPerLine) {
+    int lines = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(u'\n', start);
+        std::u16string_view paragraph =
+            text.substr(start, end == std::u16string_view::npos ? end : end - start);
+        int used = 0;
+        int paragraphLines = 1;
+        size_t at = 0;
+        while (at < paragraph.size()) {
+            size_t space = paragraph.find(u' ', at);
+            int word = static_cast<int>((space == std::u16string_view::npos ? paragraph.size() : space) - at);
+            int needed = used == 0 ? word : used + 1 + word;
+            if (needed <= charsPerLine) {
+                used = needed;
+            } else {
+                if (used > 0) {
+                    ++paragraphLines;
+                }
+                // A word longer than a line is broken where each line ends.
+                int extra = word > 0 ? (word - 1) / charsPerLine : 0;
+                paragraphLines += extra;
+                used = word - extra * charsPerLine;
+            }
+            at = space == std::u16string_view::npos ? paragraph.size() : space + 1;
+        }
+        lines += paragraphLines;
+        if (end == std::u16string_view::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -72,7 +105,8 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     std::vector<Answer> answers = AnswersOf(uType);
     HWND owner = vnr::win::RootOf(hWnd);
 
-    int textHeight = LineCount(text) * kLineHeight;
+    int textWidth = kBoxWidth - 2 * kMargin;
+    int textHeight = LineCount(text, textWidth / vnr::win::kBaseUnitX) * kLineHeight;
     int buttonsTop = kMargin + textHeight + kMargin;
     int clientHeight = buttonsTop + kButtonHeight + kMargin;
     int height = clientHeight + vnr::win::kCaptionHeight;

@@ -186,3 +186,36 @@ TEST_F(DialogTest, AHiddenDialogKeepsNoFocusAndGetsItBackWhenShownAgain) {
 
 }  // namespace
 }  // namespace vnr::test
+
+namespace vnr::test {
+namespace {
+
+struct WrapCase {
+    const char16_t* text;
+    int lines;
+};
+
+TEST_F(DialogTest, AMessageBoxIsAsTallAsItsWrappedText) {
+    // 34 characters fit a line of the box.
+    const WrapCase cases[] = {
+        {u"Keep going?", 1},
+        {u"Are you sure you wish to delete this card?", 2},
+        {u"One\nTwo\nThree", 3},
+        {u"A card name can have at most 259 characters.", 2},
+        {u"0123456789012345678901234567890123456789012345678901234567890123456789", 3},
+        {u"", 1},
+    };
+    for (const WrapCase& c : cases) {
+        ResetScreen();
+        RECT text{};
+        IdleSteps steps({[&] {
+            GetWindowRect(GetWindow(FrontWindow(), GW_CHILD), &text);
+            Tap(GetDlgItem(FrontWindow(), IDOK));
+        }});
+        MessageBoxW(nullptr, c.text, u"Note", MB_OK);
+        EXPECT_EQ(text.bottom - text.top, c.lines * 13) << std::u16string(c.text).size();
+    }
+}
+
+}  // namespace
+}  // namespace vnr::test
