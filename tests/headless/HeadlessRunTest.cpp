@@ -180,6 +180,19 @@ TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
     }
 }
 
+TEST(HeadlessRun, AProgramWithThePixelFrontEndWritesScreenshots) {
+    std::filesystem::path folder = FreshFolder();
+    std::filesystem::path shot = folder / "form.png";
+    ProbeRun run = RunProbe("tap IDC_GREETING\nscreenshot " + shot.string() + "\n", ScriptFrom::File, "",
+                            VNR_PROBE_PIXELS);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream png(shot, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HeadlessRun, DoneEndsTheProgramWithItsOwnExitCode) {
     ProbeRun run = RunProbe("wait 1\ndone\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;

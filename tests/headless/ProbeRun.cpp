@@ -41,12 +41,13 @@ std::string FreshFolder() {
     return made != nullptr ? std::string(made) : std::string();
 }
 
-ProbeRun RunProbe(const std::string& script, ScriptFrom from, const std::string& device) {
+ProbeRun RunProbe(const std::string& script, ScriptFrom from, const std::string& device,
+                  const std::string& program) {
     std::filesystem::path folder = FreshFolder();
     std::filesystem::path scriptFile = folder / "script.txt";
     std::ofstream(scriptFile, std::ios::binary) << script;
     std::string deviceFolder = device.empty() ? (folder / "device").string() : device;
-    std::string command = std::string("'") + VNR_PROBE + "' --device '" + deviceFolder + "' --headless";
+    std::string command = "'" + program + "' --device '" + deviceFolder + "' --headless";
     if (from == ScriptFrom::File) {
         command += " --script '" + scriptFile.string() + "'";
     } else {

@@ -16,9 +16,9 @@ struct ProbeRun {
 
 enum class ScriptFrom { File, StandardInput };
 
-// Runs the probe on a fresh device folder (or the one given).
+// Runs the probe (or another program) on a fresh device folder (or the one given).
 ProbeRun RunProbe(const std::string& script, ScriptFrom from = ScriptFrom::File,
-                  const std::string& device = "");
+                  const std::string& device = "", const std::string& program = VNR_PROBE);
 // Runs the probe with exactly these arguments and no script.
 ProbeRun RunProbeWith(const std::string& args);
 
