@@ -2,10 +2,11 @@
 // input to the program. The entry point picks one by name: "headless" with
 // --headless, else "terminal".
 //
-// A front end registers a factory under its name before main's start-up
-// reads the command line: from a static initialiser in an object file that is
-// linked into the program (an OBJECT library, or a source of the executable;
-// a static library's member would be dropped by the linker).
+// The entry point (AppMain.cpp) registers the front ends it is built with
+// before it reads the command line. Another one can register itself from a
+// static initialiser in an object file linked into the program (an OBJECT
+// library, or a source of the executable; a static library's member would be
+// dropped by the linker).
 #pragma once
 
 #include <memory>
