@@ -24,6 +24,19 @@ void ForgetDestroyed(HWND hWnd) {
     }
 }
 
+// The whole text of a window; empty for no window.
+int ReadText(HWND hWnd, CString& rString) {
+    int length = hWnd != nullptr ? GetWindowTextLengthW(hWnd) : 0;
+    if (length <= 0) {
+        rString.Empty();
+        return 0;
+    }
+    WCHAR* buffer = rString.GetBuffer(length);
+    int copied = GetWindowTextW(hWnd, buffer, length + 1);
+    rString.ReleaseBuffer(copied);
+    return copied;
+}
+
 void WatchDestruction() {
     static bool installed = false;
     if (!installed) {
@@ -140,16 +153,7 @@ void CWnd::SetDlgItemText(int nID, LPCWSTR lpszString) {
 }
 
 int CWnd::GetDlgItemText(int nID, CString& rString) const {
-    HWND item = GetDlgItem(m_hWnd, nID);
-    int length = GetWindowTextLengthW(item);
-    if (item == nullptr || length <= 0) {
-        rString.Empty();
-        return 0;
-    }
-    WCHAR* buffer = rString.GetBuffer(length);
-    int copied = GetWindowTextW(item, buffer, length + 1);
-    rString.ReleaseBuffer(copied);
-    return copied;
+    return ReadText(GetDlgItem(m_hWnd, nID), rString);
 }
 
 void CWnd::SetWindowText(LPCWSTR lpszString) {
@@ -157,14 +161,7 @@ void CWnd::SetWindowText(LPCWSTR lpszString) {
 }
 
 void CWnd::GetWindowText(CString& rString) const {
-    int length = GetWindowTextLengthW(m_hWnd);
-    if (length <= 0) {
-        rString.Empty();
-        return;
-    }
-    WCHAR* buffer = rString.GetBuffer(length);
-    int copied = GetWindowTextW(m_hWnd, buffer, length + 1);
-    rString.ReleaseBuffer(copied);
+    ReadText(m_hWnd, rString);
 }
 
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) {
