@@ -138,17 +138,57 @@ void SetUpPicker(int cards) {
     }
 }
 
-// Another process writes one value, as the card program would see a write of vnr-reg.
-void WriteFromAnotherProcess(const std::string& registry) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        UseRegistry(registry);
-        SetString(kCardRoot, u"Department", StoredText(u"changed elsewhere"));
-        ::_exit(0);
+// Another process that writes one value whenever asked, as the card program
+// would see a write of vnr-reg. It is started once, so that the benchmarks do
+// not measure the copy-on-write faults a fork leaves behind.
+class OtherProcess {
+public:
+    void Start() {
+        int requests[2];
+        int replies[2];
+        if (::pipe(requests) != 0 || ::pipe(replies) != 0) {
+            return;
+        }
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(requests[1]);
+            ::close(replies[0]);
+            char name[64] = {};
+            while (::read(requests[0], name, sizeof name) == sizeof name) {
+                UseRegistry(name);
+                SetString(kCardRoot, u"Department", StoredText(u"changed elsewhere"));
+                char done = 1;
+                ::write(replies[1], &done, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(replies[1]);
+        m_requests = requests[1];
+        m_replies = replies[0];
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-}
+    void Write(const std::string& registry) {
+        char name[64] = {};
+        registry.copy(name, sizeof name - 1);
+        char done = 0;
+        if (::write(m_requests, name, sizeof name) != sizeof name || ::read(m_replies, &done, 1) != 1) {
+            std::abort();
+        }
+    }
+    void Stop() {
+        ::close(m_requests);
+        ::close(m_replies);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_requests = -1;
+    int m_replies = -1;
+};
+
+OtherProcess g_other;
 
 void BM_GetString(benchmark::State& state) {
     UseRegistry("card");
@@ -173,7 +213,7 @@ void BM_FullCardAfterAnotherProcessWrote(benchmark::State& state) {
     UseRegistry("card");
     for (auto _ : state) {
         state.PauseTiming();
-        WriteFromAnotherProcess("card");
+        g_other.Write("card");
         state.ResumeTiming();
         for (const char16_t* name : kCardValues) {
             benchmark::DoNotOptimize(GetString(kCardKey, name));
@@ -205,7 +245,7 @@ void BM_PickerAfterAnotherProcessWrote(benchmark::State& state) {
     UseRegistry(registry);
     for (auto _ : state) {
         state.PauseTiming();
-        WriteFromAnotherProcess(registry);
+        g_other.Write(registry);
         state.ResumeTiming();
         benchmark::DoNotOptimize(PickerPass(kCardRoot));
     }
@@ -230,7 +270,9 @@ int main(int argc, char** argv) {
     SetUpCard();
     SetUpPicker(1000);
     SetUpPicker(10000);
+    g_other.Start();
     benchmark::RunSpecifiedBenchmarks();
+    g_other.Stop();
     benchmark::Shutdown();
     vnr::registry::UseFolder(g_scratch / "gone");
     std::filesystem::remove_all(g_scratch);

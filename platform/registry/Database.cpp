@@ -121,20 +121,26 @@ bool Statement::Prepare(sqlite3* db, const char* sql) {
 }
 
 Database::~Database() {
-    if (m_db != nullptr) {
-        for (Statement* statement : AllStatements()) {
-            sqlite3_finalize(statement->Get());
-            statement->Abandon();
-        }
-        sqlite3_close(m_db);
-    }
+    Close();
 }
 
-void Database::Abandon() {
+void Database::Close() {
+    if (m_db == nullptr) {
+        return;
+    }
     for (Statement* statement : AllStatements()) {
+        sqlite3_finalize(statement->Get());
         statement->Abandon();
     }
+    sqlite3_close(m_db);
     m_db = nullptr;
+}
+
+void Database::CloseAfterFork() {
+    if (m_db != nullptr) {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    Close();
 }
 
 std::vector<Statement*> Database::AllStatements() {

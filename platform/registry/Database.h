@@ -55,8 +55,10 @@ public:
 
     // What the last failing statement said, for the diagnostic line.
     std::string LastError() const;
-    // After fork the child must not touch the parent's connection.
-    void Abandon();
+    // In a child of fork: closes the connection it inherited without a
+    // checkpoint, so that SQLite forgets the file (and the locks it believes
+    // it holds on it) before the child opens it again, and nothing is written.
+    void CloseAfterFork();
 
     // Transactions
     bool BeginRead();
@@ -86,6 +88,7 @@ private:
     bool PrepareAll();
     bool CheckSchema(std::string& problem);
     bool Exec(const char* sql);
+    void Close();
     std::vector<Statement*> AllStatements();
 
     sqlite3* m_db;

@@ -50,13 +50,13 @@ Machine::Machine() {
     pthread_atfork([] { Instance().m_mutex.lock(); }, [] { Instance().m_mutex.unlock(); },
                    [] {
                        Instance().m_mutex.unlock();
-                       Instance().AbandonAfterFork();
+                       Instance().CloseAfterFork();
                    });
 }
 
-void Machine::AbandonAfterFork() {
+void Machine::CloseAfterFork() {
     if (m_db) {
-        m_db->Abandon();
+        m_db->CloseAfterFork();
     }
     m_db.reset();
     m_state = State::Closed;

@@ -89,7 +89,7 @@ private:
     void ForgetCache();
     KeyNode* Cached(KeyId key);
     void Report(const std::string& line);
-    void AbandonAfterFork();
+    void CloseAfterFork();
     std::filesystem::path File();
     std::filesystem::path CounterFile();
 

@@ -14,7 +14,7 @@ public:
     ~Statement();
 
     bool Prepare(sqlite3* db, const char* sql);
-    // Drops the statement without finalizing it (after fork, in the child).
+    // Forgets the statement once its owner has finalized it.
     void Abandon() { m_stmt = nullptr; }
     sqlite3_stmt* Get() const { return m_stmt; }
 

@@ -211,6 +211,68 @@ TEST_F(Processes, ReadsSeeWhatAnotherProcessWrote) {
     RegCloseKey(root);
 }
 
+// A child of fork must not use the connection it inherits, nor trip over it
+// when it opens the same registry again, however often it does, while the
+// parent goes on using the registry too.
+TEST_F(Processes, AForkedChildUsesTheRegistryAsItsOwn) {
+    constexpr int kRounds = 15;
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"parent"));
+    ExpectCard(u"Home", u"parent");
+    std::filesystem::path other = m_scratch / "other";
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(0, ::pipe(toParent));
+    ASSERT_EQ(0, ::pipe(toChild));
+    pid_t child = Spawn(m_folder, [&] {
+        char start = 0;
+        if (::read(toChild[0], &start, 1) != 1) {
+            return 3;
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            std::u16string text = Name("child " + std::to_string(round));
+            for (const std::filesystem::path& folder : {other, m_folder}) {
+                UseFolder(folder);
+                if (WriteCard(u"Home", text) != ERROR_SUCCESS) {
+                    return 1;
+                }
+            }
+            char token = 0;
+            if (::write(toParent[1], &round, sizeof round) != sizeof round ||
+                ::read(toChild[0], &token, 1) != 1) {
+                return 2;
+            }
+        }
+        return 0;
+    });
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    // The parent closes the registry the child inherited, which checkpoints it
+    // and removes its log, and opens it afresh each round.
+    UseFolder(m_scratch / "elsewhere");
+    char start = 1;
+    ::write(toChild[1], &start, 1);
+    int round = 0;
+    while (::read(toParent[0], &round, sizeof round) == sizeof round) {
+        UseFolder(m_folder);
+        ExpectCard(u"Home", Name("child " + std::to_string(round)));
+        UseFolder(m_scratch / "elsewhere");
+        char token = 1;
+        ::write(toChild[1], &token, 1);
+        if (round + 1 == kRounds) {
+            break;
+        }
+    }
+    EXPECT_EQ(0, Wait(child));
+    EXPECT_EQ(kRounds - 1, round);
+    UseFolder(m_folder);
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"parent again"));
+    ExpectCard(u"Home", u"parent again");
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("ok", IntegrityOf(DatabaseFile()));
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+}
+
 // Another program holding the write lock for a while delays a write; it does not lose it.
 TEST_F(Processes, AWriteWaitsForAnotherWriterToFinish) {
     HKEY card = Create(u"Software\\VNR\\Home");
