@@ -71,13 +71,18 @@ struct KeyName {
     std::string_view name;
     UINT vk;
 };
-constexpr std::array<KeyName, 6> kKeys{{
+constexpr std::array<KeyName, 11> kKeys{{
     {"Tab", VK_TAB},
     {"Enter", VK_RETURN},
     {"Escape", VK_ESCAPE},
     {"Backspace", VK_BACK},
     {"Up", VK_UP},
     {"Down", VK_DOWN},
+    {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},
+    {"Home", VK_HOME},
+    {"End", VK_END},
+    {"Delete", VK_DELETE},
 }};
 
 }  // namespace
@@ -195,7 +200,8 @@ std::string PressKey(std::string_view name) {
         PostMessageW(target, WM_KEYUP, key.vk, 1);
         return "";
     }
-    return "unknown key " + std::string(name) + " (Tab, Enter, Escape, Backspace, Up, Down)";
+    return "unknown key " + std::string(name) +
+           " (Tab, Enter, Escape, Backspace, Up, Down, Left, Right, Home, End, Delete)";
 }
 
 std::string ChooseItem(std::u16string_view text) {

@@ -23,7 +23,8 @@ std::string TapToolbar(int id);
 std::string TapPoint(POINT point);
 // Characters typed into the control that has the focus.
 std::string TypeText(std::u16string_view text);
-// "Tab", "Enter", "Escape", "Backspace", "Up", "Down".
+// "Tab", "Enter", "Escape", "Backspace", "Up", "Down", and the caret keys
+// "Left", "Right", "Home", "End", "Delete".
 std::string PressKey(std::string_view name);
 // Chooses the item with that text in the top window's combo box.
 std::string ChooseItem(std::u16string_view text);

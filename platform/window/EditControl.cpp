@@ -1,6 +1,7 @@
 // The single-line edit box: a caret and a selection, typed characters replace
-// the selection, Backspace deletes it or the character before the caret. No
-// limit on the length unless EM_LIMITTEXT sets one.
+// the selection, Backspace deletes it or the character before the caret,
+// Delete the one after; Left, Right, Home and End move the caret. No limit on
+// the length unless EM_LIMITTEXT sets one.
 #include <algorithm>
 
 #include "platform/window/Controls.h"
@@ -55,6 +56,39 @@ void Backspace(HWND hwnd) {
     Replace(hwnd, u"");
 }
 
+// The caret keys: Left and Right by one character, Home and End, Delete the
+// selection or the character after the caret.
+void MoveCaret(HWND hwnd, UINT key) {
+    Window* w = Find(hwnd);
+    int length = static_cast<int>(w->text.size());
+    int from = std::min(w->edit.selStart, w->edit.selEnd);
+    int to = std::max(w->edit.selStart, w->edit.selEnd);
+    int caret = w->edit.selEnd;
+    switch (key) {
+        case VK_LEFT:
+            caret = from != to ? from : std::max(caret - 1, 0);
+            break;
+        case VK_RIGHT:
+            caret = from != to ? to : std::min(caret + 1, length);
+            break;
+        case VK_HOME:
+            caret = 0;
+            break;
+        case VK_END:
+            caret = length;
+            break;
+        case VK_DELETE:
+            if (from == to && to < length) {
+                SetSelection(*w, from, to + 1);
+            }
+            Replace(hwnd, u"");
+            return;
+        default:
+            return;
+    }
+    SetSelection(*w, caret, caret);
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -77,6 +111,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_KEYDOWN:
+            MoveCaret(hwnd, static_cast<UINT>(wParam));
+            return 0;
         case WM_LBUTTONDOWN: {
             SetFocus(hwnd);
             if (Window* e = Find(hwnd)) {

@@ -122,6 +122,15 @@ TEST(HeadlessRun, TypeTakesTheRestOfTheLineAfterOneSpaceExactly) {
     EXPECT_EQ(Control(run.dumps[0]["windows"][0], kWord)["text"], " two  spaces ");
 }
 
+TEST(HeadlessRun, TheCaretKeysEditInsideTheText) {
+    ProbeRun run = RunProbe(
+        "tap IDC_GREETING\ntap IDC_WORD\ntype card\nkey Home\ntype a \nkey End\nkey Left\n"
+        "key Delete\ntype t\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 1u) << run.out;
+    EXPECT_EQ(Control(run.dumps[0]["windows"][0], kWord)["text"], "a cart");
+}
+
 TEST(HeadlessRun, KeysMoveTheFocusAndTabSelectsTheWholeText) {
     ProbeRun run = RunProbe(
         "tap IDC_GREETING\ntap IDC_WORD\ntype first\nkey Tab\nkey Tab\nkey Tab\ndump\ntype second\nkey Down\n"

@@ -80,6 +80,39 @@ TEST_F(DialogTest, TypingReplacesTheSelectionOrGoesToTheCaret) {
     }
 }
 
+struct CaretCase {
+    const char* what;
+    std::vector<UINT> keys;
+    std::u16string typed;
+    std::u16string expected;
+};
+
+TEST_F(DialogTest, TheCaretKeysMoveWhereTypingGoes) {
+    const CaretCase cases[] = {
+        {"Home", {VK_HOME}, u">", u">Home"},
+        {"Left twice", {VK_LEFT, VK_LEFT}, u"-", u"Ho-me"},
+        {"Left then Right", {VK_LEFT, VK_LEFT, VK_RIGHT}, u"-", u"Hom-e"},
+        {"Delete after Home", {VK_HOME, VK_DELETE}, u"", u"ome"},
+        {"Delete at the end does nothing", {VK_DELETE}, u"", u"Home"},
+        {"Left past the start stays at the start", {VK_HOME, VK_LEFT}, u"<", u"<Home"},
+        {"End after Home", {VK_HOME, VK_END}, u"!", u"Home!"},
+    };
+    for (const CaretCase& c : cases) {
+        ResetScreen();
+        HWND dlg = Create(IDD_LAYOUT);
+        HWND edit = GetDlgItem(dlg, IDC_NAME_BOX);
+        SetWindowTextW(edit, u"Home");
+        Tap(edit);
+        for (UINT key : c.keys) {
+            PostKey(edit, key);
+        }
+        PostChars(edit, c.typed);
+        Settle();
+        EXPECT_EQ(TextOf(edit), c.expected) << c.what;
+        EXPECT_EQ(GetFocus(), edit) << c.what << ": the arrows stay in the edit box";
+    }
+}
+
 TEST_F(DialogTest, AnEditBoxWithALimitRefusesWhatGoesPastIt) {
     HWND dlg = Create(IDD_LAYOUT);
     HWND edit = GetDlgItem(dlg, IDC_NAME_BOX);
