@@ -1,5 +1,7 @@
 #include "editors/CNameDlg.h"
 
+#include <iterator>
+
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "res/resource.h"
@@ -53,12 +55,14 @@ void CNameDlg::OnClose() {
 
 // Every way of ending the editor passes here, so every way saves.
 void CNameDlg::OnDestroy() {
+    CString astrText[std::size(g_aNameFields)];
+    for (size_t i = 0; i < std::size(g_aNameFields); i++) {
+        GetDlgItemText(g_aNameFields[i].nID, astrText[i]);
+    }
     {
         CRegistry reg;
-        for (const NameField& field : g_aNameFields) {
-            CString strText;
-            GetDlgItemText(field.nID, strText);
-            reg.SetString(HKEY_CURRENT_USER, m_strCardKey, field.pszValueName, strText);
+        for (size_t i = 0; i < std::size(g_aNameFields); i++) {
+            reg.SetString(HKEY_CURRENT_USER, m_strCardKey, g_aNameFields[i].pszValueName, astrText[i]);
         }
     }
     SipShowIM(SIPF_OFF);
