@@ -55,9 +55,13 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 0x00000002;
 // - Outputs are left as they were when a call fails, except that
 //   ERROR_MORE_DATA reports the size needed (names: in units, terminator
 //   included; data: in bytes) and the value's type.
-// - A handle lacking the right for a call gives ERROR_ACCESS_DENIED; a closed
-//   or unknown one ERROR_INVALID_HANDLE; one whose key was deleted since it was
-//   opened ERROR_KEY_DELETED.
+// - A handle lacking the right for a call gives ERROR_ACCESS_DENIED: reading
+//   values and asking about the key need KEY_QUERY_VALUE, enumerating sub-keys
+//   KEY_ENUMERATE_SUB_KEYS, setting and deleting values KEY_SET_VALUE, and
+//   creating or deleting sub-keys KEY_CREATE_SUB_KEY on the handle given. A
+//   closed or unknown handle gives ERROR_INVALID_HANDLE; one whose key was
+//   deleted since it was opened ERROR_KEY_DELETED.
+// - Data comes back exactly as it was stored: no terminator is added.
 // - Key names hold at most 259 units, value names 16,383, data 1 MiB, and keys
 //   lie at most 64 deep; a path may end in one backslash. Anything else gives
 //   ERROR_INVALID_PARAMETER.
