@@ -158,7 +158,9 @@ bool Database::Exec(const char* sql) {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std::string& message) {
+std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std::string& message,
+                                         bool& busy) {
+    busy = false;
     std::string problem;
     if (!CheckHeader(file, problem)) {
         message = Refusal(file, problem);
@@ -176,7 +178,11 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     if (!db->CheckSchema(problem)) {
-        message = Refusal(file, problem);
+        int code = sqlite3_errcode(handle) & 0xff;
+        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
+                             db->LastError() + ")"
+                       : Refusal(file, problem);
         return nullptr;
     }
     // FULL: in WAL mode NORMAL already survives the death of the process,

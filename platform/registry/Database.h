@@ -46,8 +46,11 @@ public:
     ~Database();
 
     // Opens an existing file after checking, without writing to it, that it
-    // is a registry of this version. On refusal, message names the file.
-    static std::unique_ptr<Database> Open(const std::filesystem::path& file, std::string& message);
+    // is a registry of this version. On failure, message names the file, and
+    // busy tells a file that another program keeps locked (worth another try
+    // later) from one that is refused.
+    static std::unique_ptr<Database> Open(const std::filesystem::path& file, std::string& message,
+                                          bool& busy);
     // Makes a new registry at file (which must not exist yet) atomically: it
     // is built under a temporary name and linked into place. Another process
     // that made it first wins; that is not an error.

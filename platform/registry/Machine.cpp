@@ -120,14 +120,25 @@ std::string Machine::Check() {
             m_state = State::Absent;
             return {};
         }
-        OpenFile(false);
+        if (OpenFile(false) != ERROR_SUCCESS) {
+            return m_refusal;
+        }
     }
     return m_state == State::Refused ? m_refusal : std::string();
 }
 
 LONG Machine::OpenFile(bool report) {
     std::string message;
-    m_db = Database::Open(File(), message);
+    bool busy = false;
+    m_db = Database::Open(File(), message, busy);
+    if (!m_db && busy) {
+        // Not refused: the next call tries again.
+        m_refusal = message;
+        if (report) {
+            Report(message);
+        }
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     if (!m_db) {
         m_state = State::Refused;
         m_refusal = message;

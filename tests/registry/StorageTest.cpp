@@ -303,6 +303,51 @@ TEST_F(Storage, AnUnreadableFileIsRefused) {
     ::chmod(DatabaseFile().c_str(), 0600);
 }
 
+// A registry that another program keeps locked past the busy timeout is
+// reported as locked, not as damaged, and is usable once the lock is gone.
+TEST_F(Storage, ARegistryKeptLockedIsNotCalledDamaged) {
+    HKEY key = Create(u"Software\\VNR");
+    SetString(key, u"Email", u"kept");
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(0, ::pipe(locked));
+    ASSERT_EQ(0, ::pipe(release));
+    std::filesystem::path file = DatabaseFile();
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        int rc =
+            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        char token = rc == SQLITE_OK ? 1 : 0;
+        ::write(locked[1], &token, 1);
+        ::read(release[0], &token, 1);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    char token = 0;
+    ASSERT_EQ(1, ::read(locked[0], &token, 1));
+    ASSERT_EQ(1, token);
+    UseFolder(m_folder);
+    std::string message = CheckDatabase();
+    EXPECT_NE(std::string::npos, message.find(file.string())) << message;
+    EXPECT_NE(std::string::npos, message.find("locked")) << message;
+    EXPECT_EQ(std::string::npos, message.find("damaged")) << message;
+    ::write(release[1], &token, 1);
+    int status = -1;
+    ::waitpid(holder, &status, 0);
+    EXPECT_EQ("", CheckDatabase());
+    key = Open(u"Software\\VNR");
+    EXPECT_EQ(Bytes(u"kept"), Read(key, u"Email"));
+    RegCloseKey(key);
+    for (int fd : {locked[0], locked[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+}
+
 // A write that the disk cannot take fails as a whole, says so once, and leaves
 // what was there before. The child limits the size of the files it may write.
 TEST_F(Storage, AFullDiskFailsTheWriteAndKeepsTheRest) {
