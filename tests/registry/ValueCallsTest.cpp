@@ -164,6 +164,30 @@ TEST_F(ValueCalls, InfoCountsAndMeasures) {
     EXPECT_NE(kSentinel, written.dwHighDateTime);
 }
 
+TEST_F(ValueCalls, KeysHaveAnEmptyClass) {
+    RegCloseKey(Create(u"Home", m_key));
+    WCHAR className[4] = {u'x', u'x', u'x', u'x'};
+    DWORD classLength = 0;
+    DWORD subKeys = kSentinel;
+    ExpectResult(ERROR_MORE_DATA, RegQueryInfoKeyW(m_key, className, &classLength, nullptr, &subKeys, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1U, classLength);
+    EXPECT_EQ(kSentinel, subKeys);
+    EXPECT_EQ(u'x', className[0]);
+    ExpectResult(ERROR_INVALID_PARAMETER,
+                 RegQueryInfoKeyW(m_key, className, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr));
+
+    WCHAR name[MAX_PATH];
+    DWORD length = MAX_PATH;
+    classLength = 4;
+    ExpectResult(ERROR_SUCCESS,
+                 RegEnumKeyExW(m_key, 0, name, &length, nullptr, className, &classLength, nullptr));
+    EXPECT_EQ(0, className[0]);
+    EXPECT_EQ(0U, classLength);
+    EXPECT_EQ(u"Home", std::u16string(name, length));
+}
+
 TEST_F(ValueCalls, InfoOfAnEmptyKeyIsZero) {
     HKEY key = Create(u"Empty", m_key);
     DWORD subKeys = kSentinel, values = kSentinel, maxValue = kSentinel;
