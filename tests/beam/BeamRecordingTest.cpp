@@ -152,15 +152,15 @@ TEST_F(BeamRecording, AFailedStepEndsTheBeamAndTheCleanUpReleasesWhatWasHeld) {
     const std::vector<Call> sequence = Sequence(kNamedSetters);
     for (const FailureCase& c : cases) {
         for (FailureForm form : {FailureForm::Error, FailureForm::NoPointer}) {
-            if (c.failure == Failure::NoClass && form == FailureForm::NoPointer) {
-                continue;
-            }
             SCOPED_TRACE(std::string(c.behaviour) +
                          (form == FailureForm::Error ? ", with an error" : ", no pointer"));
             RecordingStore store(c.failure, form);
             Beam(kCardKey);
             std::vector<Call> expected(sequence.begin(),
                                        sequence.begin() + static_cast<std::ptrdiff_t>(c.callsBeforeCleanUp));
+            if (c.failure == Failure::NoClass && form == FailureForm::NoPointer) {
+                expected = {{"COM", 0, "create, no object"}};
+            }
             expected.insert(expected.end(), c.cleanUp.begin(), c.cleanUp.end());
             EXPECT_EQ(store.calls, expected);
             EXPECT_EQ(store.folder, std::vector<std::string>{"existing contact"})
@@ -169,6 +169,17 @@ TEST_F(BeamRecording, AFailedStepEndsTheBeamAndTheCleanUpReleasesWhatWasHeld) {
             ExpectEverythingReleasedOnce(store);
         }
     }
+}
+
+TEST_F(BeamRecording, TheResultsThatTheBeamIgnoresChangeNothingOfTheSequence) {
+    WriteCard(kCardKey, NamedValues());
+    RecordingStore store(Failure::IgnoredResults, FailureForm::Error);
+    Beam(kCardKey);
+    std::vector<Call> expected = Sequence(kNamedSetters);
+    expected.insert(expected.end(), kFullCleanUp.begin(), kFullCleanUp.end());
+    EXPECT_EQ(store.calls, expected);
+    ExpectEverythingReleasedOnce(store);
+    EXPECT_EQ(store.folder, std::vector<std::string>{"existing contact"});
 }
 
 struct EmptyCardCase {

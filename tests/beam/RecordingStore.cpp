@@ -43,7 +43,7 @@ HRESULT Unexpected(void* self) {
 
 HRESULT LogonAt7(void* self, void* hWnd) {
     Self(self)->store->Record(Self(self), 7, hWnd == nullptr ? "no owner" : "an owner window");
-    return S_OK;
+    return Self(self)->store->Fails(Failure::IgnoredResults) ? E_FAIL : S_OK;
 }
 
 MethodTable MakeTable(const std::type_info& type);
@@ -77,6 +77,9 @@ HRESULT AddItemToInfraredFolderAt10(void* self, int olItem, void* item) {
     RecordingStore& store = *Self(self)->store;
     store.Record(Self(self), 10,
                  std::to_string(olItem) + ", " + (item == nullptr ? "null" : Self(item)->name));
+    if (store.Fails(Failure::IgnoredResults)) {
+        return E_FAIL;
+    }
     if (item != nullptr) {
         store.queued.push_back(Self(item));
     }
@@ -86,6 +89,9 @@ HRESULT AddItemToInfraredFolderAt10(void* self, int olItem, void* item) {
 HRESULT SendToInfraredAt11(void* self) {
     RecordingStore& store = *Self(self)->store;
     store.Record(Self(self), 11, "");
+    if (store.Fails(Failure::IgnoredResults)) {
+        return E_FAIL;
+    }
     for (FakeObject* item : store.queued) {
         store.sent.push_back(item->properties);
     }
@@ -102,6 +108,9 @@ HRESULT AddAt7(void* self, void** ppv) {
 template <std::size_t N>
 HRESULT PutAt(void* self, const char16_t* text) {
     Self(self)->store->Record(Self(self), N, text == nullptr ? "(null)" : vnr::Utf16ToUtf8(text));
+    if (Self(self)->store->Fails(Failure::IgnoredResults)) {
+        return E_FAIL;
+    }
     Self(self)->properties[N] = text == nullptr ? u"" : text;
     return S_OK;
 }
@@ -109,6 +118,9 @@ HRESULT PutAt(void* self, const char16_t* text) {
 HRESULT SaveAt107(void* self) {
     RecordingStore& store = *Self(self)->store;
     store.Record(Self(self), 107, "");
+    if (store.Fails(Failure::IgnoredResults)) {
+        return E_FAIL;
+    }
     if (std::find(store.folder.begin(), store.folder.end(), Self(self)->name) == store.folder.end()) {
         store.folder.push_back(Self(self)->name);
     }
@@ -118,6 +130,9 @@ HRESULT SaveAt107(void* self) {
 HRESULT DeleteAt108(void* self) {
     RecordingStore& store = *Self(self)->store;
     store.Record(Self(self), 108, "");
+    if (store.Fails(Failure::IgnoredResults)) {
+        return E_FAIL;
+    }
     std::erase(store.folder, Self(self)->name);
     std::erase(store.queued, Self(self));
     return S_OK;
@@ -195,8 +210,17 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 }
 
 RecordingStore::RecordingStore(Failure failure, FailureForm form) : m_failure(failure), m_form(form) {
-    if (failure == Failure::NoClass) {
+    if (failure == Failure::NoClass && form == FailureForm::Error) {
         m_previous = vnr::com::RegisterClassFactory(CLSID_Application, {});
+        return;
+    }
+    if (failure == Failure::NoClass) {
+        // A class that claims success and hands back nothing.
+        m_previous = vnr::com::RegisterClassFactory(CLSID_Application, [this](REFIID, void** ppv) {
+            calls.push_back({"COM", 0, "create, no object"});
+            *ppv = nullptr;
+            return S_OK;
+        });
         return;
     }
     m_previous = vnr::com::RegisterClassFactory(CLSID_Application, [this](REFIID riid, void** ppv) {

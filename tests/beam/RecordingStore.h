@@ -39,8 +39,10 @@ struct Call {
 };
 std::ostream& operator<<(std::ostream& out, const Call& call);
 
-// Where the stand-in fails.
-enum class Failure { None, NoClass, NoContactsFolder, NoItems, NoContact, NoInfraredFolder };
+// Where the stand-in fails. IgnoredResults: every call whose result the beam
+// ignores (Logon, the setters, Save, AddItemToInfraredFolder, SendToInfrared,
+// Delete) answers E_FAIL and has no effect.
+enum class Failure { None, NoClass, NoContactsFolder, NoItems, NoContact, NoInfraredFolder, IgnoredResults };
 // How a step fails: with an error, or with success and no pointer.
 enum class FailureForm { Error, NoPointer };
 
