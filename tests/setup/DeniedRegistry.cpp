@@ -1,7 +1,8 @@
 // The launcher on a desktop whose user may read HKEY_LOCAL_MACHINE but not
 // write it: the registry here answers a request for any right beyond reading
 // with ERROR_ACCESS_DENIED, and holds the one App Paths value, taken from
-// VNR_FAKE_APPMGR.
+// VNR_FAKE_APPMGR. With VNR_FAKE_INFO_FAILS set, RegQueryInfoKeyA fails and
+// fills nothing, while the value itself can still be read.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +37,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDW
                       LPDWORD, LPDWORD lpcbMaxValueLen, LPDWORD, PFILETIME) {
     if (hKey != kOpenKey) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (std::getenv("VNR_FAKE_INFO_FAILS") != nullptr) {
+        return ERROR_REGISTRY_IO_FAILED;
     }
     if (lpcValues != nullptr) {
         *lpcValues = 1;

@@ -236,4 +236,11 @@ TEST_F(SetupTest, AUserWhoMayOnlyReadTheMachineKeysCanStillInstall) {
                      "a read-only HKEY_LOCAL_MACHINE");
 }
 
+TEST_F(SetupTest, WhenTheKeyCannotTellItsLongestValueThePathStaysEmpty) {
+    const fs::path setup = MakePackage(m_root.Path() / "package", true, VNR_SETUP_READONLY_DESKTOP);
+    ExpectNothingStarted(
+        RunSetup(setup, {}, {{"VNR_FAKE_APPMGR", Recorder().string()}, {"VNR_FAKE_INFO_FAILS", "1"}}),
+        "RegQueryInfoKeyA fails");
+}
+
 }  // namespace
