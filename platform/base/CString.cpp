@@ -10,7 +10,9 @@ std::u16string_view ViewOf(const WCHAR* psz) {
     return psz == nullptr ? std::u16string_view{} : std::u16string_view{psz};
 }
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+int Clamp(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
 
 }  // namespace
 
@@ -76,12 +78,15 @@ CString CString::Right(int nCount) const {
     return CString(std::u16string_view{m_text}.substr(static_cast<size_t>(GetLength() - count)));
 }
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength()); }
+CString CString::Mid(int nFirst) const {
+    return Mid(nFirst, GetLength());
+}
 
 CString CString::Mid(int nFirst, int nCount) const {
     const int first = Clamp(nFirst, 0, GetLength());
     const int count = Clamp(nCount, 0, GetLength() - first);
-    return CString(std::u16string_view{m_text}.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
+    return CString(
+        std::u16string_view{m_text}.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
 }
 
 WCHAR* CString::GetBuffer(int nMinBufLength) {
@@ -101,9 +106,13 @@ void CString::ReleaseBuffer(int nNewLength) {
     m_text.resize(std::min(static_cast<size_t>(nNewLength), m_text.size()));
 }
 
-CString CString::FromUtf8(std::string_view utf8) { return CString(vnr::Utf8ToUtf16(utf8)); }
+CString CString::FromUtf8(std::string_view utf8) {
+    return CString(vnr::Utf8ToUtf16(utf8));
+}
 
-std::string CString::ToUtf8() const { return vnr::Utf16ToUtf8(m_text); }
+std::string CString::ToUtf8() const {
+    return vnr::Utf16ToUtf8(m_text);
+}
 
 CString operator+(const CString& left, const CString& right) {
     CString joined(left);
@@ -123,8 +132,18 @@ CString operator+(const WCHAR* left, const CString& right) {
     return joined;
 }
 
-bool operator==(const CString& left, const CString& right) { return left.View() == right.View(); }
-bool operator==(const CString& left, const WCHAR* right) { return left.Compare(right) == 0; }
-bool operator!=(const CString& left, const CString& right) { return !(left == right); }
-bool operator!=(const CString& left, const WCHAR* right) { return !(left == right); }
-bool operator<(const CString& left, const CString& right) { return left.View() < right.View(); }
+bool operator==(const CString& left, const CString& right) {
+    return left.View() == right.View();
+}
+bool operator==(const CString& left, const WCHAR* right) {
+    return left.Compare(right) == 0;
+}
+bool operator!=(const CString& left, const CString& right) {
+    return !(left == right);
+}
+bool operator!=(const CString& left, const WCHAR* right) {
+    return !(left == right);
+}
+bool operator<(const CString& left, const CString& right) {
+    return left.View() < right.View();
+}

@@ -1,8 +1,9 @@
 #include "platform/base/Folders.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace vnr {
 
@@ -29,7 +30,11 @@ std::filesystem::path Chosen(const char* variable, const char* leaf) {
 
 }  // namespace
 
-std::filesystem::path DefaultDeviceFolder() { return Chosen("VELNORA_DEVICE", "device"); }
-std::filesystem::path DefaultDesktopFolder() { return Chosen("VELNORA_DESKTOP", "desktop"); }
+std::filesystem::path DefaultDeviceFolder() {
+    return Chosen("VELNORA_DEVICE", "device");
+}
+std::filesystem::path DefaultDesktopFolder() {
+    return Chosen("VELNORA_DESKTOP", "desktop");
+}
 
 }  // namespace vnr

@@ -1,9 +1,10 @@
 #include "platform/base/Utf.h"
 
+#include <locale.h>
+
 #include <array>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 
 namespace vnr {
 
@@ -11,7 +12,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+bool IsSurrogate(char32_t cp) {
+    return cp >= 0xD800 && cp <= 0xDFFF;
+}
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
     if (cp >= 0x10000) {

@@ -35,6 +35,8 @@ protected:
     virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
+// The macros keep the shape of the tables they build.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                      \
 protected:                                         \
     static const AFX_MSGMAP* GetThisMessageMap();  \
@@ -64,5 +66,7 @@ protected:                                         \
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, VNR_MSG_HANDLER(OnPaint)},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, VNR_MSG_HANDLER(OnDestroy)},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, VNR_MSG_HANDLER(OnClose)},
+
+// clang-format on
 
 #define afx_msg

@@ -1,6 +1,6 @@
-#include "platform/base/CString.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/base/CString.h"
 
 TEST(CString, JoinsInAllThreeForms) {
     const CString key(u"Software\\VNR");
