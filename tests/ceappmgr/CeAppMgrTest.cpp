@@ -120,6 +120,17 @@ TEST_F(CeAppMgrTest, AGoodPackageInstallsItsFilesAndIsRecordedLast) {
     EXPECT_EQ(RegisteredValue("Description"), std::string("Business cards") + '\0');
 }
 
+TEST_F(CeAppMgrTest, ADeviceFolderWhoseParentsDoNotExistYetIsMade) {
+    WriteGoodPackage();
+    m_device = m_root.Path() / "fresh home" / "velnora" / "device";
+    const RunResult result = Install();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(m_device / "Program Files" / "Velnora" / "vnr"), "#!program bytes\n");
+    EXPECT_EQ(ModeOf(m_root.Path() / "fresh home"), 0700u);
+    EXPECT_EQ(ModeOf(m_device), 0700u);
+    EXPECT_EQ(RegisteredValue("Version"), std::string("1.0") + '\0');
+}
+
 TEST_F(CeAppMgrTest, TheInstallSwitchIgnoresCase) {
     WriteGoodPackage();
     const RunResult result = Install({"/INSTALL", (m_package / "setup.ini").string()});

@@ -136,6 +136,17 @@ public:
         error = Problem("cannot make the folder " + folder.string(), errno == EEXIST ? ENOTDIR : errno);
         return false;
     }
+    // The folder and every missing folder above it.
+    bool EnsureAll(const fs::path& folder, mode_t mode, std::string& error) {
+        fs::path partial;
+        for (const fs::path& part : folder) {
+            partial /= part;
+            if (!Ensure(partial, mode, error)) {
+                return false;
+            }
+        }
+        return true;
+    }
     void Keep() { m_keep = true; }
 
 private:
@@ -243,7 +254,8 @@ bool Install(const Package& package, const fs::path& packageFolder, const fs::pa
 
     MadeFolders made;
     const fs::path programs = device / kProgramFolder;
-    if (!made.Ensure(device, 0700, error) || !made.Ensure(programs, 0755, error)) {
+    // A desktop that never ran the program has no device folder yet, nor the folders above it.
+    if (!made.EnsureAll(device, 0700, error) || !made.Ensure(programs, 0755, error)) {
         return false;
     }
     FileDescriptor programsFd(open(programs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
