@@ -8,9 +8,12 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -38,16 +41,32 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // A vnr process on a device, its script on standard input, its output in
-// files.
+// files. `script` is in the pipe before the process starts, so a copy that
+// ends without reading it leaves nothing to be written into a closed pipe;
+// later lines go with Send.
 class Vnr {
 public:
-    Vnr(const std::filesystem::path& device, const std::filesystem::path& outputs, const std::string& name)
+    Vnr(const std::filesystem::path& device, const std::filesystem::path& outputs, const std::string& name,
+        const std::string& script = "")
         : m_out(outputs / (name + ".out")), m_err(outputs / (name + ".err")) {
-        int script[2];
-        if (::pipe2(script, O_CLOEXEC) != 0) std::abort();
+        // A copy that has died fails the test through its exit code; writing
+        // to it must not end the test process.
+        std::signal(SIGPIPE, SIG_IGN);
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) std::abort();
+        m_script = pipeEnds[1];
+        Send(script);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // The program gets SIGPIPE as it would from a shell, not ignored.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, script[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -57,10 +76,11 @@ public:
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+        if (posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+            std::abort();
         posix_spawn_file_actions_destroy(&actions);
-        ::close(script[0]);
-        m_script = script[1];
+        posix_spawnattr_destroy(&attributes);
+        ::close(pipeEnds[0]);
     }
     Vnr(const Vnr&) = delete;
     Vnr& operator=(const Vnr&) = delete;
@@ -72,6 +92,7 @@ public:
     pid_t Pid() const { return m_pid; }
 
     void Send(const std::string& lines) {
+        if (lines.empty()) return;
         if (::write(m_script, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
             ADD_FAILURE() << "the script could not be written";
         }
@@ -145,20 +166,30 @@ std::vector<vnr::ListedWindow> ListedWindowsOf(const std::filesystem::path& devi
     return windows;
 }
 
-// Waits until the process lists `count` windows on the device; false if it
-// ends or never does.
-bool WaitForListedWindows(const std::filesystem::path& device, pid_t pid, std::size_t count) {
+// Waits until the windows the process lists satisfy `wanted`, and returns
+// that list as read, so that a later change cannot slip in between; nothing
+// if the process ends or the list never does.
+std::optional<std::vector<vnr::ListedWindow>> WaitForListedWindows(
+    const std::filesystem::path& device, pid_t pid,
+    const std::function<bool(const std::vector<vnr::ListedWindow>&)>& wanted) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < giveUp) {
-        if (ListedWindowsOf(device, pid).size() == count) return true;
-        if (::kill(pid, 0) != 0) return false;
+        auto windows = ListedWindowsOf(device, pid);
+        if (wanted(windows)) return windows;
+        if (::kill(pid, 0) != 0) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return std::nullopt;
+}
+
+std::optional<std::vector<vnr::ListedWindow>> WaitForListedWindows(const std::filesystem::path& device,
+                                                                   pid_t pid, std::size_t count) {
+    return WaitForListedWindows(device, pid,
+                                [count](const auto& windows) { return windows.size() == count; });
 }
 
 bool WaitForListedWindow(const std::filesystem::path& device, pid_t pid) {
-    return WaitForListedWindows(device, pid, 1);
+    return WaitForListedWindows(device, pid, 1).has_value();
 }
 
 std::string Upper(std::string text) {
@@ -195,8 +226,7 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
         SCOPED_TRACE(c.what);
         const auto device = m_device / c.what;
         if (!c.setup.empty()) {
-            Vnr setup(device, m_temp.Path(), "setup");
-            setup.Send(c.setup);
+            Vnr setup(device, m_temp.Path(), "setup", c.setup);
             ASSERT_EQ(setup.Wait(), 0) << setup.Stderr();
         }
         Vnr first(device, m_temp.Path(), "first");
@@ -204,8 +234,7 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
         const auto before = Snapshot(device);
         ASSERT_FALSE(before.empty()) << "the first copy has opened its registry";
 
-        Vnr second(device, m_temp.Path(), "second");
-        second.Send("dump\n");
+        Vnr second(device, m_temp.Path(), "second", "dump\n");
         EXPECT_EQ(second.Wait(), 255) << second.Stderr();
         EXPECT_EQ(second.Stdout(), "") << "nothing is shown";
         EXPECT_EQ(Snapshot(device), before) << "the registry is not touched";
@@ -222,32 +251,30 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
 
 TEST_F(SingleCopyEndToEnd, RunningCopyListsTheWindowsItShowsAsTheyComeAndGo) {
     Vnr first(m_device, m_temp.Path(), "first");
-    ASSERT_TRUE(WaitForListedWindow(m_device, first.Pid())) << first.Stderr();
-    const vnr::ListedWindow newCard = ListedWindowsOf(m_device, first.Pid())[0];
+    const auto atStart = WaitForListedWindows(m_device, first.Pid(), 1);
+    ASSERT_TRUE(atStart) << first.Stderr();
+    const vnr::ListedWindow newCard = (*atStart)[0];
     EXPECT_EQ(newCard.owner, 0u);
 
     first.Send("tap IDC_CARD_NAME\ntype Home\ntap IDOK\n");
-    // The new-card dialog gives way to the card window.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto shown = ListedWindowsOf(m_device, first.Pid());
-    while ((shown.size() != 1 || shown[0].window == newCard.window) &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        shown = ListedWindowsOf(m_device, first.Pid());
-    }
-    ASSERT_EQ(shown.size(), 1u);
-    const vnr::ListedWindow card = shown[0];
-    ASSERT_NE(card.window, newCard.window);
+    // The new-card dialog gives way to the card window; in between the copy
+    // shows no window at all.
+    const auto withCard = WaitForListedWindows(m_device, first.Pid(), [&](const auto& windows) {
+        return windows.size() == 1 && windows[0].window != newCard.window;
+    });
+    ASSERT_TRUE(withCard) << first.Stderr();
+    const vnr::ListedWindow card = (*withCard)[0];
 
     first.Send("tap IDC_COMPANY\n");
-    ASSERT_TRUE(WaitForListedWindows(m_device, first.Pid(), 2));
-    const auto withEditor = ListedWindowsOf(m_device, first.Pid());
-    EXPECT_EQ(withEditor[1].window, card.window) << "the editor is in front of the card window";
-    EXPECT_NE(withEditor[0].window, card.window);
+    const auto withEditor = WaitForListedWindows(m_device, first.Pid(), 2);
+    ASSERT_TRUE(withEditor) << first.Stderr();
+    EXPECT_EQ((*withEditor)[1].window, card.window) << "the editor is in front of the card window";
+    EXPECT_NE((*withEditor)[0].window, card.window);
 
     first.Send("done\n");
-    ASSERT_TRUE(WaitForListedWindows(m_device, first.Pid(), 1));
-    EXPECT_EQ(ListedWindowsOf(m_device, first.Pid())[0].window, card.window);
+    const auto afterEditor = WaitForListedWindows(m_device, first.Pid(), 1);
+    ASSERT_TRUE(afterEditor) << first.Stderr();
+    EXPECT_EQ((*afterEditor)[0].window, card.window);
     EXPECT_EQ(first.Wait(), 0) << first.Stderr();
     EXPECT_TRUE(ListedWindowsOf(m_device, first.Pid()).empty());
 }
@@ -257,8 +284,7 @@ TEST_F(SingleCopyEndToEnd, RunningCopyIsAskedToBringItsWindowToTheFrontWhateverT
     RunningCopy running(m_device / "run", program, Upper(program));
     running.Command("list 77 78:77");
 
-    Vnr second(m_device, m_temp.Path(), "second");
-    second.Send("dump\n");
+    Vnr second(m_device, m_temp.Path(), "second", "dump\n");
     EXPECT_EQ(second.Wait(), 255) << second.Stderr();
     EXPECT_EQ(second.Stdout(), "");
     EXPECT_TRUE(Snapshot(m_device).empty()) << "no registry is created";
@@ -283,8 +309,7 @@ TEST_F(SingleCopyEndToEnd, CopyWithoutAReachableWindowLetsTheNewCopyStartAfterIt
         RunningCopy running(device / "run", program, c.listedProgram.empty() ? program : c.listedProgram);
         if (!c.command.empty()) running.Command(c.command);
 
-        Vnr second(device, m_temp.Path(), "second");
-        second.Send("dump\n");
+        Vnr second(device, m_temp.Path(), "second", "dump\n");
         EXPECT_EQ(second.Wait(), 0) << second.Stderr();
         const auto dumps = second.Dumps();
         ASSERT_EQ(dumps.size(), 1u) << second.Stderr();
@@ -300,8 +325,7 @@ TEST_F(SingleCopyEndToEnd, KilledCopyLeavesStaleEntriesThatDoNotStopTheNextOne) 
     first.Kill();
     ASSERT_FALSE(RunFolderEntries(m_device, "windows-").empty()) << "a killed copy cannot withdraw its list";
 
-    Vnr next(m_device, m_temp.Path(), "next");
-    next.Send("dump\n");
+    Vnr next(m_device, m_temp.Path(), "next", "dump\n");
     EXPECT_EQ(next.Wait(), 0) << next.Stderr();
     const auto dumps = next.Dumps();
     ASSERT_EQ(dumps.size(), 1u);
