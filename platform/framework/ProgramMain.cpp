@@ -1,5 +1,7 @@
 #include "platform/framework/ProgramMain.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,20 @@ int UsageError(const std::string& program, const std::string& message) {
     return 2;
 }
 
+// A reader that goes away (a closed pipe on standard output, a peer's socket)
+// makes the write fail with EPIPE, which its caller reports, rather than end
+// the program. A handler, unlike SIG_IGN, is not passed on to the programs
+// this one starts.
+void OnBrokenPipe(int) {}
+
+void KeepRunningOnBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = OnBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 int RunMessageLoop() {
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
@@ -40,6 +56,7 @@ int RunMessageLoop() {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+    KeepRunningOnBrokenPipes();
     std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     StartOptions options;

@@ -136,7 +136,8 @@ FrontRequestResult SendFrontRequest(const std::filesystem::path& folder, pid_t p
     const std::string request = FormatFrontRequest(window);
     ssize_t sent;
     do {
-        sent = ::sendto(sock, request.data(), request.size(), MSG_DONTWAIT, address.Get(), address.Size());
+        sent = ::sendto(sock, request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL, address.Get(),
+                        address.Size());
     } while (sent < 0 && errno == EINTR);
     const int error = sent < 0 ? errno : 0;
     ::close(sock);

@@ -1,12 +1,20 @@
 // The probe program run headless, end to end: what its dumps show after taps,
 // typing, choices and answers, how a failing line stops the run, and how the
 // end of the script closes what is still open.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ProbeRun.h"
+
+extern char** environ;
 
 namespace vnr::test {
 namespace {
@@ -206,6 +214,50 @@ TEST(HeadlessRun, DoneEndsTheProgramWithItsOwnExitCode) {
     ProbeRun run = RunProbe("wait 1\ndone\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(HeadlessRun, AClosedStandardOutputFailsTheDumpLineInsteadOfKillingTheProgram) {
+    std::filesystem::path folder = FreshFolder();
+    std::filesystem::path script = folder / "script.txt";
+    std::filesystem::path err = folder / "err.txt";
+    std::ofstream(script) << "dump\n";
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    close(out[0]);  // nobody reads the dumps
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    // SIGPIPE as a shell would leave it, whatever this test process does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> args = {VNR_PROBE,    "--device", (folder / "device").string(),
+                                     "--headless", "--script", script.string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, VNR_PROBE, &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(out[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    std::ifstream errFile(err);
+    std::stringstream errText;
+    errText << errFile.rdbuf();
+    EXPECT_THAT(errText.str(), HasSubstr("script line 1: cannot write the dump to standard output"));
+    std::filesystem::remove_all(folder);
 }
 
 struct ArgsCase {

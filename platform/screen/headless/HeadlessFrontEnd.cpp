@@ -287,8 +287,9 @@ std::string HeadlessFrontEnd::Dump(const Command& c) {
         return why;
     }
     std::string line = DumpJson(Capture()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+        return std::string("cannot write the dump to standard output: ") + std::strerror(errno);
+    }
     return "";
 }
 
