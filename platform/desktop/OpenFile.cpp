@@ -106,6 +106,24 @@ std::optional<fs::path> Locate(const char* name) {
     return std::nullopt;
 }
 
+// The full path of what was found, its folder written without links, dots
+// or doubled slashes. The folder is resolved by the system, not by the text:
+// "link/.." is the folder above the link's target.
+std::optional<std::string> FullPath(const fs::path& found, int& error) {
+    const fs::path folder = found.has_parent_path() ? found.parent_path() : fs::path("/");
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string full = resolved;
+    std::free(resolved);
+    if (full.back() != '/') {
+        full += '/';
+    }
+    return full + found.filename().string();
+}
+
 HFILE Fail(LPOFSTRUCT of, WORD error) {
     of->nErrCode = error;
     return HFILE_ERROR;
@@ -128,7 +146,12 @@ HFILE OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
     if (!found) {
         return Fail(lpReOpenBuff, ERROR_FILE_NOT_FOUND);
     }
-    const std::string full = found->lexically_normal().string();
+    int error = 0;
+    const std::optional<std::string> resolved = FullPath(*found, error);
+    if (!resolved) {
+        return Fail(lpReOpenBuff, ErrorFromErrno(error));
+    }
+    const std::string& full = *resolved;
     if (full.size() >= static_cast<size_t>(OFS_MAXPATHNAME)) {
         return Fail(lpReOpenBuff, ERROR_FILENAME_EXCED_RANGE);
     }

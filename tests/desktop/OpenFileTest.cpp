@@ -142,6 +142,30 @@ TEST_F(OpenFileTest, ARelativePathEntryMeansBelowTheCurrentFolder) {
     EXPECT_EQ(Found("vnr-probe-b.ini"), (m_root.Path() / "rel" / "vnr-probe-b.ini").string());
 }
 
+// "link/.." is the folder above the link's target, where the search found
+// the file; the path handed back and the file opened must be that one.
+TEST_F(OpenFileTest, AFolderReachedThroughALinkAndDotDotIsTheOneTheSystemSees) {
+    fs::create_directories(m_root.Path() / "real" / "sub");
+    fs::create_directories(m_root.Path() / "current");
+    fs::create_directory_symlink(m_root.Path() / "real" / "sub", m_root.Path() / "link");
+    WriteFile(m_root.Path() / "real" / "vnr-probe-g.ini", "found");
+    WriteFile(m_root.Path() / "vnr-probe-g.ini", "beside the link");
+    fs::current_path(m_root.Path() / "current");
+    for (const std::string& entry : {(m_root.Path() / "link" / "..").string(), std::string("../link/..")}) {
+        SCOPED_TRACE(entry);
+        setenv("PATH", entry.c_str(), 1);
+        EXPECT_EQ(Found("vnr-probe-g.ini"), (m_root.Path() / "real" / "vnr-probe-g.ini").string());
+        OFSTRUCT of{};
+        const HFILE file = OpenFile("vnr-probe-g.ini", &of, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        char buffer[16] = {};
+        EXPECT_EQ(read(file, buffer, sizeof buffer), 5);
+        EXPECT_STREQ(buffer, "found");
+        _lclose(file);
+    }
+    EXPECT_EQ(Found("../link/../vnr-probe-g.ini"), (m_root.Path() / "real" / "vnr-probe-g.ini").string());
+}
+
 TEST_F(OpenFileTest, ANameWithASlashIsTakenAsItIsAndNotSearched) {
     fs::create_directories(m_root.Path() / "sub");
     WriteFile(m_root.Path() / "sub" / "vnr-probe-c.ini", "x");
