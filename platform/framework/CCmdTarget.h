@@ -63,6 +63,7 @@ protected:                                         \
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, static_cast<UINT>(id), VNR_MSG_HANDLER(memberFxn)},
 #define ON_EN_SETFOCUS(id, memberFxn) {WM_COMMAND, EN_SETFOCUS, static_cast<UINT>(id), VNR_MSG_HANDLER(memberFxn)},
 #define ON_EN_CHANGE(id, memberFxn) {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), VNR_MSG_HANDLER(memberFxn)},
+#define ON_CBN_SELCHANGE(id, memberFxn) {WM_COMMAND, CBN_SELCHANGE, static_cast<UINT>(id), VNR_MSG_HANDLER(memberFxn)},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, VNR_MSG_HANDLER(OnPaint)},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, VNR_MSG_HANDLER(OnDestroy)},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, VNR_MSG_HANDLER(OnClose)},

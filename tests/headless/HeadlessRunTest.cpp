@@ -152,6 +152,55 @@ TEST(HeadlessRun, KeysMoveTheFocusAndTabSelectsTheWholeText) {
     EXPECT_EQ(Control(retyped, kPick)["text"], "Alpha") << "Down in the edit box leaves the list alone";
 }
 
+// The selection changes the form reported on stderr, in order.
+std::vector<std::string> PickChanges(const std::string& err) {
+    std::vector<std::string> changes;
+    std::istringstream lines(err);
+    const std::string prefix = "pick changed to ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            changes.push_back(line.substr(prefix.size()));
+        }
+    }
+    return changes;
+}
+
+struct ListKeysCase {
+    const char* what;
+    const char* keys;  // script lines once the list has the focus
+    const char* shown;
+    std::vector<std::string> changes;
+};
+
+TEST(HeadlessRun, UpAndDownInAFocusedListMoveItsSelectionAndTellTheDialog) {
+    // The list holds Alpha, mid, zeta, Alpha selected.
+    const ListKeysCase cases[] = {
+        {"Down", "key Down\n", "mid", {"\"mid\""}},
+        {"Down twice and Up", "key Down\nkey Down\nkey Up\n", "mid", {"\"mid\"", "\"zeta\"", "\"mid\""}},
+        {"Up on the first item", "key Up\n", "Alpha", {}},
+        {"Down past the last item", "key Down\nkey Down\nkey Down\n", "zeta", {"\"mid\"", "\"zeta\""}},
+    };
+    const struct {
+        const char* what;
+        const char* script;
+    } focusings[] = {
+        {"tapped", "tap IDC_GREETING\ntap IDC_PICK\n"},
+        {"reached with Tab", "tap IDC_GREETING\ntap IDC_WORD\nkey Tab\n"},
+    };
+    for (const auto& focusing : focusings) {
+        for (const ListKeysCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", the list " + focusing.what);
+            ProbeRun run = RunProbe(std::string(focusing.script) + c.keys + "dump\n");
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            ASSERT_EQ(run.dumps.size(), 1u) << run.out;
+            const json& form = run.dumps[0]["windows"][0];
+            EXPECT_EQ(form["focus"], kPick);
+            EXPECT_EQ(Control(form, kPick)["text"], c.shown);
+            EXPECT_EQ(PickChanges(run.err), c.changes);
+        }
+    }
+}
+
 TEST(HeadlessRun, TheEndOfTheScriptCancelsWhatIsOpenFromTheTop) {
     ProbeRun form = RunProbe("tap IDC_GREETING\ntap IDC_WORD\ntype left open\n");
     EXPECT_EQ(form.exitCode, 0) << form.err;

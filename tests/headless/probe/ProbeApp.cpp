@@ -1,6 +1,7 @@
 // The probe program: a small program on the framework that the headless tests
 // drive through its script, and read back from its dumps. The main window
-// counts its paints on screen; the form reports how it ended on stderr.
+// counts its paints on screen; the form reports on stderr each change of its
+// list's selection and how it ended.
 #include <cstdio>
 
 #include "platform/framework/CComboBox.h"
@@ -40,6 +41,12 @@ public:
 protected:
     afx_msg void OnWordFocus() { SipShowIM(SIPF_ON); }
 
+    afx_msg void OnPickChange() {
+        CString picked;
+        m_wndPick.GetLBText(m_wndPick.GetCurSel(), picked);
+        std::fprintf(stderr, "pick changed to \"%s\"\n", picked.ToUtf8().c_str());
+    }
+
     afx_msg void OnDestroy() {
         GetDlgItemText(IDC_WORD, m_strWord);
         m_wndPick.GetLBText(m_wndPick.GetCurSel(), m_strPick);
@@ -55,6 +62,7 @@ protected:
 
 BEGIN_MESSAGE_MAP(CFormDlg, CDialog)
 ON_EN_SETFOCUS(IDC_WORD, OnWordFocus)
+ON_CBN_SELCHANGE(IDC_PICK, OnPickChange)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
