@@ -85,6 +85,7 @@ ScreenView Capture() {
         v.doneButton = w->dialog.doneButton || (w->exStyle & WS_EX_CAPTIONOKBTN) != 0;
         v.closeBox = (w->style & WS_SYSMENU) != 0;
         v.enabled = w->Enabled();
+        v.active = vnr::win::ActiveObject() == h;
         v.rect = vnr::win::ScreenRect(*w);
         v.focusId = FocusIn(*w, &v.focus);
         for (HWND child : w->children) {

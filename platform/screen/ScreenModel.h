@@ -51,7 +51,8 @@ struct WindowView {
     bool doneButton = false;
     bool closeBox = false;
     bool enabled = false;
-    RECT rect{};  // screen pixels
+    bool active = false;  // the active window, the one the keyboard goes to
+    RECT rect{};          // screen pixels
     std::optional<int> focusId;
     HWND focus = nullptr;
     std::vector<ControlView> controls;

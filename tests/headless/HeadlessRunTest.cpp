@@ -44,7 +44,7 @@ TEST(HeadlessRun, TheFirstDumpShowsTheMainWindowFullScreenWithItsMenuBar) {
     ASSERT_EQ(run.dumps.size(), 1u) << run.out;
     const json expected =
         json::parse(R"({"windows": [{"template": 200, "caption": "Probe", "fullscreen": true,
-        "done": true, "focus": null, "controls": [
+        "done": true, "active": true, "focus": null, "controls": [
           {"id": 1100, "class": "Static", "text": "Greeting", "visible": true, "rect": [8, 34, 195, 13], "enabled": true},
           {"id": 1101, "class": "Static", "text": "Paints: 1", "visible": true, "rect": [8, 50, 195, 13], "enabled": true}],
         "menubar": {"buttons": [{"id": 40001, "rect": [0, 296, 23, 22]}, {"id": 0, "rect": [23, 296, 6, 22]},
@@ -107,7 +107,10 @@ TEST(HeadlessRun, AMessageBoxIsAWindowOfItsOwnUntilAnswered) {
     EXPECT_EQ(box["controls"][2]["id"], 7);
     EXPECT_FALSE(box.contains("menubar"));
     EXPECT_TRUE(run.dumps[0]["windows"][1].contains("menubar")) << "the frontmost full-screen window's";
+    EXPECT_EQ(box["active"], true);
+    EXPECT_EQ(run.dumps[0]["windows"][1]["active"], false) << "the window behind the box";
     EXPECT_EQ(Control(run.dumps[1]["windows"][0], kGreeting)["text"], "yes");
+    EXPECT_EQ(run.dumps[1]["windows"][0]["active"], true) << "active again once the box is answered";
 }
 
 TEST(HeadlessRun, AnOkBoxOverTheFormLeavesTheFormOpenWithItsText) {

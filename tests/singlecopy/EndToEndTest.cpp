@@ -28,6 +28,7 @@ namespace {
 constexpr int kNewCardTemplate = 136;
 constexpr int kCardTemplate = 102;
 constexpr int kPickerTemplate = 135;
+constexpr int kFieldTemplate = 134;
 
 std::string Program() {
     return std::filesystem::canonical(VNR_PROGRAM).string();
@@ -209,18 +210,23 @@ protected:
 };
 
 TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFirstKeepsItsWindow) {
+    const std::string oneCard = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n";
     struct Case {
         const char* what;
-        std::string setup;  // run once before, to fill the store
-        int shown;
+        std::string setup;        // run once before, to fill the store
+        std::string firstScript;  // what the first copy does before the second starts
+        std::vector<int> shown;   // templates front first; -1 for a message box
     };
     const std::vector<Case> cases = {
-        {"the new-card dialog of an empty store", "", kNewCardTemplate},
-        {"the card window", "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n", kCardTemplate},
+        {"the new-card dialog of an empty store", "", "", {kNewCardTemplate}},
+        {"the card window", oneCard, "", {kCardTemplate}},
         {"the card picker",
          "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ntoolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Work\ntap "
          "IDOK\ndone\n",
-         kPickerTemplate},
+         "",
+         {kPickerTemplate}},
+        {"an editor over the card window", oneCard, "tap IDC_COMPANY\n", {kFieldTemplate, kCardTemplate}},
+        {"a message box over the new-card dialog", "", "tap IDOK\n", {-1, kNewCardTemplate}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,8 +235,8 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
             Vnr setup(device, m_temp.Path(), "setup", c.setup);
             ASSERT_EQ(setup.Wait(), 0) << setup.Stderr();
         }
-        Vnr first(device, m_temp.Path(), "first");
-        ASSERT_TRUE(WaitForListedWindow(device, first.Pid())) << first.Stderr();
+        Vnr first(device, m_temp.Path(), "first", c.firstScript);
+        ASSERT_TRUE(WaitForListedWindows(device, first.Pid(), c.shown.size())) << first.Stderr();
         const auto before = Snapshot(device);
         ASSERT_FALSE(before.empty()) << "the first copy has opened its registry";
 
@@ -239,11 +245,20 @@ TEST_F(SingleCopyEndToEnd, SecondCopyEndsWith255LeavingTheDeviceAloneWhileTheFir
         EXPECT_EQ(second.Stdout(), "") << "nothing is shown";
         EXPECT_EQ(Snapshot(device), before) << "the registry is not touched";
 
+        // The request is queued before this line is, and the loop serves
+        // every ready descriptor before the next script line runs.
         first.Send("dump\n");
         EXPECT_EQ(first.Wait(), 0) << first.Stderr();
         const auto dumps = first.Dumps();
         ASSERT_EQ(dumps.size(), 1u);
-        EXPECT_EQ(TopTemplate(dumps[0]), c.shown);
+        const auto& windows = dumps[0].at("windows");
+        ASSERT_EQ(windows.size(), c.shown.size()) << windows.dump();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const auto& shown = windows[i].at("template");
+            EXPECT_EQ(shown.is_null() ? -1 : shown.get<int>(), c.shown[i]) << "window " << i;
+            // The window asked for is the frontmost one listed.
+            EXPECT_EQ(windows[i].at("active"), i == 0) << "window " << i;
+        }
         EXPECT_TRUE(RunFolderEntries(device, "windows-").empty()) << "an ended copy withdraws its list";
         EXPECT_TRUE(RunFolderEntries(device, "front-").empty()) << "and its socket";
     }

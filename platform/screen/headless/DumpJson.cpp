@@ -48,7 +48,7 @@ std::string Window(const WindowView& w) {
     std::string out =
         "{\"template\": " + (w.templateId ? std::to_string(*w.templateId) : std::string("null")) +
         ", \"caption\": " + JsonString(w.caption) + ", \"fullscreen\": " + Bool(w.fullScreen) +
-        ", \"done\": " + Bool(w.doneButton) +
+        ", \"done\": " + Bool(w.doneButton) + ", \"active\": " + Bool(w.active) +
         ", \"focus\": " + (w.focusId ? std::to_string(*w.focusId) : std::string("null")) +
         ", \"controls\": [";
     for (size_t i = 0; i < w.controls.size(); ++i) {
