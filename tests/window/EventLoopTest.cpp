@@ -94,5 +94,18 @@ TEST_F(DialogTest, BringingAWindowToTheFrontBringsTheWindowsItOwns) {
     EXPECT_FALSE(platform::BringToFront(GetDlgItem(owner, IDC_TAPPABLE)));
 }
 
+TEST_F(DialogTest, BringingAWindowToTheFrontActivatesItWhenWhatItOwnsIsHidden) {
+    HWND owner = Create(IDD_LABELS);
+    HWND owned = Create(IDD_PLACED, owner);
+    HWND other = Create(IDD_GROUPS);
+    ShowWindow(other, SW_SHOW);
+    ShowWindow(owned, SW_HIDE);
+    Settle();
+    ASSERT_EQ(GetActiveWindow(), other);
+    EXPECT_TRUE(platform::BringToFront(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_FALSE(IsWindowVisible(owned)) << "raising shows nothing that was hidden";
+}
+
 }  // namespace
 }  // namespace vnr::test
