@@ -15,6 +15,7 @@
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/screen/tty/TtyTerminalType.h"
 #include "platform/window/EventLoop.h"
+#include "platform/window/Resources.h"
 #include "platform/window/Window.h"
 
 // Last: it defines TRUE, FALSE, OK and ERR as macros.
@@ -43,10 +44,14 @@ attr_t AttributesOf(std::uint8_t style) {
     return attributes;
 }
 
-// The command's text in the program's string table, else its number.
+// The command's text in the program's string table, else its name in the
+// program's resource.h, else its number.
 std::string CommandName(int id) {
     WCHAR text[80] = {};
     if (LoadStringW(nullptr, static_cast<UINT>(id), text, 80) > 0) return Utf16ToUtf8(text);
+    for (const vnr::res::ResourceName& name : vnr::res::Registered().names) {
+        if (name.id == id) return name.name;
+    }
     return "command " + std::to_string(id);
 }
 
