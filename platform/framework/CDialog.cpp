@@ -3,6 +3,7 @@
 #include "platform/framework/CWinApp.h"
 #include "platform/window/DialogManager.h"
 #include "platform/window/Resources.h"
+#include "platform/window/WindowSystem.h"
 
 namespace {
 
@@ -11,8 +12,29 @@ constexpr UINT kMenuBarId = 28700;
 // Full screen, the Done button, the input panel down.
 constexpr DWORD kShellFullScreenFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
 
+bool OwnedBy(HWND candidate, HWND owner) {
+    for (HWND h = candidate; h != nullptr; h = GetWindow(h, GW_OWNER)) {
+        if (h == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window of a family that takes input: the frontmost shown and enabled
+// one among a top-level window and those it owns, so that a dialog run from
+// a dialog is owned by it, not by the window underneath both.
+HWND LastActivePopup(HWND root) {
+    for (HWND h : vnr::win::ZOrder()) {
+        if (IsWindowVisible(h) && IsWindowEnabled(h) && OwnedBy(h, root)) {
+            return h;
+        }
+    }
+    return root;
+}
+
 // The owner of a modal dialog: its parent's window, else the application's
-// main window (never the dialog itself).
+// main window (never the dialog itself), or the dialog in front of either.
 HWND ModalOwner(const CWnd* self, CWnd* parent) {
     HWND owner = nullptr;
     if (parent != nullptr) {
@@ -21,7 +43,8 @@ HWND ModalOwner(const CWnd* self, CWnd* parent) {
                app != nullptr && app->m_pMainWnd != self && app->m_pMainWnd != nullptr) {
         owner = app->m_pMainWnd->GetSafeHwnd();
     }
-    return vnr::win::RootOf(owner);
+    HWND root = vnr::win::RootOf(owner);
+    return root != nullptr ? LastActivePopup(root) : nullptr;
 }
 
 }  // namespace

@@ -140,6 +140,31 @@ TEST_F(DoModalTest, ANestedDialogIsOwnedByTheMainWindowAndReturnsItsOwnResult) {
     EXPECT_TRUE(mainDisabledDuring);
 }
 
+TEST_F(DoModalTest, ADialogRunFromANestedOneIsOwnedByItAndDisablesIt) {
+    CFormDlg main;
+    TestApp().m_pMainWnd = &main;
+    CFormDlg inner;
+    CFormDlg innermost;
+    bool innerDisabledDuring = false;
+    main.m_onCommand = [&](CFormDlg&) { inner.DoModal(); };
+    inner.m_onCommand = [&](CFormDlg&) { innermost.DoModal(); };
+    IdleSteps steps({
+        [&] { PostMessageW(main.m_hWnd, WM_COMMAND, IDC_PICK, 0); },
+        [&] { PostMessageW(inner.m_hWnd, WM_COMMAND, IDC_PICK, 0); },
+        [&] {
+            innerDisabledDuring = IsWindowEnabled(inner.m_hWnd) == FALSE;
+            PostKey(GetDlgItem(innermost.m_hWnd, IDC_WORD), VK_ESCAPE);
+        },
+        [&] { PostKey(GetDlgItem(inner.m_hWnd, IDC_WORD), VK_ESCAPE); },
+        [&] { Tap(GetDlgItem(main.m_hWnd, IDOK)); },
+    });
+    HWND innerWindow = nullptr;
+    inner.m_onInit = [&](CFormDlg& self) { innerWindow = self.m_hWnd; };
+    EXPECT_EQ(main.DoModal(), IDOK);
+    EXPECT_EQ(innermost.m_hOwnerAtInit, innerWindow) << "the dialog it was run from, not the main window";
+    EXPECT_TRUE(innerDisabledDuring) << "only the dialog on top takes input";
+}
+
 TEST_F(DoModalTest, AMessageBoxOverADialogIsOwnedByIt) {
     CFormDlg dlg;
     int answer = 0;
