@@ -148,8 +148,16 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     // A key that is there already is only opened: no write, so no other process's cache is dropped.
     {
         Machine::ReadScope scope(machine);
+        // Storage that failed has said so already; trying it again for the write would say it twice.
+        if (scope.Status() != ERROR_SUCCESS) {
+            return scope.Status();
+        }
         KeyId existing = 0;
-        if (scope.Status() == ERROR_SUCCESS && machine.Walk(parent->key, parts, existing) == ERROR_SUCCESS) {
+        LONG found = machine.Walk(parent->key, parts, existing);
+        if (found == ERROR_REGISTRY_IO_FAILED) {
+            return found;
+        }
+        if (found == ERROR_SUCCESS) {
             *phkResult = machine.Handles().Add({existing, samDesired, depth});
             if (lpdwDisposition != nullptr) {
                 *lpdwDisposition = REG_OPENED_EXISTING_KEY;

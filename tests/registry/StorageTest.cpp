@@ -336,6 +336,18 @@ TEST_F(Storage, ARegistryKeptLockedIsNotCalledDamaged) {
     EXPECT_NE(std::string::npos, message.find(file.string())) << message;
     EXPECT_NE(std::string::npos, message.find("locked")) << message;
     EXPECT_EQ(std::string::npos, message.find("damaged")) << message;
+    // A call that would create a key waits for the lock once and says so once.
+    HKEY made = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    DWORD disposition = kSentinel;
+    ::testing::internal::CaptureStderr();
+    ExpectResult(ERROR_REGISTRY_IO_FAILED,
+                 RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &made, &disposition));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find(file.string())) << said;
+    EXPECT_EQ(reinterpret_cast<HKEY>(std::uintptr_t{kSentinel}), made);
+    EXPECT_EQ(kSentinel, disposition);
     ::write(release[1], &token, 1);
     int status = -1;
     ::waitpid(holder, &status, 0);
