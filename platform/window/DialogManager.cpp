@@ -109,6 +109,12 @@ void RestoreFocus(HWND hDlg) {
         return;
     }
     FocusFirstTabStop(hDlg);
+    // With nothing of its own to focus, the active dialog leaves no focus
+    // behind in another window, whose controls would get its keys.
+    HWND focus = GetFocus();
+    if (focus != nullptr && focus != hDlg && !IsDescendant(hDlg, focus)) {
+        SetFocus(nullptr);
+    }
 }
 
 // The group of controls hCtl belongs to: from the last WS_GROUP control at or

@@ -184,6 +184,20 @@ TEST_F(DialogTest, AHiddenDialogKeepsNoFocusAndGetsItBackWhenShownAgain) {
     EXPECT_EQ(GetFocus(), edit);
 }
 
+TEST_F(DialogTest, ADialogWithNothingToFocusLeavesNoFocusInTheDialogBehindIt) {
+    HWND dlg = Create(IDD_LAYOUT);
+    ShowWindow(dlg, SW_SHOW);
+    HWND edit = GetDlgItem(dlg, IDC_NAME_BOX);
+    SetFocus(edit);
+    HWND over = Create(IDD_LABELS, dlg);
+    Settle();
+    ASSERT_EQ(GetActiveWindow(), over);
+    EXPECT_EQ(GetFocus(), nullptr) << "keys must not reach the box behind the dialog in front";
+    DestroyWindow(over);
+    Settle();
+    EXPECT_EQ(GetFocus(), edit) << "the box gets the focus back with its window";
+}
+
 }  // namespace
 }  // namespace vnr::test
 
