@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/base/FileDescriptor.h"
 namespace vnr {
 namespace {
 
@@ -30,25 +31,6 @@ std::uint64_t Fnv1a(std::string_view text) {
     }
     return hash;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-    int Release() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/base/PrivateFolder.h"
 #include "platform/base/Utf.h"
 
 namespace vnr::pim {
@@ -177,17 +178,6 @@ private:
     bool m_open;
 };
 
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reads the header with a pragma; -1 when the file is not a database.
 int PragmaValue(sqlite3* db, const char* pragma) {
     Statement statement(db, pragma);
@@ -208,7 +198,7 @@ void SetError(std::string* error, const std::string& message) {
 std::shared_ptr<ContactStore> ContactStore::Open(const std::filesystem::path& deviceFolder,
                                                  std::string* error) {
     const std::filesystem::path file = deviceFolder / "contacts.db";
-    if (!MakeFolders(deviceFolder)) {
+    if (!MakePrivateFolders(deviceFolder)) {
         SetError(error, "cannot make the device folder " + deviceFolder.string());
         return nullptr;
     }

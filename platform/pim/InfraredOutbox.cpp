@@ -11,6 +11,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/PrivateFolder.h"
 #include "platform/pim/OutboxFileName.h"
 
 namespace vnr::pim {
@@ -21,40 +23,6 @@ constexpr unsigned kMaxAttempts = 10000;
 
 std::mutex g_outboxMutex;
 std::filesystem::path g_outbox;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const { return m_fd; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// mkdir -p with mode 0700 for every folder it makes.
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -116,7 +84,7 @@ std::filesystem::path InfraredOutboxFolder(const std::filesystem::path& deviceFo
 
 std::string WriteOutboxFile(const std::filesystem::path& folder, std::string_view stem,
                             std::string_view data) {
-    if (!MakeFolders(folder)) {
+    if (!MakePrivateFolders(folder)) {
         return {};
     }
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/base/Folders.h"
+#include "platform/base/PrivateFolder.h"
 #include "platform/base/Utf.h"
 
 namespace vnr::registry {
@@ -18,18 +19,6 @@ namespace {
 
 // Seconds between 1601 and 1970, in the 100-nanosecond steps of a FILETIME.
 constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
-
-bool MakeFolder(const std::filesystem::path& folder, std::string& problem) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            problem = partial.string() + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
 
 // Only a file that is not there reads as an empty registry; one that cannot
 // even be looked at is opened, so that it is refused with the reason.
@@ -165,7 +154,7 @@ LONG Machine::Prepare(bool create) {
             return ERROR_SUCCESS;
         }
         std::string problem;
-        if (!MakeFolder(Folder(), problem)) {
+        if (!MakePrivateFolders(Folder(), &problem)) {
             Report("registry: cannot make the folder " + problem);
             return ERROR_REGISTRY_IO_FAILED;
         }

@@ -12,13 +12,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
-#include "tools/ceappmgr/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 
 namespace ceappmgr {
+
+using vnr::FileDescriptor;
 
 namespace {
 

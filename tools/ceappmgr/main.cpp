@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/Folders.h"
-#include "tools/ceappmgr/FileDescriptor.h"
 #include "tools/ceappmgr/IniFile.h"
 #include "tools/ceappmgr/Installer.h"
 #include "tools/ceappmgr/Package.h"
@@ -35,7 +35,7 @@ constexpr const char* kHelp =
 constexpr size_t kMaxIniSize = 1 << 20;
 
 bool ReadIni(const fs::path& path, std::string& text, std::string& error) {
-    ceappmgr::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    vnr::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!fd.IsOpen() || fstat(fd.Get(), &status) != 0) {
         error = "cannot open it: " + std::string(std::strerror(errno));

@@ -1,11 +1,11 @@
-// FileDescriptor: owns one open file descriptor.
+// FileDescriptor: owns one open file descriptor and closes it.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace ceappmgr {
+namespace vnr {
 
 class FileDescriptor {
 public:
@@ -25,10 +25,16 @@ public:
 
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release() { return std::exchange(m_fd, -1); }
+    // Closes now, so that a failing close (a late write error) can be seen.
+    bool Close() {
+        const int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
     void Reset() {
         if (m_fd >= 0) {
-            close(m_fd);
-            m_fd = -1;
+            ::close(std::exchange(m_fd, -1));
         }
     }
 
@@ -36,4 +42,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace ceappmgr
+}  // namespace vnr
