@@ -111,23 +111,35 @@ std::optional<KeyPath> KeyArgument(const std::string& argument, std::string& err
     return path;
 }
 
+// KEY and an optional VALUE, as query and delete take them.
+bool KeyAndValueArguments(const std::string& command, const std::vector<std::string>& arguments,
+                          std::optional<KeyPath>& path, std::optional<std::u16string>& valueName,
+                          std::string& problem) {
+    if (arguments.empty() || arguments.size() > 2) {
+        problem = command + " takes KEY and an optional VALUE";
+        return false;
+    }
+    path = KeyArgument(arguments[0], problem);
+    if (!path) {
+        return false;
+    }
+    if (arguments.size() == 2 && !(valueName = Utf16Argument(arguments[1]))) {
+        problem = "the value name is not valid UTF-8";
+        return false;
+    }
+    return true;
+}
+
 void PrintValue(const vnr::regfile::Value& value) {
     std::cout << (value.name.empty() ? std::string("(default)") : vnr::Utf16ToUtf8(value.name)) << '\t'
               << vnr::regtool::TypeName(value.type) << '\t' << vnr::regtool::DataText(value) << '\n';
 }
 
 int Query(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.size() > 2) {
-        return Usage("query takes KEY and an optional VALUE");
-    }
-    std::string error;
-    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
-    if (!path) {
-        return Usage(error);
-    }
+    std::optional<KeyPath> path;
     std::optional<std::u16string> valueName;
-    if (arguments.size() == 2 && !(valueName = Utf16Argument(arguments[1]))) {
-        return Usage("the value name is not valid UTF-8");
+    if (std::string problem; !KeyAndValueArguments("query", arguments, path, valueName, problem)) {
+        return Usage(problem);
     }
     KeyPath stored;
     vnr::regtool::OpenKey key;
@@ -204,17 +216,10 @@ int Set(const std::vector<std::string>& arguments) {
 }
 
 int Delete(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.size() > 2) {
-        return Usage("delete takes KEY and an optional VALUE");
-    }
-    std::string error;
-    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
-    if (!path) {
-        return Usage(error);
-    }
+    std::optional<KeyPath> path;
     std::optional<std::u16string> valueName;
-    if (arguments.size() == 2 && !(valueName = Utf16Argument(arguments[1]))) {
-        return Usage("the value name is not valid UTF-8");
+    if (std::string problem; !KeyAndValueArguments("delete", arguments, path, valueName, problem)) {
+        return Usage(problem);
     }
     if (!valueName && path->IsRoot()) {
         return Failed(arguments[0] + ": a root cannot be deleted");
