@@ -1,0 +1,127 @@
+#include "tools/vnr-card/QrCode.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <qrencode.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace vnr::cardtool {
+
+namespace {
+
+constexpr int kQuietModules = 4;
+constexpr int kPixelsPerModule = 6;
+
+struct QrCodeFree {
+    void operator()(QRcode* code) const { QRcode_free(code); }
+};
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// libpng reports a fault by a longjmp back to the setjmp below; only its own
+// C frames lie between, so no destructor is skipped.
+bool WritePng(std::FILE* file, const QrModules& code, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "cannot start the PNG writer";
+        return false;
+    }
+    const int side = (code.width + 2 * kQuietModules) * kPixelsPerModule;
+    std::vector<png_byte> row(static_cast<std::size_t>(side));
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        error = "the PNG could not be written";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool dark =
+                code.Dark(x / kPixelsPerModule - kQuietModules, y / kPixelsPerModule - kQuietModules);
+            row[static_cast<std::size_t>(x)] = dark ? 0 : 255;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<QrModules> EncodeQr(std::string_view text) {
+    const std::string bytes(text);
+    for (QRecLevel level : {QR_ECLEVEL_M, QR_ECLEVEL_L}) {
+        const std::unique_ptr<QRcode, QrCodeFree> code(QRcode_encodeData(
+            static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, level));
+        if (code == nullptr) {
+            continue;
+        }
+        QrModules modules;
+        modules.width = code->width;
+        modules.dark.resize(static_cast<std::size_t>(code->width) * static_cast<std::size_t>(code->width));
+        for (std::size_t i = 0; i < modules.dark.size(); ++i) {
+            modules.dark[i] = (code->data[i] & 1) != 0;
+        }
+        return modules;
+    }
+    return std::nullopt;
+}
+
+bool WriteQrPng(const QrModules& code, const std::string& file, std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    std::unique_ptr<std::FILE, FileClose> stream(::fdopen(fd, "wb"));
+    if (stream == nullptr) {
+        error = file + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!WritePng(stream.get(), code, error)) {
+        error = file + ": " + error;
+        return false;
+    }
+    if (std::fclose(stream.release()) != 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string QrBlocks(const QrModules& code, bool colours) {
+    static constexpr const char* kBlocks[] = {" ", "\u2584", "\u2580", "\u2588"};  // top, bottom dark
+    std::string out;
+    const int first = -kQuietModules;
+    const int last = code.width + kQuietModules;
+    for (int y = first; y < last; y += 2) {
+        if (colours) {
+            out += "\x1b[30;107m";
+        }
+        for (int x = first; x < last; ++x) {
+            out += kBlocks[(code.Dark(x, y) ? 2 : 0) + (code.Dark(x, y + 1) ? 1 : 0)];
+        }
+        if (colours) {
+            out += "\x1b[0m";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace vnr::cardtool
