@@ -1,13 +1,8 @@
 #include "tools/vnr-card/QrCode.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <qrencode.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace vnr::cardtool {
@@ -21,13 +16,15 @@ struct QrCodeFree {
     void operator()(QRcode* code) const { QRcode_free(code); }
 };
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
 
 // libpng reports a fault by a longjmp back to the setjmp below; only its own
 // C frames lie between, so no destructor is skipped.
-bool WritePng(std::FILE* file, const QrModules& code, std::string& error) {
+bool WritePng(std::string& out, const QrModules& code, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -42,7 +39,7 @@ bool WritePng(std::FILE* file, const QrModules& code, std::string& error) {
         error = "the PNG could not be written";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, AppendToString, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -81,27 +78,9 @@ std::optional<QrModules> EncodeQr(std::string_view text) {
     return std::nullopt;
 }
 
-bool WriteQrPng(const QrModules& code, const std::string& file, std::string& error) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileClose> stream(::fdopen(fd, "wb"));
-    if (stream == nullptr) {
-        error = file + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (!WritePng(stream.get(), code, error)) {
-        error = file + ": " + error;
-        return false;
-    }
-    if (std::fclose(stream.release()) != 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+bool QrPng(const QrModules& code, std::string& png, std::string& error) {
+    png.clear();
+    return WritePng(png, code, error);
 }
 
 std::string QrBlocks(const QrModules& code, bool colours) {

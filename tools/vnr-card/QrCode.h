@@ -22,10 +22,9 @@ struct QrModules {
 // cannot hold them; nothing when even L cannot.
 std::optional<QrModules> EncodeQr(std::string_view text);
 
-// A grey PNG, each module a square of pixels, with the quiet zone of four
-// modules that readers need around the code. The file is made readable by
-// its owner only.
-bool WriteQrPng(const QrModules& code, const std::string& file, std::string& error);
+// The bytes of a grey PNG, each module a square of pixels, with the quiet
+// zone of four modules that readers need around the code.
+bool QrPng(const QrModules& code, std::string& png, std::string& error);
 
 // Two module rows per text line in half blocks, quiet zone included. With
 // colours set, black on white whatever the terminal's own colours; without,

@@ -1,19 +1,16 @@
 // vnr-card: the cards of a device from the command line, in and out as
 // vCards and as a QR code.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/Folders.h"
 #include "platform/base/Utf.h"
+#include "platform/base/WholeFile.h"
 #include "platform/registry/Registry.h"
 #include "store/CRegistry.h"
 #include "store/CardFaceLines.h"
@@ -192,72 +189,6 @@ int ChooseCardArgument(Arguments& arguments, const std::string& command, CardCho
     return kDone;
 }
 
-bool WriteOutput(const std::string& file, const std::string& bytes, std::string& error) {
-    if (file == "-") {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        if (!std::cout) {
-            error = "cannot write to standard output";
-            return false;
-        }
-        return true;
-    }
-    // A card is personal data: readable by its owner only.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = file + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool ReadInput(const std::string& file, std::string& bytes, std::string& error) {
-    if (file == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            error = file + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 int List(const std::vector<std::string>& words) {
     if (!words.empty()) {
         return Usage("list takes no arguments");
@@ -342,7 +273,7 @@ int Export(const std::vector<std::string>& words) {
         bytes += ComposeCardVCard(ReadCardValues(card.key), card.name.View(), *version);
     }
     const std::string file = arguments.positional.empty() ? std::string("-") : arguments.positional[0];
-    if (!WriteOutput(file, bytes, problem)) {
+    if (!vnr::WriteWholeFile(file, bytes, problem)) {
         return Failed(problem);
     }
     return kDone;
@@ -392,7 +323,7 @@ int Import(const std::vector<std::string>& words) {
         return Usage("the card name is not valid UTF-8");
     }
     std::string bytes;
-    if (!ReadInput(file, bytes, problem)) {
+    if (!vnr::ReadWholeFile(file, bytes, problem)) {
         return Failed(problem);
     }
     const VCardReadResult read = ReadVCards(bytes);
@@ -464,7 +395,8 @@ int Qr(const std::vector<std::string>& words) {
         std::cout.flush();
         return std::cout ? kDone : Failed("cannot write to standard output");
     }
-    if (!WriteQrPng(*code, arguments.positional[0], problem)) {
+    std::string png;
+    if (!QrPng(*code, png, problem) || !vnr::WriteWholeFile(arguments.positional[0], png, problem)) {
         return Failed(problem);
     }
     return kDone;
