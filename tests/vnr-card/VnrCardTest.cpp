@@ -9,6 +9,7 @@
 #include "platform/base/Utf.h"
 #include "tests/beam/FullCard.h"
 #include "tests/vnr-card/VnrCardRun.h"
+#include "tools/vnr-card/QrCode.h"
 
 namespace cardtest {
 namespace {
@@ -227,7 +228,10 @@ TEST_F(VnrCardTool, TheQrCodeHoldsTheCardsVCardThreeText) {
     }
     MakeCard(u"Full", full);
     MakeCard(u"Short", {{u"FName", u"Ann"}, {u"Company", u"A, B; C"}});
-    for (const char* card : {"Full", "Short"}) {
+    // A short text with a few letters beyond ASCII, which readers take for
+    // Shift JIS unless the code says UTF-8.
+    MakeCard(u"Accents", {{u"FName", u"Zo\u00EB"}, {u"LName", u"Stra\u00DFe"}});
+    for (const char* card : {"Full", "Short", "Accents"}) {
         SCOPED_TRACE(card);
         const fs::path png = Folder() / "card.png";
         const RunResult qr = Run({"qr", card, png.string()});
@@ -238,28 +242,39 @@ TEST_F(VnrCardTool, TheQrCodeHoldsTheCardsVCardThreeText) {
     }
 }
 
-TEST_F(VnrCardTool, TheTerminalQrCodeIsASquareOfHalfBlocks) {
-    MakeCard(u"Short", {{u"FName", u"Ann"}});
+TEST_F(VnrCardTool, TheTerminalQrCodeReadsAsTheSameVCard) {
+    MakeCard(u"Short", {{u"FName", u"Ann"}, {u"Slogans", u"Gr\u00FC\u00DFe, always"}});
     const RunResult qr = Run({"qr", "Short"});
     ASSERT_EQ(qr.code, 0) << qr.err;
+    EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
     std::vector<std::u16string> lines;
     for (std::size_t start = 0, end; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(vnr::Utf8ToUtf16(qr.out.substr(start, end - start)));
     }
     ASSERT_GE(lines.size(), 15U);  // the smallest code, 21 modules and the quiet zone, on two rows a line
-    std::size_t dark = 0;
-    for (const std::u16string& line : lines) {
-        EXPECT_EQ(line.size(), lines[0].size());
+    const std::size_t width = lines[0].size();
+    EXPECT_EQ((width + 1) / 2, lines.size()) << "not square";
+    EXPECT_EQ(lines.front(), std::u16string(width, u' ')) << "no quiet zone above";
+    EXPECT_EQ(lines.back(), std::u16string(width, u' ')) << "no quiet zone below";
+
+    // The half blocks back into modules, and those into a picture for zbarimg.
+    vnr::cardtool::QrModules modules;
+    modules.width = static_cast<int>(width);
+    for (std::size_t row = 0; row < width; ++row) {
+        const std::u16string& line = lines[row / 2];
+        ASSERT_EQ(line.size(), width);
         for (char16_t cell : line) {
-            EXPECT_TRUE(cell == u' ' || cell == u'\u2580' || cell == u'\u2584' || cell == u'\u2588');
-            dark += cell != u' ';
+            ASSERT_TRUE(cell == u' ' || cell == u'\u2580' || cell == u'\u2584' || cell == u'\u2588');
+            const bool top = cell == u'\u2580' || cell == u'\u2588';
+            const bool bottom = cell == u'\u2584' || cell == u'\u2588';
+            modules.dark.push_back(row % 2 == 0 ? top : bottom);
         }
     }
-    EXPECT_EQ((lines[0].size() + 1) / 2, lines.size()) << "not square";
-    EXPECT_EQ(lines.front(), std::u16string(lines[0].size(), u' ')) << "no quiet zone above";
-    EXPECT_EQ(lines.back(), std::u16string(lines[0].size(), u' ')) << "no quiet zone below";
-    EXPECT_GT(dark, lines.size());
-    EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
+    std::string png;
+    std::string error;
+    ASSERT_TRUE(vnr::cardtool::QrPng(modules, png, error)) << error;
+    WriteFile(Folder() / "drawn.png", png);
+    EXPECT_EQ(Decoded(Folder() / "drawn.png"), Run({"export", "Short"}).out);
 }
 
 TEST_F(VnrCardTool, ACardTooLargeForAQrCodeIsRefused) {

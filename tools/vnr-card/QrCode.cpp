@@ -16,6 +16,35 @@ struct QrCodeFree {
     void operator()(QRcode* code) const { QRcode_free(code); }
 };
 
+struct QrInputFree {
+    void operator()(QRinput* input) const { QRinput_free(input); }
+};
+
+// The ECI number of UTF-8.
+constexpr unsigned kUtf8Eci = 26;
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 8-bit mode alone leaves the character set to the reader's guess, and
+// readers guess Shift JIS or Latin-1 for short UTF-8 texts: a text that is
+// not plain ASCII says that it is UTF-8.
+QRcode* Encode(std::string_view text, QRecLevel level) {
+    const std::unique_ptr<QRinput, QrInputFree> input(QRinput_new2(0, level));
+    if (input == nullptr || (!IsAscii(text) && QRinput_appendECIheader(input.get(), kUtf8Eci) != 0) ||
+        QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
+                       reinterpret_cast<const unsigned char*>(text.data())) != 0) {
+        return nullptr;
+    }
+    return QRcode_encodeInput(input.get());
+}
+
 void AppendToString(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
@@ -60,10 +89,8 @@ bool WritePng(std::string& out, const QrModules& code, std::string& error) {
 }  // namespace
 
 std::optional<QrModules> EncodeQr(std::string_view text) {
-    const std::string bytes(text);
     for (QRecLevel level : {QR_ECLEVEL_M, QR_ECLEVEL_L}) {
-        const std::unique_ptr<QRcode, QrCodeFree> code(QRcode_encodeData(
-            static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0, level));
+        const std::unique_ptr<QRcode, QrCodeFree> code(Encode(text, level));
         if (code == nullptr) {
             continue;
         }

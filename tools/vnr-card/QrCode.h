@@ -18,8 +18,9 @@ struct QrModules {
     }
 };
 
-// The text's bytes in 8-bit mode, at error correction level M, or L when M
-// cannot hold them; nothing when even L cannot.
+// The text's bytes in 8-bit mode, marked as UTF-8 when they are not plain
+// ASCII, at error correction level M, or L when M cannot hold them; nothing
+// when even L cannot.
 std::optional<QrModules> EncodeQr(std::string_view text);
 
 // The bytes of a grey PNG, each module a square of pixels, with the quiet
