@@ -211,6 +211,25 @@ TEST_F(VnrCardTool, ImportCutsLongTextsAsTheCardStoreDoesAndSaysSo) {
     EXPECT_EQ(ReadCardValues(u"Software\\VNR\\Long")[u"Slogans"], std::u16string(510, u's'));
 }
 
+TEST_F(VnrCardTool, AnImportTheRegistryDoesNotKeepFails) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any file";
+    }
+    MakeCard(u"Home", {});
+    for (const char* file : {"registry.db", "registry.db-wal", "registry.db-shm"}) {
+        ::chmod((Device() / file).c_str(), 0400);
+    }
+    ::chmod(Device().c_str(), 0500);
+    const RunResult run = Run({"import", Fixture("v30-grouped.vcf")});
+    ::chmod(Device().c_str(), 0700);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(
+        run.err.find("vnr-card: the registry did not keep the card \"Dr. Frances Lee Ann Dawes, PhD\"\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 std::string Decoded(const fs::path& png) {
     const RunResult run = RunProgram(png.parent_path(), {"/usr/bin/zbarimg", "--raw", "-q", png.string()});
     EXPECT_EQ(run.code, 0) << run.err;

@@ -21,6 +21,15 @@ std::size_t IndexOf(std::u16string_view name) {
     std::abort();  // a name that is not a card value is a programming error
 }
 
+bool KeyExists(const CString& strPath) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, strPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(hKey);
+    return true;
+}
+
 }  // namespace
 
 std::u16string& CardValues::operator[](std::u16string_view name) {
@@ -46,6 +55,25 @@ void WriteCardValues(const CString& strCardKey, const CardValues& card) {
     for (std::size_t i = 0; i < std::size(g_aszCardValueNames); ++i) {
         reg.SetString(HKEY_CURRENT_USER, strCardKey, g_aszCardValueNames[i], CString(card.values[i]));
     }
+}
+
+bool CardHolds(const CString& strCardKey, const CardValues& card) {
+    if (!KeyExists(strCardKey)) {
+        return false;
+    }
+    const CardValues stored = ReadCardValues(strCardKey);
+    const auto maxChars = static_cast<std::size_t>(REG_STRING_MAX_CHARS);
+    for (std::size_t i = 0; i < card.values.size(); ++i) {
+        const std::u16string& wanted = card.values[i];
+        const std::u16string& found = stored.values[i];
+        // A cut keeps 511 units, or 510 where the 511th would split a pair.
+        const bool cut = wanted.size() > maxChars && found.size() + 1 >= maxChars &&
+                         found.size() <= maxChars && wanted.compare(0, found.size(), found) == 0;
+        if (found != wanted && !cut) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<CString> SortedCardNames() {
@@ -75,12 +103,7 @@ std::optional<CString> FindCardKey(const CString& strName) {
 }
 
 bool CardRootExists() {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, CARD_ROOT, 0, KEY_READ, &hKey) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(hKey);
-    return true;
+    return KeyExists(CARD_ROOT);
 }
 
 }  // namespace vnr::cardtool

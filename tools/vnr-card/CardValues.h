@@ -27,6 +27,10 @@ CardValues ReadCardValues(const CString& strCardKey);
 // stored value holds.
 void WriteCardValues(const CString& strCardKey, const CardValues& card);
 
+// Whether the card reads back as written: each text whole, or cut to what a
+// stored value holds. The card store reports no failure; this finds one.
+bool CardHolds(const CString& strCardKey, const CardValues& card);
+
 // The named cards, in the order the card picker lists them.
 std::vector<CString> SortedCardNames();
 // The key of the card of that name, compared as the card store compares

@@ -365,7 +365,12 @@ int Import(const std::vector<std::string>& words) {
         WarnOfCuts(card);
         const CString name(card.name);
         reg.RecreateKey(HKEY_CURRENT_USER, CARD_ROOT, name);
-        WriteCardValues(CString(CARD_ROOT) + u"\\" + name, card.values);
+        const CString key = CString(CARD_ROOT) + u"\\" + name;
+        WriteCardValues(key, card.values);
+        if (!CardHolds(key, card.values)) {
+            return Failed("the registry did not keep the card \"" + name.ToUtf8() + "\"" +
+                          (&card == &cards.front() ? std::string() : "; the cards before it were imported"));
+        }
         std::cout << "imported " << name.ToUtf8() << '\n';
     }
     return kDone;
