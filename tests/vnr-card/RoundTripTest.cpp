@@ -197,7 +197,7 @@ TEST_F(RoundTrip, ThreeAndFourReadByAnIndependentParserAndImportedBackAreTheSame
             ASSERT_EQ(exported.code, 0) << exported.err;
             const std::string bytes = ReadFile(file);
             EXPECT_NE(bytes.find(std::string("\r\nVERSION:") + format + "\r\n"), std::string::npos);
-            for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+            for (std::size_t start = 0, end = 0; (end = bytes.find("\r\n", start)) != std::string::npos;
                  start = end + 2) {
                 EXPECT_LE(end - start, 75U) << "a line longer than 75 bytes";
             }

@@ -267,7 +267,7 @@ TEST_F(VnrCardTool, TheTerminalQrCodeReadsAsTheSameVCard) {
     ASSERT_EQ(qr.code, 0) << qr.err;
     EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
     std::vector<std::u16string> lines;
-    for (std::size_t start = 0, end; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(vnr::Utf8ToUtf16(qr.out.substr(start, end - start)));
     }
     ASSERT_GE(lines.size(), 15U);  // the smallest code, 21 modules and the quiet zone, on two rows a line

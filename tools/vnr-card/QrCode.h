@@ -14,7 +14,9 @@ struct QrModules {
     std::vector<bool> dark;  // row by row, width * width
 
     bool Dark(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < width && dark[static_cast<std::size_t>(y * width + x)];
+        return x >= 0 && y >= 0 && x < width && y < width &&
+               dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)];
     }
 };
 

@@ -235,15 +235,16 @@ std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::stri
         bytes = std::move(*decoded);
     }
     const std::string charset = Upper(ParamValue(property, "CHARSET"));
-    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII") {
-        property.value = Latin1ToUtf8(bytes);
-    } else if (!charset.empty() && charset != "UTF-8") {
+    const bool namedLatin1 = charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII";
+    if (!charset.empty() && !namedLatin1 && charset != "UTF-8") {
         return Fault{line, "the character set " + charset + " is not supported (UTF-8 and ISO-8859-1 are)"};
-    } else if (IsUtf8(bytes)) {
-        property.value = std::move(bytes);
-    } else if (version == VCardVersion::V21 && charset.empty()) {
-        // 2.1 names no default beyond ASCII; older writers used Latin-1.
+    }
+    // 2.1 names no default beyond ASCII; older writers used Latin-1.
+    const bool utf8 = !namedLatin1 && IsUtf8(bytes);
+    if (namedLatin1 || (!utf8 && version == VCardVersion::V21 && charset.empty())) {
         property.value = Latin1ToUtf8(bytes);
+    } else if (utf8) {
+        property.value = std::move(bytes);
     } else {
         return Fault{line, "the value is not valid UTF-8"};
     }
