@@ -10,6 +10,7 @@ packages=(
   binutils-mingw-w64-i686
   libncurses-dev libpng-dev nlohmann-json3-dev
   python3 python3-vobject
+  libqrencode-dev zbar-tools
   tmux xvfb
   clang clang-format clang-tidy libclang-rt-14-dev
 )

@@ -10,9 +10,11 @@ namespace vnr::pim {
 inline constexpr std::size_t kOutboxStemBytes = 64;
 
 // A file stem (UTF-8, at most kOutboxStemBytes bytes, cut between characters)
-// made from a contact's formatted name: separators and control characters
-// become '_', leading dots and blanks and trailing blanks go, so that the name
-// stays a plain, visible file inside the outbox. "contact" when nothing is left.
+// made from a contact's formatted name: format characters (bidirectional
+// controls, zero-width characters, the byte order mark) are dropped,
+// separators and control characters become '_', leading dots and blanks and
+// trailing blanks go, so that the name stays a plain, visible file inside the
+// outbox that looks like what it is. "contact" when nothing is left.
 std::string OutboxFileStem(std::u16string_view formattedName);
 
 // "<stem>.vcf" for the first try, "<stem>-<n>.vcf" for try n >= 2.

@@ -137,6 +137,14 @@ void AppendIfNotEmpty(std::string& out, std::string_view name, std::u16string_vi
 
 }  // namespace
 
+void AppendVCard21Property(std::string& out, std::string_view nameAndParams, std::u16string_view value) {
+    AppendProperty(out, nameAndParams, value);
+}
+
+std::u16string VCard21Compound(std::initializer_list<std::u16string_view> components) {
+    return Compound(components);
+}
+
 std::u16string FormattedName(const ContactRecord& contact) {
     std::u16string result;
     for (P part : {P::Title, P::FirstName, P::MiddleName, P::LastName, P::Suffix}) {

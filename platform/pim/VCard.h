@@ -1,7 +1,9 @@
 // The vCard 2.1 form of a contact, as receivers of an infrared beam take it.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/pim/ContactRecord.h"
 
@@ -17,5 +19,14 @@ std::u16string FormattedName(const ContactRecord& contact);
 // characters, goes out as UTF-8 in quoted-printable, so that no value can
 // break a line, end the card or start a property of its own.
 std::string ComposeVCard(const ContactRecord& contact);
+
+// One property as ComposeVCard writes it: "NAME;PARAMS:value" and CR LF, or
+// the value in UTF-8 quoted-printable over as many lines as it needs. Line
+// breaks in the value, of any kind, are written as CR LF.
+void AppendVCard21Property(std::string& out, std::string_view nameAndParams, std::u16string_view value);
+
+// The components of an N, ADR or ORG value joined by ';', each one's ';' and
+// '\' escaped.
+std::u16string VCard21Compound(std::initializer_list<std::u16string_view> components);
 
 }  // namespace vnr::pim

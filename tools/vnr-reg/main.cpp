@@ -1,12 +1,7 @@
 // vnr-reg: the registry of a device (or of the desktop) from the command line.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +9,7 @@
 
 #include "platform/base/Folders.h"
 #include "platform/base/Utf.h"
+#include "platform/base/WholeFile.h"
 #include "platform/registry/Registry.h"
 #include "tools/vnr-reg/KeyPath.h"
 #include "tools/vnr-reg/RegFile.h"
@@ -247,42 +243,6 @@ int Delete(const std::vector<std::string>& arguments) {
     return kDone;
 }
 
-bool WriteOutput(const std::string& file, const std::string& bytes, std::string& error) {
-    if (file == "-") {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        if (!std::cout) {
-            error = "cannot write to standard output";
-            return false;
-        }
-        return true;
-    }
-    // An export holds the owner's cards: readable by the owner only.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = file + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 int Export(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments.size() > 2) {
         return Usage("export takes an optional KEY and FILE (or - for standard output)");
@@ -312,40 +272,10 @@ int Export(const std::vector<std::string>& arguments) {
     }
     std::string bytes;
     std::string error;
-    if (!vnr::regfile::Write(keys, bytes, error) || !WriteOutput(arguments.back(), bytes, error)) {
+    if (!vnr::regfile::Write(keys, bytes, error) || !vnr::WriteWholeFile(arguments.back(), bytes, error)) {
         return Failed(error);
     }
     return kDone;
-}
-
-bool ReadInput(const std::string& file, std::string& bytes, std::string& error) {
-    if (file == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            error = file + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 int Import(const std::vector<std::string>& arguments) {
@@ -356,7 +286,7 @@ int Import(const std::vector<std::string>& arguments) {
     const std::string shownName = file == "-" ? std::string("standard input") : file;
     std::string bytes;
     std::string error;
-    if (!ReadInput(file, bytes, error)) {
+    if (!vnr::ReadWholeFile(file, bytes, error)) {
         return Failed(error);
     }
     const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(bytes);

@@ -1,0 +1,78 @@
+#include "platform/base/WholeFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "platform/base/FileDescriptor.h"
+
+namespace vnr {
+
+namespace {
+
+bool Fail(const std::string& file, std::string& error) {
+    error = file + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error) {
+    if (file == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        return Fail(file, error);
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return Fail(file, error);
+        }
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string& error) {
+    if (file == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) {
+            error = "cannot write to standard output";
+            return false;
+        }
+        return true;
+    }
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) {
+        return Fail(file, error);
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Fail(file, error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // A late write error shows only when the file is closed.
+    return fd.Close() || Fail(file, error);
+}
+
+}  // namespace vnr

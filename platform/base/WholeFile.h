@@ -1,0 +1,18 @@
+// Whole files for the command-line tools: read at once, or written at once
+// for the owner only; "-" names standard input or standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vnr {
+
+// All of the file, or of standard input for "-". On failure, error names the
+// file and the reason.
+bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error);
+
+// Writes the bytes to standard output for "-", else to the file, made (or
+// emptied) with mode 0600: what the tools write holds the owner's cards.
+bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string& error);
+
+}  // namespace vnr

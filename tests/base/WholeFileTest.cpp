@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/base/WholeFile.h"
+
+namespace {
+
+class WholeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vnr-whole-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        m_scratch = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_scratch); }
+
+    std::filesystem::path m_scratch;
+};
+
+TEST_F(WholeFile, WhatIsWrittenIsReadBackWholeAndOnlyTheOwnerCanReadIt) {
+    const std::string file = (m_scratch / "card.vcf").string();
+    std::string bytes(200000, 'x');  // more than one read's buffer
+    bytes[0] = '\0';
+    bytes.back() = '\xFF';
+    std::string error;
+    ASSERT_TRUE(vnr::WriteWholeFile(file,
+                                    "a longer text first, which the second write must not leave behind "
+                                    "at its end when it is shorter" +
+                                        std::string(300000, 'y'),
+                                    error));
+    ::chmod(file.c_str(), 0644);
+    ASSERT_TRUE(vnr::WriteWholeFile(file, bytes, error)) << error;
+    std::string read;
+    ASSERT_TRUE(vnr::ReadWholeFile(file, read, error)) << error;
+    EXPECT_TRUE(read == bytes);
+
+    const std::string fresh = (m_scratch / "fresh.png").string();
+    ASSERT_TRUE(vnr::WriteWholeFile(fresh, "png", error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+}
+
+TEST_F(WholeFile, AFailureNamesTheFileAndItsReason) {
+    const std::string missing = (m_scratch / "no" / "such.vcf").string();
+    std::string bytes = "kept";
+    std::string error;
+    EXPECT_FALSE(vnr::ReadWholeFile(missing, bytes, error));
+    EXPECT_EQ(error, missing + ": No such file or directory");
+    EXPECT_FALSE(vnr::WriteWholeFile(missing, "x", error));
+    EXPECT_EQ(error, missing + ": No such file or directory");
+    EXPECT_FALSE(vnr::ReadWholeFile(m_scratch.string(), bytes, error));
+    EXPECT_EQ(error, m_scratch.string() + ": Is a directory");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace

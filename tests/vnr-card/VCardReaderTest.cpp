@@ -1,0 +1,182 @@
+// The vCard reader on its own: how lines are unfolded, values decoded and
+// unescaped in each version, and where a malformed file is faulted.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/vnr-card/VCardReader.h"
+
+namespace vnr::cardtool {
+namespace {
+
+std::string Card(const std::string& version, const std::string& lines) {
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
+}
+
+const VCardProperty* Only(const VCardReadResult& read, const std::string& name) {
+    if (!read.Ok() || read.cards.size() != 1) {
+        return nullptr;
+    }
+    for (const VCardProperty& property : read.cards[0].properties) {
+        if (property.name == name) {
+            return &property;
+        }
+    }
+    return nullptr;
+}
+
+struct TextCase {
+    const char* behaviour;
+    std::string file;
+    std::string name;
+    std::string text;
+};
+
+TEST(VCardReader, TextValuesComeOutAsTheirVersionWritesThem) {
+    const TextCase cases[] = {
+        {"3.0 unfolding drops the one blank that starts a continued line",
+         Card("3.0", "NOTE:one\r\n  two\r\n"), "NOTE", "one two"},
+        {"4.0 unfolds as 3.0 does", Card("4.0", "NOTE:ab\r\n\tcd\r\n"), "NOTE", "abcd"},
+        {"2.1 unfolding keeps the white space it folded at", Card("2.1", "NOTE:one\r\n two\r\n"), "NOTE",
+         "one two"},
+        {"a quoted-printable soft break joins the next line as it is",
+         Card("2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0A=\r\ntwo =3D=\r\n three\r\n"), "NOTE",
+         "one\r\ntwo = three"},
+        {"quoted-printable is decoded in any version",
+         Card("3.0", "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zo=C3=AB\r\n"), "NOTE", "Zo\u00EB"},
+        {"a bare 2.1 encoding is taken as the encoding", Card("2.1", "NOTE;QUOTED-PRINTABLE:a=3Db\r\n"),
+         "NOTE", "a=b"},
+        {"ISO-8859-1 becomes UTF-8",
+         Card("2.1", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller\r\n"), "NOTE",
+         "M\u00FCller"},
+        {"2.1 bytes that are not UTF-8 are read as Latin-1", Card("2.1", "NOTE:M\xFCller\r\n"), "NOTE",
+         "M\u00FCller"},
+        {"3.0 escapes", Card("3.0", "NOTE:a\\,b\\;c\\\\d\\ne\\Nf\r\n"), "NOTE", "a,b;c\\d\ne\nf"},
+        {"an unknown 3.0 escape stays as written", Card("3.0", "NOTE:C:\\temp\r\n"), "NOTE", "C:\\temp"},
+        {"an unescaped comma in 3.0 text stays", Card("3.0", "NOTE:a,b\r\n"), "NOTE", "a,b"},
+        {"2.1 text has no escapes", Card("2.1", "NOTE:a\\nb\\,c\r\n"), "NOTE", "a\\nb\\,c"},
+        {"names, BEGIN and END in any case", "begin:vcard\r\nversion:3.0\r\nnote:x\r\nend:vcard\r\n", "NOTE",
+         "x"},
+        {"LF line ends", "BEGIN:VCARD\nVERSION:3.0\nNOTE:x\n  y\nEND:VCARD\n", "NOTE", "x y"},
+        {"a byte order mark before the card", "\xEF\xBB\xBF" + Card("3.0", "NOTE:x\r\n"), "NOTE", "x"},
+        {"a ':' inside a quoted parameter is no end of the name", Card("4.0", "NOTE;X-A=\"a:b\":value\r\n"),
+         "NOTE", "value"},
+        {"a grouped property", Card("3.0", "item1.TEL;TYPE=CELL:555\r\n"), "TEL", "555"},
+        {"a 2.1 photo's base64 lines and the empty line after them are passed over",
+         Card("2.1", "PHOTO;ENCODING=BASE64;TYPE=GIF:\r\n    R0lGODdh\r\n    fgA4\r\n\r\nNOTE:after\r\n"),
+         "NOTE", "after"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const VCardReadResult read = ReadVCards(c.file);
+        ASSERT_TRUE(read.Ok()) << "line " << read.errorLine << ": " << read.error;
+        const VCardProperty* property = Only(read, c.name);
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(TextValue(*property, read.cards[0].version), c.text);
+    }
+}
+
+TEST(VCardReader, AGroupAndItsParametersAreKept) {
+    const VCardReadResult read =
+        ReadVCards(Card("4.0", "item1.TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:1\r\n"));
+    const VCardProperty* tel = Only(read, "TEL");
+    ASSERT_NE(tel, nullptr);
+    EXPECT_EQ(tel->group, "item1");
+    EXPECT_EQ(tel->line, 3);
+    EXPECT_TRUE(HasType(*tel, "WORK"));
+    EXPECT_TRUE(HasType(*tel, "voice"));
+    EXPECT_FALSE(HasType(*tel, "CELL"));
+    EXPECT_EQ(ParamValue(*tel, "pref"), "1");
+    EXPECT_EQ(ParamValue(*tel, "VALUE"), "uri");
+
+    const VCardReadResult read21 = ReadVCards(Card("2.1", "TEL;WORK;FAX:1\r\n"));
+    const VCardProperty* bare = Only(read21, "TEL");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(HasType(*bare, "work"));
+    EXPECT_TRUE(HasType(*bare, "FAX"));
+}
+
+struct ComponentCase {
+    const char* behaviour;
+    std::string version;
+    std::string value;
+    std::vector<std::string> components;
+};
+
+TEST(VCardReader, StructuredValuesSplitOnlyOnUnescapedSemicolons) {
+    const ComponentCase cases[] = {
+        {"3.0 components", "3.0", "a;b;;d", {"a", "b", "", "d"}},
+        {"3.0 escaped ';' and ',' stay in their component", "3.0", "a\\;b;c\\,d", {"a;b", "c,d"}},
+        {"3.0 list items keep their comma", "3.0", "x;Lee,Ann", {"x", "Lee,Ann"}},
+        {"3.0 line break in a component", "3.0", "a\\nb;c", {"a\nb", "c"}},
+        {"an escaped backslash before a ';' does not escape it", "3.0", "a\\\\;b", {"a\\", "b"}},
+        {"2.1 escaped ';' and '\\'", "2.1", "a\\;b;c\\\\d", {"a;b", "c\\d"}},
+        {"2.1 keeps other backslashes", "2.1", "a\\,b;c\\n", {"a\\,b", "c\\n"}},
+        {"a backslash at the very end", "3.0", "a;b\\", {"a", "b\\"}},
+    };
+    for (const ComponentCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const VCardReadResult read = ReadVCards(Card(c.version, "ADR:" + c.value + "\r\n"));
+        const VCardProperty* adr = Only(read, "ADR");
+        ASSERT_NE(adr, nullptr);
+        EXPECT_EQ(Components(*adr, read.cards[0].version), c.components);
+    }
+}
+
+TEST(VCardReader, SeveralCardsAreReadInOrder) {
+    const VCardReadResult read = ReadVCards(Card("2.1", "FN:one\r\n") + "\r\n" + Card("3.0", "FN:two\r\n") +
+                                            Card("4.0", "FN:three\r\n"));
+    ASSERT_TRUE(read.Ok()) << read.error;
+    ASSERT_EQ(read.cards.size(), 3U);
+    EXPECT_EQ(read.cards[0].version, VCardVersion::V21);
+    EXPECT_EQ(read.cards[1].version, VCardVersion::V30);
+    EXPECT_EQ(read.cards[1].line, 6);
+    EXPECT_EQ(read.cards[2].version, VCardVersion::V40);
+    EXPECT_EQ(read.cards[2].properties[0].value, "three");
+}
+
+struct FaultCase {
+    const char* behaviour;
+    std::string file;
+    int line;
+    std::string message;  // a part of the message
+};
+
+TEST(VCardReader, AMalformedFileIsFaultedAtItsLine) {
+    const std::string good = Card("3.0", "FN:a\r\n");  // four lines
+    const FaultCase cases[] = {
+        {"an empty file", "", 1, "no card"},
+        {"only blank lines", "\r\n\r\n", 1, "no card"},
+        {"text before the first card", "hello\r\n" + good, 1, "BEGIN:VCARD"},
+        {"text between cards", good + "stray\r\n" + good, 5, "BEGIN:VCARD"},
+        {"a card without its end", good + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:b\r\n", 5, "no END:VCARD"},
+        {"a card inside a card", "BEGIN:VCARD\r\nVERSION:3.0\r\nBEGIN:VCARD\r\nEND:VCARD\r\n", 3, "inside"},
+        {"a card without a version", "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n", 1, "no VERSION"},
+        {"an unknown version", "BEGIN:VCARD\r\nFN:a\r\nVERSION:5.0\r\nEND:VCARD\r\n", 3, "5.0"},
+        {"a line without ':'", Card("3.0", "FN:a\r\nTEL;CELL 555\r\n"), 4, "':'"},
+        {"a property without a name", Card("3.0", ":value\r\n"), 3, "without a name"},
+        {"a property name with a blank in it", Card("3.0", "TE L:1\r\n"), 3, "not valid"},
+        {"a continued line at the start", "BEGIN:VCARD\r\n VERSION:3.0\r\nVERSION:3.0\r\nEND:VCARD\r\n", 2,
+         "continued line"},
+        {"a '=' without two hex digits", Card("2.1", "N:a\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=4\r\n"), 4,
+         "quoted-printable"},
+        {"a '=' with letters that are not hex", Card("2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:a=XYb\r\n"), 3,
+         "quoted-printable"},
+        {"3.0 bytes that are not UTF-8", Card("3.0", "FN:a\r\nNOTE:M\xFCller\r\n"), 4, "UTF-8"},
+        {"a character set that cannot be read", Card("2.1", "NOTE;CHARSET=SHIFT_JIS:x\r\n"), 3, "SHIFT_JIS"},
+        {"the fault of a later card with the line it has in the file",
+         good + good + Card("3.0", "FN:c\r\nTEL\r\n"), 12, "':'"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const VCardReadResult read = ReadVCards(c.file);
+        EXPECT_FALSE(read.Ok());
+        EXPECT_TRUE(read.cards.empty());
+        EXPECT_EQ(read.errorLine, c.line) << read.error;
+        EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
+    }
+}
+
+}  // namespace
+}  // namespace vnr::cardtool

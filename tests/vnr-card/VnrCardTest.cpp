@@ -1,0 +1,374 @@
+// vnr-card as a person runs it: listing, showing, importing with its
+// refusals, QR codes, and the command line itself.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Utf.h"
+#include "tests/beam/FullCard.h"
+#include "tests/vnr-card/VnrCardRun.h"
+#include "tools/vnr-card/QrCode.h"
+
+namespace cardtest {
+namespace {
+
+using vnr::cardtool::ReadCardValues;
+
+std::string Fixture(const char* name) {
+    return std::string(VNR_CARD_FIXTURES) + "/" + name;
+}
+
+class VnrCardTool : public VnrCard {
+protected:
+    // The registry as it is on disk and as it reads.
+    std::string RegistryState() {
+        std::string state = scratch::Snapshot();
+        for (const char* file : {"registry.db", "registry.db-wal"}) {
+            state += std::string("\n--- ") + file + "\n" + ReadFile(Device() / file);
+        }
+        return state;
+    }
+};
+
+TEST_F(VnrCardTool, ListSortsAsThePickerAndMarksTheDefaultCard) {
+    for (const char16_t* name : {u"beta", u"Alpha", u"gamma", u"\u00C9mile", u"alpha 2", u"_under"}) {
+        MakeCard(name, {});
+    }
+    const RunResult list = Run({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "  Alpha\n"
+              "  alpha 2\n"
+              "  beta\n"
+              "  gamma\n"
+              "  _under\n"
+              "  \u00C9mile\n"
+              "* (default card)\n");
+}
+
+TEST_F(VnrCardTool, CommandsThatReadNeverMakeARegistry) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"show", "--default"}, {"show", "Home"}, {"export", "--all"}, {"qr", "Home"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1 % command.size()]);
+        const RunResult run = Run(command);
+        EXPECT_EQ(run.code, command[0] == "list" || command[0] == "export" ? 0 : 1) << run.err;
+        EXPECT_FALSE(fs::exists(Device() / "registry.db"));
+    }
+    EXPECT_EQ(Run({"list"}).out, "");
+}
+
+TEST_F(VnrCardTool, ShowPrintsTheCardFaceLines) {
+    MakeCard(u"Home", {{u"FName", u"J\u00FCrgen"},
+                       {u"LName", u"M\u00FCller"},
+                       {u"Telephone", u"555"},
+                       {u"TelephoneExt", u"12"},
+                       {u"City", u"K\u00F6ln"},
+                       {u"Slogans", u"&Fresh"}});
+    CRegistry().SetString(HKEY_CURRENT_USER, CARD_ROOT, u"Department", u"Sales");
+    const RunResult home = Run({"show", "HOME"});
+    EXPECT_EQ(home.code, 0) << home.err;
+    EXPECT_EQ(home.out,
+              "Name:  J\u00FCrgen  M\u00FCller \n"
+              "Position: \nCompany: \nDepartment: \n"
+              "Telephone: 555 x: 12\n"
+              "Mobile: \nEmail: \nFax:  x: \nPager: \nWeb Site: \n"
+              "Street Addr: \n\nK\u00F6ln\n\n\n\n"
+              "Certifications: \n"
+              "Slogans: &Fresh\n");
+    const RunResult fallback = Run({"show", "--default"});
+    EXPECT_EQ(fallback.code, 0) << fallback.err;
+    EXPECT_NE(fallback.out.find("\nDepartment: Sales\n"), std::string::npos) << fallback.out;
+    const RunResult missing = Run({"show", "Away"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "vnr-card: no card named \"Away\"\n");
+}
+
+TEST_F(VnrCardTool, ExportWritesEveryCardInListOrderForTheOwnerOnly) {
+    MakeCard(u"work", {{u"FName", u"W"}});
+    MakeCard(u"Home", {{u"FName", u"H"}});
+    const fs::path file = Folder() / "all.vcf";
+    ASSERT_EQ(Run({"export", "--all", file.string()}).code, 0);
+    const std::string all = ReadFile(file);
+    const std::size_t home = all.find("X-VELNORA-CARD:Home\r\n");
+    const std::size_t work = all.find("X-VELNORA-CARD:work\r\n");
+    EXPECT_NE(home, std::string::npos);
+    EXPECT_NE(work, std::string::npos);
+    EXPECT_LT(home, work);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    // Into a second device, the cards come back with their names.
+    const fs::path other = Folder() / "other";
+    const RunResult imported =
+        RunProgram(Folder(), {VNR_CARD_BINARY, "--device", other.string(), "import", file.string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported Home\nimported work\n");
+    vnr::registry::UseFolder(other);
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\Home"), CardOf({{u"FName", u"H"}}));
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\work"), CardOf({{u"FName", u"W"}}));
+}
+
+struct RefusalCase {
+    const char* behaviour;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string message;  // the first line of standard error
+};
+
+TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
+    MakeCard(u"Ann Lee", {{u"FName", u"Ann"}, {u"Department", u"Old"}});
+    const std::string ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
+    const std::string bo = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kim;Bo;;;\r\nFN:Bo Kim\r\nEND:VCARD\r\n";
+    const RefusalCase cases[] = {
+        {"an existing card, whatever its case",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ann LEE\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: a card named \"ann LEE\" exists; --replace replaces it"},
+        {"an existing card after a new one",
+         {"import", "-"},
+         bo + ann,
+         "vnr-card: standard input: line 6: a card named \"Ann Lee\" exists; --replace replaces it"},
+        {"a second card that never ends",
+         {"import", Fixture("malformed-second-card-unended.vcf")},
+         "",
+         "vnr-card: " + Fixture("malformed-second-card-unended.vcf") +
+             ": line 6: the card that begins here has no END:VCARD"},
+        {"half a quoted-printable escape",
+         {"import", Fixture("malformed-quoted-printable.vcf")},
+         "",
+         "vnr-card: " + Fixture("malformed-quoted-printable.vcf") +
+             ": line 6: the quoted-printable value has a '=' without two hex digits"},
+        {"a property without ':'",
+         {"import", Fixture("malformed-no-colon.vcf")},
+         "",
+         "vnr-card: " + Fixture("malformed-no-colon.vcf") +
+             ": line 5: a property needs a ':' between its name and its value"},
+        {"a name with a backslash",
+         {"import", "-", "--as", "a\\b"},
+         bo,
+         "vnr-card: standard input: line 1: \"a\\b\": a card name cannot contain a backslash; give another "
+         "with "
+         "--as NAME"},
+        {"a name too long for a card",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(260, 'n') + "\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: \"" + std::string(260, 'n') +
+             "\": a card name can have at most 259 characters; give another with --as NAME"},
+        {"a card without any name",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: the card has no name; give it one with --as NAME"},
+        {"two cards of one name",
+         {"import", "-"},
+         bo + bo,
+         "vnr-card: standard input: line 6: a card named \"Bo Kim\" comes twice"},
+        {"one name for two cards",
+         {"import", "-", "--as", "X"},
+         bo + ann,
+         "vnr-card: standard input holds 2 cards; --as names one"},
+        {"a file that is no vCard",
+         {"import", "-"},
+         "Windows Registry Editor Version 5.00\r\n",
+         "vnr-card: standard input: line 1: a card begins with BEGIN:VCARD"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::string before = RegistryState();
+        const RunResult run = Run(c.arguments, c.input);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.message + "\nvnr-card: nothing was imported\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(RegistryState() == before) << "the registry changed";
+    }
+}
+
+TEST_F(VnrCardTool, ReplaceTakesTheCardsPlace) {
+    MakeCard(u"Ann Lee", {{u"FName", u"Ann"}, {u"Department", u"Old"}, {u"Mobile", u"1"}});
+    CRegistry().SetString(HKEY_CURRENT_USER, u"Software\\VNR\\Ann Lee", u"Stray", u"left by another program");
+    const RunResult run =
+        Run({"import", "-", "--replace"},
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:ann lee\r\nTEL;TYPE=CELL:2\r\n"
+            "END:VCARD\r\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\ann lee"),
+              CardOf({{u"FName", u"Ann"}, {u"LName", u"Lee"}, {u"Mobile", u"2"}}));
+    CRegistry reg;
+    EXPECT_EQ(reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT), 1U);
+    EXPECT_EQ(reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, 0), CString(u"ann lee"));
+    EXPECT_EQ(reg.CountValues(HKEY_CURRENT_USER, u"Software\\VNR\\ann lee"), 24U);
+}
+
+TEST_F(VnrCardTool, ImportCutsLongTextsAsTheCardStoreDoesAndSaysSo) {
+    const std::string slogan = std::string(510, 's') + "\xF0\x9F\x8E\x89" + "tail";  // a pair across the cut
+    const RunResult run =
+        Run({"import", "-"}, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Long\r\nNOTE:" + slogan + "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "vnr-card: Long: Slogans was cut to the 511 characters a card value holds\n");
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\Long")[u"Slogans"], std::u16string(510, u's'));
+}
+
+TEST_F(VnrCardTool, AnImportTheRegistryDoesNotKeepFails) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any file";
+    }
+    MakeCard(u"Home", {});
+    for (const char* file : {"registry.db", "registry.db-wal", "registry.db-shm"}) {
+        ::chmod((Device() / file).c_str(), 0400);
+    }
+    ::chmod(Device().c_str(), 0500);
+    const RunResult run = Run({"import", Fixture("v30-grouped.vcf")});
+    ::chmod(Device().c_str(), 0700);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(
+        run.err.find("vnr-card: the registry did not keep the card \"Dr. Frances Lee Ann Dawes, PhD\"\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+std::string Decoded(const fs::path& png) {
+    const RunResult run = RunProgram(png.parent_path(), {"/usr/bin/zbarimg", "--raw", "-q", png.string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::string text = run.out;
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();  // zbarimg ends each symbol's text with a line feed
+    }
+    return text;
+}
+
+TEST_F(VnrCardTool, TheQrCodeHoldsTheCardsVCardThreeText) {
+    Values full;
+    for (const auto& [name, value] : beamtest::FullCard()) {
+        full.emplace_back(name, std::u16string(value.View()));
+    }
+    MakeCard(u"Full", full);
+    MakeCard(u"Short", {{u"FName", u"Ann"}, {u"Company", u"A, B; C"}});
+    // A short text with a few letters beyond ASCII, which readers take for
+    // Shift JIS unless the code says UTF-8.
+    MakeCard(u"Accents", {{u"FName", u"Zo\u00EB"}, {u"LName", u"Stra\u00DFe"}});
+    for (const char* card : {"Full", "Short", "Accents"}) {
+        SCOPED_TRACE(card);
+        const fs::path png = Folder() / "card.png";
+        const RunResult qr = Run({"qr", card, png.string()});
+        ASSERT_EQ(qr.code, 0) << qr.err;
+        const RunResult exported = Run({"export", card, "--format", "3.0"});
+        ASSERT_EQ(exported.code, 0);
+        EXPECT_EQ(Decoded(png), exported.out);
+    }
+}
+
+TEST_F(VnrCardTool, TheTerminalQrCodeReadsAsTheSameVCard) {
+    MakeCard(u"Short", {{u"FName", u"Ann"}, {u"Slogans", u"Gr\u00FC\u00DFe, always"}});
+    const RunResult qr = Run({"qr", "Short"});
+    ASSERT_EQ(qr.code, 0) << qr.err;
+    EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
+    std::vector<std::u16string> lines;
+    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(vnr::Utf8ToUtf16(qr.out.substr(start, end - start)));
+    }
+    ASSERT_GE(lines.size(), 15U);  // the smallest code, 21 modules and the quiet zone, on two rows a line
+    const std::size_t width = lines[0].size();
+    EXPECT_EQ((width + 1) / 2, lines.size()) << "not square";
+    EXPECT_EQ(lines.front(), std::u16string(width, u' ')) << "no quiet zone above";
+    EXPECT_EQ(lines.back(), std::u16string(width, u' ')) << "no quiet zone below";
+
+    // The half blocks back into modules, and those into a picture for zbarimg.
+    vnr::cardtool::QrModules modules;
+    modules.width = static_cast<int>(width);
+    for (std::size_t row = 0; row < width; ++row) {
+        const std::u16string& line = lines[row / 2];
+        ASSERT_EQ(line.size(), width);
+        for (char16_t cell : line) {
+            ASSERT_TRUE(cell == u' ' || cell == u'\u2580' || cell == u'\u2584' || cell == u'\u2588');
+            const bool top = cell == u'\u2580' || cell == u'\u2588';
+            const bool bottom = cell == u'\u2584' || cell == u'\u2588';
+            modules.dark.push_back(row % 2 == 0 ? top : bottom);
+        }
+    }
+    std::string png;
+    std::string error;
+    ASSERT_TRUE(vnr::cardtool::QrPng(modules, png, error)) << error;
+    WriteFile(Folder() / "drawn.png", png);
+    EXPECT_EQ(Decoded(Folder() / "drawn.png"), Run({"export", "Short"}).out);
+}
+
+TEST_F(VnrCardTool, ACardTooLargeForAQrCodeIsRefused) {
+    Values values;
+    for (LPCWSTR name : g_aszCardValueNames) {
+        values.emplace_back(name, std::u16string(300, u'\u00E9'));
+    }
+    MakeCard(u"Huge", values);
+    const fs::path png = Folder() / "huge.png";
+    const RunResult qr = Run({"qr", "Huge", png.string()});
+    EXPECT_EQ(qr.code, 1);
+    EXPECT_NE(qr.err.find("too large for a QR code"), std::string::npos) << qr.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    int code;
+    std::string start;  // of standard error, or of standard output when the run succeeds
+};
+
+TEST_F(VnrCardTool, TheCommandLineIsCheckedBeforeAnythingIsDone) {
+    MakeCard(u"Home", {});
+    const UsageCase cases[] = {
+        {{"--help"}, 0, "usage: vnr-card [--device DIR] COMMAND ..."},
+        {{"--version"}, 0, "vnr-card "},
+        {{}, 2, "vnr-card: no command given\nusage: vnr-card"},
+        {{"dump"}, 2, "vnr-card: unknown command dump\nusage"},
+        {{"--verbose", "list"}, 2, "vnr-card: unknown option --verbose\nusage"},
+        {{"list", "extra"}, 2, "vnr-card: list takes no arguments"},
+        {{"show"}, 2, "vnr-card: show needs a card name or --default"},
+        {{"show", "Home", "Away"}, 2, "vnr-card: show takes one card"},
+        {{"show", "--all", "Home"}, 2, "vnr-card: unknown option --all"},
+        {{"export", "Home", "--format", "5.0"}, 2, "vnr-card: --format takes 2.1, 3.0 or 4.0"},
+        {{"export", "Home", "--format"}, 2, "vnr-card: --format needs a value"},
+        {{"export", "Home", "a.vcf", "b.vcf"}, 2, "vnr-card: export takes one card (or --all) and one FILE"},
+        {{"export", "--all", "--default"}, 2, "vnr-card: give --all or --default, not both"},
+        {{"import"}, 2, "vnr-card: import takes FILE (or - for standard input)"},
+        {{"import", "-", "--as"}, 2, "vnr-card: --as needs a value"},
+        {{"import", "-", "--replace", "--replace"}, 2, "vnr-card: --replace is given twice"},
+        {{"qr", "Home", "a.png", "b.png"}, 2, "vnr-card: qr takes one card and an optional FILE.png"},
+        {{"export", "Away"}, 1, "vnr-card: no card named \"Away\""},
+        {{"import", "/nonexistent/card.vcf"},
+         1,
+         "vnr-card: /nonexistent/card.vcf: No such file or directory"},
+        {{"qr", "Home", "/nonexistent/card.png"},
+         1,
+         "vnr-card: /nonexistent/card.png: No such file or directory"},
+    };
+    for (const UsageCase& c : cases) {
+        std::string joined;
+        for (const std::string& argument : c.arguments) {
+            joined += argument + " ";
+        }
+        SCOPED_TRACE(joined);
+        const std::string before = scratch::Snapshot();
+        const RunResult run = Run(c.arguments);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_EQ((c.code == 0 ? run.out : run.err).substr(0, c.start.size()), c.start);
+        EXPECT_EQ(scratch::Snapshot(), before);
+    }
+}
+
+TEST_F(VnrCardTool, AForeignRegistryIsRefusedUntouched) {
+    fs::create_directories(Device());
+    WriteFile(Device() / "registry.db", "this is no registry");
+    const std::vector<std::vector<std::string>> commands = {{"list"}, {"import", Fixture("v30-grouped.vcf")}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const RunResult run = Run(command);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find("registry.db"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(Device() / "registry.db"), "this is no registry");
+    }
+}
+
+}  // namespace
+}  // namespace cardtest

@@ -1,0 +1,482 @@
+#include "tools/vnr-card/VCardReader.h"
+
+#include <optional>
+
+#include "platform/base/Utf.h"
+
+namespace vnr::cardtool {
+
+namespace {
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string Upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = Upper(c);
+    }
+    return result;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool IsNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool IsValidName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        if (!IsNameCharacter(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsFolded(std::string_view line) {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+}
+
+// Physical lines, without their CR LF or LF.
+std::vector<std::string_view> PhysicalLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The position of the ':' that ends the property's name and parameters
+// (one inside a quoted parameter value does not count).
+std::size_t ValueColon(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == ':' && !quoted) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string_view> SplitParams(std::string_view head) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') {
+            quoted = !quoted;
+        } else if (i == head.size() || (head[i] == ';' && !quoted)) {
+            parts.push_back(head.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string WithoutQuotes(std::string_view text) {
+    std::string result;
+    for (char c : text) {
+        if (c != '"') {
+            result += c;
+        }
+    }
+    return result;
+}
+
+struct Fault {
+    int line;
+    std::string message;
+};
+
+// Splits "group.NAME;PARAM=a;BARE:value" into the property's parts.
+std::optional<Fault> ParseHead(std::string_view logical, int line, VCardProperty& property,
+                               std::string& raw) {
+    const std::size_t colon = ValueColon(logical);
+    if (colon == std::string_view::npos) {
+        return Fault{line, "a property needs a ':' between its name and its value"};
+    }
+    const std::vector<std::string_view> parts = SplitParams(logical.substr(0, colon));
+    std::string_view name = Trimmed(parts[0]);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        property.group = std::string(name.substr(0, dot));
+        name.remove_prefix(dot + 1);
+        if (!IsValidName(property.group)) {
+            return Fault{line, "the group name \"" + property.group + "\" is not valid"};
+        }
+    }
+    if (!IsValidName(name)) {
+        return Fault{line, name.empty() ? std::string("a property without a name")
+                                        : "the property name \"" + std::string(name) + "\" is not valid"};
+    }
+    property.name = Upper(name);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string_view param = Trimmed(parts[i]);
+        if (param.empty()) {
+            continue;
+        }
+        const std::size_t equals = param.find('=');
+        if (equals != std::string_view::npos) {
+            const std::string_view paramName = Trimmed(param.substr(0, equals));
+            if (!IsValidName(paramName)) {
+                return Fault{line, "the parameter \"" + std::string(param) + "\" is not valid"};
+            }
+            property.params.emplace_back(Upper(paramName), WithoutQuotes(Trimmed(param.substr(equals + 1))));
+            continue;
+        }
+        const std::string bare = Upper(param);
+        if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") {
+            property.params.emplace_back("ENCODING", bare);
+        } else {
+            property.params.emplace_back("TYPE", WithoutQuotes(param));
+        }
+    }
+    raw = std::string(logical.substr(colon + 1));
+    return std::nullopt;
+}
+
+bool IsQuotedPrintableHead(std::string_view logical) {
+    const std::size_t colon = ValueColon(logical);
+    const std::string head = Upper(logical.substr(0, colon == std::string_view::npos ? 0 : colon));
+    return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = Upper(c);
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// Soft line breaks are gone by now; a '=' at the very end is one too.
+std::optional<std::string> DecodedQuotedPrintable(std::string_view raw) {
+    std::string bytes;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '=') {
+            bytes += raw[i];
+            continue;
+        }
+        if (i + 1 == raw.size()) {
+            break;
+        }
+        const int high = i + 2 < raw.size() ? HexDigit(raw[i + 1]) : -1;
+        const int low = i + 2 < raw.size() ? HexDigit(raw[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+bool IsUtf8(std::string_view bytes) {
+    return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::u16string text;
+    for (char c : bytes) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+    return Utf16ToUtf8(text);
+}
+
+std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::string& raw,
+                                 VCardProperty& property) {
+    const std::string encoding = Upper(ParamValue(property, "ENCODING"));
+    if (encoding == "BASE64" || encoding == "B") {
+        property.value = raw;  // binary data (a photo, a sound): never text
+        return std::nullopt;
+    }
+    std::string bytes = raw;
+    if (encoding == "QUOTED-PRINTABLE") {
+        std::optional<std::string> decoded = DecodedQuotedPrintable(raw);
+        if (!decoded) {
+            return Fault{line, "the quoted-printable value has a '=' without two hex digits"};
+        }
+        bytes = std::move(*decoded);
+    }
+    const std::string charset = Upper(ParamValue(property, "CHARSET"));
+    const bool namedLatin1 = charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII";
+    if (!charset.empty() && !namedLatin1 && charset != "UTF-8") {
+        return Fault{line, "the character set " + charset + " is not supported (UTF-8 and ISO-8859-1 are)"};
+    }
+    // 2.1 names no default beyond ASCII; older writers used Latin-1.
+    const bool utf8 = !namedLatin1 && IsUtf8(bytes);
+    if (namedLatin1 || (!utf8 && version == VCardVersion::V21 && charset.empty())) {
+        property.value = Latin1ToUtf8(bytes);
+    } else if (utf8) {
+        property.value = std::move(bytes);
+    } else {
+        return Fault{line, "the value is not valid UTF-8"};
+    }
+    return std::nullopt;
+}
+
+bool IsBeginLine(std::string_view line) {
+    return EqualNoCase(Trimmed(line), "BEGIN:VCARD");
+}
+
+bool IsEndLine(std::string_view line) {
+    return EqualNoCase(Trimmed(line), "END:VCARD");
+}
+
+// The card's version, from its VERSION line, read before the card's other
+// lines because unfolding and escapes depend on it.
+std::optional<Fault> FindVersion(const std::vector<std::string_view>& lines, std::size_t begin,
+                                 VCardVersion& version, std::size_t& end) {
+    std::optional<std::size_t> versionLine;
+    for (end = begin + 1; end < lines.size(); ++end) {
+        if (IsEndLine(lines[end])) {
+            break;
+        }
+        if (IsBeginLine(lines[end])) {
+            return Fault{static_cast<int>(end) + 1, "a card begins inside another card"};
+        }
+        const std::string_view line = Trimmed(lines[end]);
+        if (!versionLine && line.size() >= 8 && EqualNoCase(line.substr(0, 8), "VERSION:")) {
+            versionLine = end;
+        }
+    }
+    if (end == lines.size()) {
+        return Fault{static_cast<int>(begin) + 1, "the card that begins here has no END:VCARD"};
+    }
+    if (!versionLine) {
+        return Fault{static_cast<int>(begin) + 1, "the card that begins here has no VERSION"};
+    }
+    const std::string_view number = Trimmed(Trimmed(lines[*versionLine]).substr(8));
+    if (number == "2.1") {
+        version = VCardVersion::V21;
+    } else if (number == "3.0") {
+        version = VCardVersion::V30;
+    } else if (number == "4.0") {
+        version = VCardVersion::V40;
+    } else {
+        return Fault{static_cast<int>(*versionLine) + 1,
+                     "vCard version " + std::string(number) + " is not known (2.1, 3.0 and 4.0 are)"};
+    }
+    return std::nullopt;
+}
+
+bool IsBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=' || c == ' ' || c == '\t';
+}
+
+bool IsBase64Line(std::string_view line) {
+    for (char c : line) {
+        if (!IsBase64Character(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the lines between BEGIN:VCARD (at begin) and END:VCARD (at end).
+std::optional<Fault> ReadCard(const std::vector<std::string_view>& lines, std::size_t begin, std::size_t end,
+                              VCardData& card) {
+    for (std::size_t i = begin + 1; i < end;) {
+        if (Trimmed(lines[i]).empty()) {
+            ++i;
+            continue;
+        }
+        const int lineNumber = static_cast<int>(i) + 1;
+        if (IsFolded(lines[i])) {
+            return Fault{lineNumber, "a continued line follows no property"};
+        }
+        std::string logical(lines[i++]);
+        const bool quotedPrintable = IsQuotedPrintableHead(logical);
+        while (i < end) {
+            if (quotedPrintable && !logical.empty() && logical.back() == '=') {
+                logical.pop_back();  // a soft line break: the value goes on
+                logical += lines[i++];
+            } else if (IsFolded(lines[i])) {
+                // 2.1 folds at white space that belongs to the value; 3.0 and
+                // 4.0 insert the blank that starts the continued line.
+                logical += card.version == VCardVersion::V21 ? lines[i] : lines[i].substr(1);
+                ++i;
+            } else {
+                break;
+            }
+        }
+        VCardProperty property;
+        property.line = lineNumber;
+        std::string raw;
+        if (std::optional<Fault> fault = ParseHead(logical, lineNumber, property, raw)) {
+            return fault;
+        }
+        if (card.version == VCardVersion::V21 && EqualNoCase(ParamValue(property, "ENCODING"), "BASE64")) {
+            // 2.1 writers put base64 data on lines of their own, up to an
+            // empty line.
+            while (i < end && !Trimmed(lines[i]).empty() && IsBase64Line(lines[i])) {
+                raw += Trimmed(lines[i++]);
+            }
+        }
+        if (std::optional<Fault> fault = DecodeValue(card.version, lineNumber, raw, property)) {
+            return fault;
+        }
+        if (property.name != "VERSION") {
+            card.properties.push_back(std::move(property));
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Unescaped(std::string_view text, VCardVersion version, bool structured) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            result += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (version == VCardVersion::V21) {
+            if (structured && (next == ';' || next == '\\')) {
+                result += next;
+                ++i;
+            } else {
+                result += text[i];
+            }
+        } else if (next == '\\' || next == ',' || next == ';') {
+            result += next;
+            ++i;
+        } else if (next == 'n' || next == 'N') {
+            result += '\n';
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+VCardReadResult ReadVCards(std::string_view bytes) {
+    VCardReadResult result;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    }
+    const std::vector<std::string_view> lines = PhysicalLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (Trimmed(lines[i]).empty()) {
+            continue;
+        }
+        std::optional<Fault> fault;
+        if (!IsBeginLine(lines[i])) {
+            fault = Fault{static_cast<int>(i) + 1, "a card begins with BEGIN:VCARD"};
+        }
+        VCardData card;
+        card.line = static_cast<int>(i) + 1;
+        std::size_t end = i;
+        if (!fault) {
+            fault = FindVersion(lines, i, card.version, end);
+        }
+        if (!fault) {
+            fault = ReadCard(lines, i, end, card);
+        }
+        if (fault) {
+            result.cards.clear();
+            result.errorLine = fault->line;
+            result.error = fault->message;
+            return result;
+        }
+        result.cards.push_back(std::move(card));
+        i = end;
+    }
+    if (result.cards.empty()) {
+        result.errorLine = 1;
+        result.error = "the file holds no card (BEGIN:VCARD)";
+    }
+    return result;
+}
+
+bool HasType(const VCardProperty& property, std::string_view type) {
+    for (const auto& [name, value] : property.params) {
+        if (name != "TYPE") {
+            continue;
+        }
+        std::string_view rest = value;
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            if (EqualNoCase(Trimmed(rest.substr(0, comma)), type)) {
+                return true;
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return false;
+}
+
+std::string ParamValue(const VCardProperty& property, std::string_view name) {
+    for (const auto& [paramName, value] : property.params) {
+        if (EqualNoCase(paramName, name)) {
+            return value;
+        }
+    }
+    return std::string();
+}
+
+std::string TextValue(const VCardProperty& property, VCardVersion version) {
+    return Unescaped(property.value, version, false);
+}
+
+std::vector<std::string> Components(const VCardProperty& property, VCardVersion version) {
+    std::vector<std::string> components;
+    const std::string_view value = property.value;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i + 1 < value.size() && value[i] == '\\') {
+            ++i;  // an escaped character never ends a component
+            continue;
+        }
+        if (i == value.size() || value[i] == ';') {
+            components.push_back(Unescaped(value.substr(start, i - start), version, true));
+            start = i + 1;
+        }
+    }
+    return components;
+}
+
+}  // namespace vnr::cardtool

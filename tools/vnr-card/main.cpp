@@ -1,0 +1,475 @@
+// vnr-card: the cards of a device from the command line, in and out as
+// vCards and as a QR code.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Folders.h"
+#include "platform/base/Utf.h"
+#include "platform/base/WholeFile.h"
+#include "platform/registry/Registry.h"
+#include "store/CRegistry.h"
+#include "store/CardFaceLines.h"
+#include "store/CardStore.h"
+#include "tools/vnr-card/CardFromVCard.h"
+#include "tools/vnr-card/CardValues.h"
+#include "tools/vnr-card/QrCode.h"
+#include "tools/vnr-card/VCardReader.h"
+#include "tools/vnr-card/VCardWriter.h"
+
+namespace {
+
+using namespace vnr::cardtool;
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+constexpr const char* kUsageLine =
+    "usage: vnr-card [--device DIR] COMMAND ...\n"
+    "       commands: list, show, export, import, qr; see vnr-card --help\n";
+
+constexpr const char* kHelp = R"(usage: vnr-card [--device DIR] COMMAND ...
+
+Shows the business cards of a device folder and takes them in and out as
+vCards (.vcf) and as a QR code. CARD is a card name, compared without regard
+to case, or --default for the default card (the values of the card root).
+
+Commands:
+  list
+      The card names, sorted as the card picker sorts them, then the
+      default card, marked with '*'.
+  show CARD
+      The thirteen lines of the card face, as the card window composes
+      them (the Street Addr line holds five line breaks).
+  export CARD|--all [--format 2.1|3.0|4.0] [FILE|-]
+      Writes one card, or every named card, as vCards into one file, or to
+      standard output (the default). 3.0 (the default) and 4.0 are UTF-8
+      with ',' ';' '\' and line breaks escaped; 2.1 is written as a beam
+      writes it (quoted-printable UTF-8 where needed).
+  import FILE|- [--as NAME] [--replace]
+      Reads a vCard 2.1, 3.0 or 4.0 file (or standard input) into new cards:
+      N, FN, ORG, TITLE, TEL by type, EMAIL, URL, ADR and NOTE become the 24
+      values of a card; texts longer than a card value holds are cut, with a
+      warning. The card's name is NAME, else the one a vnr-card export
+      wrote, else its FN. A card that exists is refused unless --replace is
+      given. A malformed file is refused with its line and nothing is
+      written.
+  qr CARD [FILE.png]
+      The card as a vCard 3.0 in a QR code: written as a PNG, or drawn in
+      the terminal with block characters.
+
+Options:
+  --device DIR    the device folder whose registry.db is used (default:
+                  VELNORA_DEVICE, else $XDG_DATA_HOME/velnora/device, that is
+                  ~/.local/share/velnora/device)
+  --help          this text
+  --version       the version
+
+Commands that only read (list, show, export, qr) never create a registry.
+Exit status: 0 done, 1 failed, 2 wrong usage.
+)";
+
+int Usage(const std::string& problem) {
+    std::cerr << "vnr-card: " << problem << "\n" << kUsageLine;
+    return kUsage;
+}
+
+int Failed(const std::string& problem) {
+    std::cerr << "vnr-card: " << problem << "\n";
+    return kFailed;
+}
+
+std::optional<CString> Utf16Argument(const std::string& argument) {
+    std::u16string text = vnr::Utf8ToUtf16(argument);
+    if (vnr::Utf16ToUtf8(text) != argument) {
+        return std::nullopt;
+    }
+    return CString(text);
+}
+
+// A command's arguments: its options (each with its value when it takes one)
+// and the rest in order.
+struct Arguments {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+
+    bool Has(const std::string& name) const {
+        for (const auto& option : options) {
+            if (option.first == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string Value(const std::string& name) const {
+        for (const auto& option : options) {
+            if (option.first == name) {
+                return option.second;
+            }
+        }
+        return std::string();
+    }
+};
+
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+bool ParseArguments(const std::vector<std::string>& words, std::initializer_list<OptionSpec> specs,
+                    Arguments& arguments, std::string& problem) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "-" || !word.starts_with("--")) {
+            arguments.positional.push_back(word);
+            continue;
+        }
+        const OptionSpec* found = nullptr;
+        for (const OptionSpec& spec : specs) {
+            if (word == spec.name) {
+                found = &spec;
+            }
+        }
+        if (found == nullptr) {
+            problem = "unknown option " + word;
+            return false;
+        }
+        if (arguments.Has(word)) {
+            problem = word + " is given twice";
+            return false;
+        }
+        std::string value;
+        if (found->takesValue) {
+            if (i + 1 >= words.size()) {
+                problem = word + " needs a value";
+                return false;
+            }
+            value = words[++i];
+        }
+        arguments.options.emplace_back(word, value);
+    }
+    return true;
+}
+
+// The card that CARD (a name, or --default) names.
+struct CardChoice {
+    CString key;
+    CString name;  // empty for the default card
+};
+
+// Takes the card from --default or the first positional argument.
+int ChooseCardArgument(Arguments& arguments, const std::string& command, CardChoice& choice) {
+    if (arguments.Has("--default")) {
+        if (!CardRootExists()) {
+            return Failed("there is no card root, and so no default card, on this device");
+        }
+        choice.key = CARD_ROOT;
+        return kDone;
+    }
+    if (arguments.positional.empty()) {
+        return Usage(command + " needs a card name or --default");
+    }
+    const std::string word = arguments.positional.front();
+    arguments.positional.erase(arguments.positional.begin());
+    const std::optional<CString> name = Utf16Argument(word);
+    if (!name) {
+        return Usage("the card name is not valid UTF-8");
+    }
+    const std::optional<CString> key = FindCardKey(*name);
+    if (!key) {
+        return Failed("no card named \"" + word + "\"");
+    }
+    choice.key = *key;
+    choice.name = key->Mid(key->ReverseFind(u'\\') + 1);
+    return kDone;
+}
+
+int List(const std::vector<std::string>& words) {
+    if (!words.empty()) {
+        return Usage("list takes no arguments");
+    }
+    for (const CString& name : SortedCardNames()) {
+        std::cout << "  " << name.ToUtf8() << '\n';
+    }
+    if (CardRootExists()) {
+        std::cout << "* (default card)\n";
+    }
+    return kDone;
+}
+
+int Show(const std::vector<std::string>& words) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(words, {{"--default", false}}, arguments, problem)) {
+        return Usage(problem);
+    }
+    CardChoice card;
+    if (const int result = ChooseCardArgument(arguments, "show", card); result != kDone) {
+        return result;
+    }
+    if (!arguments.positional.empty()) {
+        return Usage("show takes one card");
+    }
+    CRegistry reg;
+    for (const CardFaceLine& line : g_aCardFaceLines) {
+        std::cout << ComposeCardFaceLine(line, reg, card.key).ToUtf8() << '\n';
+    }
+    return kDone;
+}
+
+std::optional<VCardVersion> FormatArgument(const Arguments& arguments) {
+    if (!arguments.Has("--format")) {
+        return VCardVersion::V30;
+    }
+    const std::string format = arguments.Value("--format");
+    if (format == "2.1") {
+        return VCardVersion::V21;
+    }
+    if (format == "3.0") {
+        return VCardVersion::V30;
+    }
+    if (format == "4.0") {
+        return VCardVersion::V40;
+    }
+    return std::nullopt;
+}
+
+int Export(const std::vector<std::string>& words) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(words, {{"--all", false}, {"--default", false}, {"--format", true}}, arguments,
+                        problem)) {
+        return Usage(problem);
+    }
+    const std::optional<VCardVersion> version = FormatArgument(arguments);
+    if (!version) {
+        return Usage("--format takes 2.1, 3.0 or 4.0");
+    }
+    std::vector<CardChoice> cards;
+    if (arguments.Has("--all")) {
+        if (arguments.Has("--default")) {
+            return Usage("give --all or --default, not both");
+        }
+        for (const CString& name : SortedCardNames()) {
+            cards.push_back({CString(CARD_ROOT) + u"\\" + name, name});
+        }
+    } else {
+        CardChoice card;
+        if (const int result = ChooseCardArgument(arguments, "export", card); result != kDone) {
+            return result;
+        }
+        cards.push_back(card);
+    }
+    if (arguments.positional.size() > 1) {
+        return Usage("export takes one card (or --all) and one FILE");
+    }
+    std::string bytes;
+    for (const CardChoice& card : cards) {
+        bytes += ComposeCardVCard(ReadCardValues(card.key), card.name.View(), *version);
+    }
+    const std::string file = arguments.positional.empty() ? std::string("-") : arguments.positional[0];
+    if (!vnr::WriteWholeFile(file, bytes, problem)) {
+        return Failed(problem);
+    }
+    return kDone;
+}
+
+std::string CardNameProblem(CardNameResult result, const std::string& name) {
+    switch (result) {
+        case CARDNAME_EMPTY:
+            return "the card has no name; give it one with --as NAME";
+        case CARDNAME_BACKSLASH:
+            return "\"" + name + "\": a card name cannot contain a backslash; give another with --as NAME";
+        case CARDNAME_TOO_LONG:
+            return "\"" + name +
+                   "\": a card name can have at most 259 characters; give another with --as NAME";
+        case CARDNAME_EXISTS:
+            return "a card named \"" + name + "\" exists; --replace replaces it";
+        case CARDNAME_OK:
+            break;
+    }
+    return std::string();
+}
+
+// Values that the card store will cut, named for the user.
+void WarnOfCuts(const ImportedCard& card) {
+    for (std::size_t i = 0; i < card.values.values.size(); ++i) {
+        if (card.values.values[i].size() > static_cast<std::size_t>(REG_STRING_MAX_CHARS)) {
+            std::cerr << "vnr-card: " << vnr::Utf16ToUtf8(card.name) << ": "
+                      << vnr::Utf16ToUtf8(g_aszCardValueNames[i]) << " was cut to the "
+                      << REG_STRING_MAX_CHARS << " characters a card value holds\n";
+        }
+    }
+}
+
+int Import(const std::vector<std::string>& words) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(words, {{"--as", true}, {"--replace", false}}, arguments, problem)) {
+        return Usage(problem);
+    }
+    if (arguments.positional.size() != 1) {
+        return Usage("import takes FILE (or - for standard input)");
+    }
+    const std::string& file = arguments.positional[0];
+    const std::string shownName = file == "-" ? std::string("standard input") : file;
+    std::optional<CString> wantedName;
+    if (arguments.Has("--as") && !(wantedName = Utf16Argument(arguments.Value("--as")))) {
+        return Usage("the card name is not valid UTF-8");
+    }
+    std::string bytes;
+    if (!vnr::ReadWholeFile(file, bytes, problem)) {
+        return Failed(problem);
+    }
+    const VCardReadResult read = ReadVCards(bytes);
+    if (!read.Ok()) {
+        return Failed(shownName + ": line " + std::to_string(read.errorLine) + ": " + read.error +
+                      "\nvnr-card: nothing was imported");
+    }
+    if (wantedName && read.cards.size() > 1) {
+        return Failed(shownName + " holds " + std::to_string(read.cards.size()) +
+                      " cards; --as names one\nvnr-card: nothing was imported");
+    }
+    // Every card is checked before the first is written.
+    std::vector<ImportedCard> cards;
+    for (const VCardData& data : read.cards) {
+        cards.push_back(CardFromVCard(data));
+        if (wantedName) {
+            cards.back().name = std::u16string(wantedName->View());
+        }
+        const CString name(cards.back().name);
+        CString existingKey;
+        CardNameResult result = CheckCardName(name, existingKey);
+        for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
+            if (name.CompareNoCase(CString(cards[i].name)) == 0) {
+                return Failed(shownName + ": line " + std::to_string(data.line) + ": a card named \"" +
+                              name.ToUtf8() + "\" comes twice\nvnr-card: nothing was imported");
+            }
+        }
+        if (result == CARDNAME_EXISTS && arguments.Has("--replace")) {
+            result = CARDNAME_OK;
+        }
+        if (result != CARDNAME_OK) {
+            return Failed(shownName + ": line " + std::to_string(data.line) + ": " +
+                          CardNameProblem(result, name.ToUtf8()) + "\nvnr-card: nothing was imported");
+        }
+    }
+    EnsureCardRoot();
+    CRegistry reg;
+    for (const ImportedCard& card : cards) {
+        WarnOfCuts(card);
+        const CString name(card.name);
+        reg.RecreateKey(HKEY_CURRENT_USER, CARD_ROOT, name);
+        const CString key = CString(CARD_ROOT) + u"\\" + name;
+        WriteCardValues(key, card.values);
+        if (!CardHolds(key, card.values)) {
+            return Failed("the registry did not keep the card \"" + name.ToUtf8() + "\"" +
+                          (&card == &cards.front() ? std::string() : "; the cards before it were imported"));
+        }
+        std::cout << "imported " << name.ToUtf8() << '\n';
+    }
+    return kDone;
+}
+
+int Qr(const std::vector<std::string>& words) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(words, {{"--default", false}}, arguments, problem)) {
+        return Usage(problem);
+    }
+    CardChoice card;
+    if (const int result = ChooseCardArgument(arguments, "qr", card); result != kDone) {
+        return result;
+    }
+    if (arguments.positional.size() > 1) {
+        return Usage("qr takes one card and an optional FILE.png");
+    }
+    const std::string text = ComposeCardVCard(ReadCardValues(card.key), card.name.View(), VCardVersion::V30);
+    const std::optional<QrModules> code = EncodeQr(text);
+    if (!code) {
+        return Failed("the card's vCard (" + std::to_string(text.size()) +
+                      " bytes) is too large for a QR code (at most 2953)");
+    }
+    if (arguments.positional.empty()) {
+        std::cout << QrBlocks(*code, ::isatty(STDOUT_FILENO) == 1);
+        std::cout.flush();
+        return std::cout ? kDone : Failed("cannot write to standard output");
+    }
+    std::string png;
+    if (!QrPng(*code, png, problem) || !vnr::WriteWholeFile(arguments.positional[0], png, problem)) {
+        return Failed(problem);
+    }
+    return kDone;
+}
+
+struct CommandEntry {
+    const char* name;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const CommandEntry kCommands[] = {
+    {"list", List}, {"show", Show}, {"export", Export}, {"import", Import}, {"qr", Qr},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::optional<std::filesystem::path> device;
+    std::size_t next = 0;
+    for (; next < arguments.size(); next++) {
+        const std::string& argument = arguments[next];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << kHelp;
+            return kDone;
+        }
+        if (argument == "--version") {
+            std::cout << "vnr-card " << VNR_VERSION << "\n";
+            return kDone;
+        }
+        if (argument == "--device") {
+            if (next + 1 >= arguments.size()) {
+                return Usage("--device needs a folder");
+            }
+            device = arguments[++next];
+            continue;
+        }
+        if (argument.starts_with("--device=")) {
+            device = argument.substr(9);
+            continue;
+        }
+        if (argument.starts_with("-")) {
+            return Usage("unknown option " + argument);
+        }
+        break;
+    }
+    if (device && device->empty()) {
+        return Usage("the folder name is empty");
+    }
+    if (next >= arguments.size()) {
+        return Usage("no command given");
+    }
+    const CommandEntry* entry = nullptr;
+    for (const CommandEntry& candidate : kCommands) {
+        if (arguments[next] == candidate.name) {
+            entry = &candidate;
+        }
+    }
+    if (entry == nullptr) {
+        return Usage("unknown command " + arguments[next]);
+    }
+    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                        arguments.end());
+
+    vnr::registry::UseFolder(device ? *device : vnr::DefaultDeviceFolder());
+    const std::string problem = vnr::registry::CheckDatabase();
+    if (!problem.empty()) {
+        return Failed(problem);
+    }
+    return entry->run(rest);
+}
