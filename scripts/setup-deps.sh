@@ -12,6 +12,7 @@ packages=(
   python3 python3-vobject
   tmux xvfb
   clang clang-format clang-tidy libclang-rt-14-dev
+  libicu-dev
 )
 
 missing=()

@@ -216,15 +216,14 @@ std::string ChooseItem(std::u16string_view text) {
     if (std::string why = CheckTappable(*top, *combo); !why.empty()) {
         return why;
     }
-    const auto& items = combo->combo.items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == text) {
-            PostTap(combo->handle, Middle(*combo));
-            PostMessageW(combo->handle, vnr::win::kMsgChooseItem, i, 0);
-            return "";
-        }
+    const int found =
+        combo->combo.items.FindFrom(0, [&](const std::u16string& item) { return item == text; });
+    if (found < 0) {
+        return "the combo box has no such item";
     }
-    return "the combo box has no such item";
+    PostTap(combo->handle, Middle(*combo));
+    PostMessageW(combo->handle, vnr::win::kMsgChooseItem, static_cast<WPARAM>(found), 0);
+    return "";
 }
 
 std::string PressDone() {

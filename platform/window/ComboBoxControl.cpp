@@ -1,14 +1,16 @@
 // The drop-down-list combo box: a list the owner chooses from, never types
-// into; with CBS_SORT each string is sorted into place as it is added.
+// into; with CBS_SORT each string is sorted into place as it is added, in
+// the order of the user's locale without regard to case (ItemCollator).
 #include <algorithm>
 
 #include "platform/window/Controls.h"
+#include "platform/window/ItemCollator.h"
 
 namespace vnr::win {
 namespace {
 
 int Count(const Window& w) {
-    return static_cast<int>(w.combo.items.size());
+    return w.combo.items.Size();
 }
 
 bool ValidIndex(const Window& w, WPARAM index) {
@@ -17,43 +19,44 @@ bool ValidIndex(const Window& w, WPARAM index) {
 }
 
 void SyncText(Window& w) {
-    w.text = w.combo.curSel >= 0 ? w.combo.items[static_cast<size_t>(w.combo.curSel)] : std::u16string();
+    w.text = w.combo.curSel >= 0 ? w.combo.items.At(w.combo.curSel) : std::u16string();
 }
 
+bool Sorted(const Window& w) {
+    return (w.style & CBS_SORT) != 0;
+}
+
+// at < 0: in sorted order when the box sorts, else at the end.
 int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
     std::u16string item = text != nullptr ? text : u"";
-    auto& items = w.combo.items;
-    size_t pos = items.size();
-    if ((w.style & CBS_SORT) != 0 && at < 0) {
-        auto it = std::upper_bound(
-            items.begin(), items.end(), item,
-            [](const std::u16string& a, const std::u16string& b) { return CompareItems(a, b) < 0; });
-        pos = static_cast<size_t>(it - items.begin());
-    } else if (at >= 0) {
-        if (at > Count(w)) {
-            return CB_ERR;
-        }
-        pos = static_cast<size_t>(at);
+    if (at > Count(w)) {
+        return CB_ERR;
     }
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), item);
-    if (w.combo.curSel >= static_cast<int>(pos)) {
+    // Keys are kept for every item of a sorted box, also for one inserted
+    // at a place of the caller's choosing, so that later sorted inserts
+    // still find their place by key.
+    std::string key = Sorted(w) ? ItemCollator::ForUser().SortKey(item) : std::string();
+    int pos = 0;
+    if (Sorted(w) && at < 0) {
+        pos = w.combo.items.InsertSorted(std::move(item), std::move(key));
+    } else {
+        pos =
+            w.combo.items.InsertAt(at < 0 ? Count(w) : static_cast<int>(at), std::move(item), std::move(key));
+    }
+    if (w.combo.curSel >= pos) {
         ++w.combo.curSel;
     }
     Invalidate(hwnd, nullptr);
-    return static_cast<int>(pos);
+    return pos;
 }
 
 int FindExact(const Window& w, WPARAM start, LPCWSTR text) {
     std::u16string_view wanted = text != nullptr ? text : u"";
-    int n = Count(w);
     int first = ValidIndex(w, start) ? static_cast<int>(start) + 1 : 0;
-    for (int k = 0; k < n; ++k) {
-        int i = (first + k) % n;
-        if (CompareItems(w.combo.items[static_cast<size_t>(i)], wanted) == 0) {
-            return i;
-        }
-    }
-    return CB_ERR;
+    int found = w.combo.items.FindFrom(first % std::max(Count(w), 1), [&](const std::u16string& item) {
+        return CompareItems(item, wanted) == 0;
+    });
+    return found >= 0 ? found : CB_ERR;
 }
 
 void Select(HWND hwnd, Window& w, int index) {
@@ -90,7 +93,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return CB_ERR;
             }
             auto i = static_cast<int>(wParam);
-            w->combo.items.erase(w->combo.items.begin() + i);
+            w->combo.items.Erase(i);
             if (w->combo.curSel == i) {
                 w->combo.curSel = -1;
             } else if (w->combo.curSel > i) {
@@ -101,7 +104,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return Count(*w);
         }
         case CB_RESETCONTENT:
-            w->combo.items.clear();
+            w->combo.items.Clear();
             Select(hwnd, *w, -1);
             return CB_OKAY;
         case CB_GETCOUNT:
@@ -116,12 +119,14 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Select(hwnd, *w, static_cast<int>(wParam));
             return w->combo.curSel;
         case CB_GETLBTEXTLEN:
-            return ValidIndex(*w, wParam) ? static_cast<LRESULT>(w->combo.items[wParam].size()) : CB_ERR;
+            return ValidIndex(*w, wParam)
+                       ? static_cast<LRESULT>(w->combo.items.At(static_cast<int>(wParam)).size())
+                       : CB_ERR;
         case CB_GETLBTEXT: {
             if (!ValidIndex(*w, wParam) || lParam == 0) {
                 return CB_ERR;
             }
-            const std::u16string& item = w->combo.items[wParam];
+            const std::u16string& item = w->combo.items.At(static_cast<int>(wParam));
             auto* out = reinterpret_cast<WCHAR*>(lParam);
             std::copy(item.begin(), item.end(), out);
             out[item.size()] = 0;

@@ -35,6 +35,22 @@ TEST_F(DialogTest, ASortedComboBoxListsNamesInCaseInsensitiveOrder) {
     EXPECT_THAT(Items(list), ElementsAre(u"Alpha", u"mid", u"zeta"));
 }
 
+TEST_F(DialogTest, ASortedComboBoxOrdersAccentedNamesAsALocaleDoesAndSaysWhereEachWent) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND list = GetDlgItem(dlg, IDC_LIST);
+    std::vector<LRESULT> positions;
+    for (LPCWSTR name : {u"\u00c9mile", u"zeta", u"Adam", u"\u00e9milie", u"Zo\u00eb"}) {
+        positions.push_back(Add(list, name));
+    }
+    EXPECT_THAT(positions, ElementsAre(0, 1, 0, 2, 4));
+    EXPECT_THAT(Items(list), ElementsAre(u"Adam", u"\u00c9mile", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+    EXPECT_EQ(SendMessageW(list, CB_DELETESTRING, 1, 0), 4);
+    EXPECT_THAT(Items(list), ElementsAre(u"Adam", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+    EXPECT_EQ(SendMessageW(list, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"last")), 0)
+        << "an insert at a place goes there, sorted or not";
+    EXPECT_THAT(Items(list), ElementsAre(u"last", u"Adam", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+}
+
 TEST_F(DialogTest, AnUnsortedComboBoxKeepsTheOrderOfAdding) {
     HWND dlg = Create(IDD_LAYOUT);
     HWND plain = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 20,
