@@ -3,112 +3,128 @@
 #include <utility>
 
 namespace vnr::win {
+namespace {
 
-struct ComboItems::Node {
-    std::u16string text;
-    std::string key;
-    std::uint32_t priority = 0;
-    int size = 1;
-    Link left;
-    Link right;
-};
-
-ComboItems::ComboItems(const ComboItems& other) : m_root(Copy(other.m_root)), m_seed(other.m_seed) {}
-
-ComboItems& ComboItems::operator=(const ComboItems& other) {
-    if (this != &other) {
-        Release(std::move(m_root));
-        m_root = Copy(other.m_root);
-        m_seed = other.m_seed;
+std::uint64_t BigEndian(const std::string& key, std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+        value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     }
-    return *this;
+    return value;
 }
 
-ComboItems::ComboItems() = default;
-ComboItems::ComboItems(ComboItems&&) noexcept = default;
-ComboItems& ComboItems::operator=(ComboItems&&) noexcept = default;
+}  // namespace
 
-ComboItems::~ComboItems() {
-    Release(std::move(m_root));
+void ComboItems::Update(std::int32_t node) {
+    Node& n = N(node);
+    n.size = 1 + SizeOf(n.left) + SizeOf(n.right);
 }
 
-int ComboItems::SizeOf(const Link& node) {
-    return node ? node->size : 0;
+bool ComboItems::KeyLess(std::int32_t a, std::int32_t b) const {
+    const Node& x = N(a);
+    const Node& y = N(b);
+    if (x.prefix[0] != y.prefix[0]) {
+        return x.prefix[0] < y.prefix[0];
+    }
+    if (x.prefix[1] != y.prefix[1]) {
+        return x.prefix[1] < y.prefix[1];
+    }
+    return m_keys[static_cast<std::size_t>(a)] < m_keys[static_cast<std::size_t>(b)];
 }
 
-void ComboItems::Update(Node& node) {
-    node.size = 1 + SizeOf(node.left) + SizeOf(node.right);
+// Down the path by key, each node passed counting itself and what lies to
+// its left when the new one goes right; on the way back up, a new node
+// whose priority is higher turns above its parent.
+std::int32_t ComboItems::InsertByKey(std::int32_t tree, std::int32_t fresh, int& index) {
+    if (tree == kNone) {
+        return fresh;
+    }
+    if (KeyLess(fresh, tree)) {
+        const std::int32_t child = InsertByKey(N(tree).left, fresh, index);
+        N(tree).left = child;
+        if (N(child).priority > N(tree).priority) {
+            N(tree).left = N(child).right;
+            Update(tree);
+            N(child).right = tree;
+            Update(child);
+            return child;
+        }
+    } else {
+        index += SizeOf(N(tree).left) + 1;
+        const std::int32_t child = InsertByKey(N(tree).right, fresh, index);
+        N(tree).right = child;
+        if (N(child).priority > N(tree).priority) {
+            N(tree).right = N(child).left;
+            Update(tree);
+            N(child).left = tree;
+            Update(child);
+            return child;
+        }
+    }
+    Update(tree);
+    return tree;
 }
 
 // The first `count` items go to left, the rest to right.
-void ComboItems::Split(Link tree, int count, Link& left, Link& right) {
-    if (!tree) {
-        left.reset();
-        right.reset();
+void ComboItems::Split(std::int32_t tree, int count, std::int32_t& left, std::int32_t& right) {
+    if (tree == kNone) {
+        left = kNone;
+        right = kNone;
         return;
     }
-    if (SizeOf(tree->left) < count) {
-        Link rest;
-        Split(std::move(tree->right), count - SizeOf(tree->left) - 1, rest, right);
-        tree->right = std::move(rest);
-        Update(*tree);
-        left = std::move(tree);
+    if (SizeOf(N(tree).left) < count) {
+        std::int32_t rest = kNone;
+        Split(N(tree).right, count - SizeOf(N(tree).left) - 1, rest, right);
+        N(tree).right = rest;
+        Update(tree);
+        left = tree;
     } else {
-        Link rest;
-        Split(std::move(tree->left), count, left, rest);
-        tree->left = std::move(rest);
-        Update(*tree);
-        right = std::move(tree);
+        std::int32_t rest = kNone;
+        Split(N(tree).left, count, left, rest);
+        N(tree).left = rest;
+        Update(tree);
+        right = tree;
     }
 }
 
-ComboItems::Link ComboItems::Merge(Link left, Link right) {
-    if (!left) {
+std::int32_t ComboItems::Merge(std::int32_t left, std::int32_t right) {
+    if (left == kNone) {
         return right;
     }
-    if (!right) {
+    if (right == kNone) {
         return left;
     }
-    if (left->priority > right->priority) {
-        left->right = Merge(std::move(left->right), std::move(right));
-        Update(*left);
+    if (N(left).priority > N(right).priority) {
+        const std::int32_t merged = Merge(N(left).right, right);
+        N(left).right = merged;
+        Update(left);
         return left;
     }
-    right->left = Merge(std::move(left), std::move(right->left));
-    Update(*right);
+    const std::int32_t merged = Merge(left, N(right).left);
+    N(right).left = merged;
+    Update(right);
     return right;
 }
 
-ComboItems::Link ComboItems::Copy(const Link& node) {
-    if (!node) {
-        return nullptr;
+std::int32_t ComboItems::NewNode(std::u16string text, std::string key) {
+    Node node;
+    node.prefix[0] = BigEndian(key, 0);
+    node.prefix[1] = BigEndian(key, 8);
+    node.priority = NextPriority();
+    std::int32_t id = 0;
+    if (!m_free.empty()) {
+        id = m_free.back();
+        m_free.pop_back();
+        N(id) = node;
+        m_keys[static_cast<std::size_t>(id)] = std::move(key);
+        m_texts[static_cast<std::size_t>(id)] = std::move(text);
+    } else {
+        id = static_cast<std::int32_t>(m_nodes.size());
+        m_nodes.push_back(node);
+        m_keys.push_back(std::move(key));
+        m_texts.push_back(std::move(text));
     }
-    auto copy = std::make_unique<Node>();
-    copy->text = node->text;
-    copy->key = node->key;
-    copy->priority = node->priority;
-    copy->size = node->size;
-    copy->left = Copy(node->left);
-    copy->right = Copy(node->right);
-    return copy;
-}
-
-// Frees without recursion, however the tree is shaped.
-void ComboItems::Release(Link tree) {
-    std::vector<Link> pending;
-    if (tree) {
-        pending.push_back(std::move(tree));
-    }
-    while (!pending.empty()) {
-        Link node = std::move(pending.back());
-        pending.pop_back();
-        if (node->left) {
-            pending.push_back(std::move(node->left));
-        }
-        if (node->right) {
-            pending.push_back(std::move(node->right));
-        }
-    }
+    return id;
 }
 
 std::uint32_t ComboItems::NextPriority() {
@@ -119,39 +135,35 @@ std::uint32_t ComboItems::NextPriority() {
     return m_seed;
 }
 
-int ComboItems::Size() const {
-    return SizeOf(m_root);
-}
-
 const std::u16string& ComboItems::At(int index) const {
-    const Node* node = m_root.get();
+    std::int32_t node = m_root;
     for (;;) {
-        const int before = SizeOf(node->left);
+        const int before = SizeOf(N(node).left);
         if (index < before) {
-            node = node->left.get();
+            node = N(node).left;
         } else if (index == before) {
-            return node->text;
+            return m_texts[static_cast<std::size_t>(node)];
         } else {
             index -= before + 1;
-            node = node->right.get();
+            node = N(node).right;
         }
     }
 }
 
-std::vector<const ComboItems::Node*> ComboItems::InOrder() const {
-    std::vector<const Node*> order;
+std::vector<std::int32_t> ComboItems::InOrder() const {
+    std::vector<std::int32_t> order;
     order.reserve(static_cast<std::size_t>(Size()));
-    std::vector<const Node*> stack;
-    const Node* node = m_root.get();
-    while (node != nullptr || !stack.empty()) {
-        while (node != nullptr) {
+    std::vector<std::int32_t> stack;
+    std::int32_t node = m_root;
+    while (node != kNone || !stack.empty()) {
+        while (node != kNone) {
             stack.push_back(node);
-            node = node->left.get();
+            node = N(node).left;
         }
         node = stack.back();
         stack.pop_back();
         order.push_back(node);
-        node = node->right.get();
+        node = N(node).right;
     }
     return order;
 }
@@ -159,51 +171,47 @@ std::vector<const ComboItems::Node*> ComboItems::InOrder() const {
 std::vector<std::u16string> ComboItems::Texts() const {
     std::vector<std::u16string> texts;
     texts.reserve(static_cast<std::size_t>(Size()));
-    for (const Node* node : InOrder()) {
-        texts.push_back(node->text);
+    for (std::int32_t node : InOrder()) {
+        texts.push_back(m_texts[static_cast<std::size_t>(node)]);
     }
     return texts;
 }
 
 int ComboItems::InsertSorted(std::u16string text, std::string key) {
-    // The number of items whose key is not greater: the new item's index.
+    const std::int32_t node = NewNode(std::move(text), std::move(key));
     int index = 0;
-    const Node* node = m_root.get();
-    while (node != nullptr) {
-        if (key < node->key) {
-            node = node->left.get();
-        } else {
-            index += SizeOf(node->left) + 1;
-            node = node->right.get();
-        }
-    }
-    return InsertAt(index, std::move(text), std::move(key));
+    m_root = InsertByKey(m_root, node, index);
+    return index;
 }
 
 int ComboItems::InsertAt(int index, std::u16string text, std::string key) {
-    auto node = std::make_unique<Node>();
-    node->text = std::move(text);
-    node->key = std::move(key);
-    node->priority = NextPriority();
-    Link left;
-    Link right;
-    Split(std::move(m_root), index, left, right);
-    m_root = Merge(Merge(std::move(left), std::move(node)), std::move(right));
+    const std::int32_t node = NewNode(std::move(text), std::move(key));
+    std::int32_t left = kNone;
+    std::int32_t right = kNone;
+    Split(m_root, index, left, right);
+    m_root = Merge(Merge(left, node), right);
     return index;
 }
 
 void ComboItems::Erase(int index) {
-    Link left;
-    Link middle;
-    Link right;
-    Split(std::move(m_root), index, left, middle);
-    Link gone;
-    Split(std::move(middle), 1, gone, right);
-    m_root = Merge(std::move(left), std::move(right));
+    std::int32_t left = kNone;
+    std::int32_t middle = kNone;
+    std::int32_t right = kNone;
+    Split(m_root, index, left, middle);
+    std::int32_t gone = kNone;
+    Split(middle, 1, gone, right);
+    m_root = Merge(left, right);
+    m_keys[static_cast<std::size_t>(gone)].clear();
+    m_texts[static_cast<std::size_t>(gone)].clear();
+    m_free.push_back(gone);
 }
 
 void ComboItems::Clear() {
-    Release(std::move(m_root));
+    m_nodes.clear();
+    m_keys.clear();
+    m_texts.clear();
+    m_free.clear();
+    m_root = kNone;
 }
 
 }  // namespace vnr::win

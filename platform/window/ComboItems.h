@@ -3,11 +3,12 @@
 // An order-statistic tree (a treap whose nodes know the size of their
 // subtree): an item is found by its index, inserted at an index or by its
 // key, and removed, each in O(log n) expected, so that a sorted list of n
-// names fills in O(n log n) and still tells every insert's index.
+// names fills in O(n log n) and still tells every insert's index. The nodes
+// live side by side in one array and name each other by their place in it,
+// so that a walk down the tree stays within a small, contiguous block.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +17,9 @@ namespace vnr::win {
 
 class ComboItems {
 public:
-    ComboItems();
-    ComboItems(const ComboItems& other);
-    ComboItems& operator=(const ComboItems& other);
-    ComboItems(ComboItems&&) noexcept;
-    ComboItems& operator=(ComboItems&&) noexcept;
-    ~ComboItems();
-
     // Attributes
-    int Size() const;
-    bool Empty() const { return m_root == nullptr; }
+    int Size() const { return SizeOf(m_root); }
+    bool Empty() const { return m_root == kNone; }
     // index must be below Size().
     const std::u16string& At(int index) const;
     // The texts in list order.
@@ -45,28 +39,46 @@ public:
     void Clear();
 
 private:
-    struct Node;
-    using Link = std::unique_ptr<Node>;
-    static int SizeOf(const Link& node);
-    static void Update(Node& node);
-    static void Split(Link tree, int count, Link& left, Link& right);
-    static Link Merge(Link left, Link right);
-    static Link Copy(const Link& node);
-    static void Release(Link tree);
-    std::vector<const Node*> InOrder() const;
+    static constexpr std::int32_t kNone = -1;
+    struct Node {
+        // The first bytes of the key, big-endian, so that most comparisons
+        // need no look at the key's own storage.
+        std::uint64_t prefix[2] = {0, 0};
+        std::uint32_t priority = 0;
+        std::int32_t size = 1;
+        std::int32_t left = kNone;
+        std::int32_t right = kNone;
+    };
+
+    int SizeOf(std::int32_t node) const {
+        return node == kNone ? 0 : m_nodes[static_cast<std::size_t>(node)].size;
+    }
+    Node& N(std::int32_t node) { return m_nodes[static_cast<std::size_t>(node)]; }
+    const Node& N(std::int32_t node) const { return m_nodes[static_cast<std::size_t>(node)]; }
+    void Update(std::int32_t node);
+    bool KeyLess(std::int32_t a, std::int32_t b) const;
+    std::int32_t InsertByKey(std::int32_t tree, std::int32_t fresh, int& index);
+    void Split(std::int32_t tree, int count, std::int32_t& left, std::int32_t& right);
+    std::int32_t Merge(std::int32_t left, std::int32_t right);
+    std::int32_t NewNode(std::u16string text, std::string key);
+    std::vector<std::int32_t> InOrder() const;
     std::uint32_t NextPriority();
 
-    Link m_root;
+    std::vector<Node> m_nodes;
+    std::vector<std::string> m_keys;
+    std::vector<std::u16string> m_texts;
+    std::vector<std::int32_t> m_free;
+    std::int32_t m_root = kNone;
     std::uint32_t m_seed = 0x9E3779B9u;
 };
 
 template <typename Match>
 int ComboItems::FindFrom(int start, Match match) const {
-    const std::vector<std::u16string> texts = Texts();
-    const int n = static_cast<int>(texts.size());
+    const std::vector<std::int32_t> order = InOrder();
+    const int n = static_cast<int>(order.size());
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (match(texts[static_cast<std::size_t>(i)])) {
+        if (match(m_texts[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])])) {
             return i;
         }
     }
