@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,14 @@ bool SeedCards(const std::filesystem::path& device, int nCards) {
     if (nCards == 1) {
         return MakeCard(u"Work", true) && Checkpoint(device);
     }
+    // Made in a shuffled order, as cards made over time are: the picker
+    // gets the names in no particular order.
+    std::vector<int> order(static_cast<std::size_t>(nCards));
     for (int i = 0; i < nCards; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(42));
+    for (int i : order) {
         char szName[16];
         std::snprintf(szName, sizeof szName, "Card%05d", i);
         std::u16string name(szName, szName + std::char_traits<char>::length(szName));
