@@ -7,11 +7,8 @@
 // them skip as root, and the others use what stops root too: a plain file
 // where a folder should be, a file system mounted read-only or full in a
 // mount namespace of the test's own (unshare), skipped where none can be had.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,18 +21,10 @@
 #include "VnrProcess.h"
 #include "res/resource.h"
 
-extern char** environ;
-
 namespace vnrtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,43 +42,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Runs argv with standard input from /dev/null and the outputs in files of
-// `scratch`, the caller's environment without VELNORA_ settings.
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
 Outcome Spawn(const std::vector<std::string>& args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout";
-    const fs::path err = scratch / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& arg : copy) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).rfind("VELNORA_", 0) != 0) {
-            env.push_back(*entry);
-        }
-    }
-    env.push_back(nullptr);
-    Outcome outcome;
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << args[0];
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid) {
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
-    return outcome;
+    ProcessResult run = RunProcess(args, scratch);
+    return Outcome{run.nExitCode, run.strStdout, run.strStderr};
 }
 
 // Whether this machine lets the test mount a file system of its own.

@@ -336,10 +336,10 @@ TEST_F(VnrReg, ExitCodesSayDoneFailedOrWrongUsage) {
 TEST_F(VnrReg, HelpExplainsEveryCommandAndOption) {
     const RunResult help = Run({"--help"});
     ASSERT_EQ(help.code, 0);
-    for (const char* part : {"query KEY [VALUE]", "set KEY VALUE", "--sz", "--expand-sz", "--dword",
-                             "--binary", "delete KEY [VALUE]", "export [KEY] FILE|-", "import FILE|-",
-                             "backup [--replace] FILE",
-                             "--device DIR", "--desktop", "--version", "REGEDIT4", "Exit status"}) {
+    for (const char* part :
+         {"query KEY [VALUE]", "set KEY VALUE", "--sz", "--expand-sz", "--dword", "--binary",
+          "delete KEY [VALUE]", "export [KEY] FILE|-", "import FILE|-", "backup [--replace] FILE",
+          "--device DIR", "--desktop", "--version", "REGEDIT4", "Exit status"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const RunResult version = Run({"--version"});
@@ -541,18 +541,7 @@ TEST_F(VnrReg, ABackupTakenWhileAnotherProcessWritesHoldsOneMomentWhole) {
     EXPECT_FALSE(fs::exists(copy.string() + "-wal"));
     EXPECT_EQ(IntegrityOf(copy), "ok");
     vnr::registry::UseFolder(Restore(copy, Device("restored")));
-    std::vector<std::u16string> names;
-    HKEY steady = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Steady", 0, KEY_READ, &steady), ERROR_SUCCESS);
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[260];
-        DWORD length = 260;
-        if (RegEnumKeyExW(steady, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            break;
-        }
-        names.emplace_back(name, length);
-    }
-    RegCloseKey(steady);
+    const std::vector<std::u16string> names = scratch::SubKeyNames(u"Software\\Steady");
     ASSERT_GT(names.size(), static_cast<std::size_t>(kBeforeBackup))
         << "the copy holds what was written before";
     for (std::size_t i = 0; i < names.size(); ++i) {
