@@ -32,13 +32,15 @@ bool ComboItems::KeyLess(std::int32_t a, std::int32_t b) const {
     return m_keys[static_cast<std::size_t>(a)] < m_keys[static_cast<std::size_t>(b)];
 }
 
-// Down the path by key, each node passed counting itself and what lies to
-// its left when the new one goes right; on the way back up, a new node
-// whose priority is higher turns above its parent.
+// Down the path by key, each node passed growing by one and counting
+// itself and what lies to its left when the new one goes right; on the way
+// back up, a new node whose priority is higher turns above its parent (only
+// then are sizes counted again from the children).
 std::int32_t ComboItems::InsertByKey(std::int32_t tree, std::int32_t fresh, int& index) {
     if (tree == kNone) {
         return fresh;
     }
+    N(tree).size += 1;
     if (KeyLess(fresh, tree)) {
         const std::int32_t child = InsertByKey(N(tree).left, fresh, index);
         N(tree).left = child;
@@ -61,7 +63,6 @@ std::int32_t ComboItems::InsertByKey(std::int32_t tree, std::int32_t fresh, int&
             return child;
         }
     }
-    Update(tree);
     return tree;
 }
 
