@@ -50,11 +50,20 @@ int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
     return pos;
 }
 
-int FindExact(const Window& w, WPARAM start, LPCWSTR text) {
+// After the item at start (from the first with none), wrapping around;
+// case is ignored. whole: the item's whole text, else its beginning.
+int FindItem(const Window& w, WPARAM start, LPCWSTR text, bool whole) {
     std::u16string_view wanted = text != nullptr ? text : u"";
     int first = ValidIndex(w, start) ? static_cast<int>(start) + 1 : 0;
     int found = w.combo.items.FindFrom(first % std::max(Count(w), 1), [&](const std::u16string& item) {
-        return CompareItems(item, wanted) == 0;
+        std::u16string_view shown(item);
+        if (!whole) {
+            if (shown.size() < wanted.size()) {
+                return false;
+            }
+            shown = shown.substr(0, wanted.size());
+        }
+        return CompareItems(shown, wanted) == 0;
     });
     return found >= 0 ? found : CB_ERR;
 }
@@ -133,7 +142,16 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(item.size());
         }
         case CB_FINDSTRINGEXACT:
-            return FindExact(*w, wParam, reinterpret_cast<LPCWSTR>(lParam));
+            return FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), true);
+        case CB_FINDSTRING:
+            return FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+        case CB_SELECTSTRING: {
+            int found = FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+            if (found != CB_ERR) {
+                Select(hwnd, *w, found);
+            }
+            return found;
+        }
         case kMsgChooseItem:
             if (ValidIndex(*w, wParam)) {
                 UserSelect(hwnd, static_cast<int>(wParam));
