@@ -1,10 +1,14 @@
 // Whole-process start-up of the card program: vnr --headless on a device with
 // one card, painting the card once (a dump) and closing it (done), start to
-// exit. Reports the median wall time and the peak resident memory of the runs.
+// exit; beside it, as its anchor, sqlite3 registry.db 'select 1' on the same
+// device, timed the same way; then vnr on a device with 10,000 cards, where
+// the picker comes first and is closed with OK before the card is painted.
+// Reports the median wall time and the peak resident memory of the runs.
 //
 //   vnr_startup_bench [RUNS] [PATH-TO-VNR]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,29 +37,62 @@ struct Sample {
     bool bPrinted;
 };
 
-bool SeedOneCard(const std::filesystem::path& device) {
-    vnr::registry::UseFolder(device);
+bool MakeCard(const std::u16string& name, bool withName) {
     HKEY hKey = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Work", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &hKey, nullptr) != ERROR_SUCCESS) {
+    const std::u16string path = u"Software\\VNR\\" + name;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hKey, nullptr) != ERROR_SUCCESS) {
         return false;
     }
     const char16_t szName[] = u"Ann";
-    LONG lResult =
-        RegSetValueExW(hKey, u"FName", 0, REG_SZ, reinterpret_cast<const BYTE*>(szName), sizeof(szName));
+    LONG lResult = withName ? RegSetValueExW(hKey, u"FName", 0, REG_SZ, reinterpret_cast<const BYTE*>(szName),
+                                             sizeof(szName))
+                            : ERROR_SUCCESS;
     RegCloseKey(hKey);
     return lResult == ERROR_SUCCESS;
 }
 
-Sample RunOnce(const std::string& strProgram, const std::filesystem::path& device,
-               const std::filesystem::path& script, const std::filesystem::path& out) {
+// Every seeded write in registry.db itself, as after a program has ended,
+// so that no run pays for a log this process left behind.
+bool Checkpoint(const std::filesystem::path& device) {
+    sqlite3* db = nullptr;
+    bool ok =
+        sqlite3_open_v2((device / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The first card in the picker's order has the name Ann.
+bool SeedCards(const std::filesystem::path& device, int nCards) {
+    vnr::registry::UseFolder(device);
+    if (nCards == 1) {
+        return MakeCard(u"Work", true) && Checkpoint(device);
+    }
+    // Made in a shuffled order, as cards made over time are: the picker
+    // gets the names in no particular order.
+    std::vector<int> order(static_cast<std::size_t>(nCards));
+    for (int i = 0; i < nCards; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(42));
+    for (int i : order) {
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "Card%05d", i);
+        std::u16string name(szName, szName + std::char_traits<char>::length(szName));
+        if (!MakeCard(name, i == 0)) {
+            return false;
+        }
+    }
+    return Checkpoint(device);
+}
+
+Sample RunOnce(std::vector<std::string> args, const std::filesystem::path& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> args = {strProgram,   "--device", device.string(),
-                                     "--headless", "--script", script.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -64,7 +102,7 @@ Sample RunOnce(const std::string& strProgram, const std::filesystem::path& devic
     Sample sample{0.0, 0, -1, false};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, strProgram.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return sample;
     }
@@ -79,6 +117,56 @@ Sample RunOnce(const std::string& strProgram, const std::filesystem::path& devic
     sample.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     sample.bPrinted = std::filesystem::exists(out) && std::filesystem::file_size(out) > 0;
     return sample;
+}
+
+
+struct Figure {
+    std::string strWhat;
+    std::vector<std::string> args;
+    // What the last run's standard output must hold; empty for none.
+    std::vector<std::string> shown;
+};
+
+// Warm-up runs, then nRuns timed ones; false when a run fails or the last
+// one printed something else than expected.
+bool Measure(const Figure& figure, int nRuns, const std::filesystem::path& out) {
+    // The first runs warm the page cache and the registry file.
+    for (int i = 0; i < 3; ++i) {
+        RunOnce(figure.args, out);
+    }
+    std::vector<Sample> samples;
+    for (int i = 0; i < nRuns; ++i) {
+        Sample sample = RunOnce(figure.args, out);
+        if (sample.nExitCode != 0 || !sample.bPrinted) {
+            std::fprintf(stderr, "%s: run %d failed (exit code %d)\n", figure.strWhat.c_str(), i,
+                         sample.nExitCode);
+            return false;
+        }
+        samples.push_back(sample);
+    }
+    std::ifstream printed(out);
+    std::string strPrinted((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    for (const std::string& part : figure.shown) {
+        if (strPrinted.find(part) == std::string::npos) {
+            std::fprintf(stderr, "%s: the run did not show %s: %s\n", figure.strWhat.c_str(), part.c_str(),
+                         strPrinted.substr(0, 400).c_str());
+            return false;
+        }
+    }
+    std::vector<double> times;
+    long nPeakKiB = 0;
+    for (const Sample& sample : samples) {
+        times.push_back(sample.dMilliseconds);
+        nPeakKiB = std::max(nPeakKiB, sample.nPeakKiB);
+    }
+    std::sort(times.begin(), times.end());
+    double dMedian = times.size() % 2 == 1 ? times[times.size() / 2]
+                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    double dP90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+    std::printf("%-34s runs %zu  median %.2f ms  min %.2f ms  p90 %.2f ms  max %.2f ms  peak RSS %.2f MiB\n",
+                figure.strWhat.c_str(), times.size(), dMedian, times.front(), dP90, times.back(),
+                nPeakKiB / 1024.0);
+    return true;
 }
 
 }  // namespace
@@ -96,49 +184,36 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::filesystem::path device = strTemplate;
-    const std::filesystem::path script = device / "script.txt";
-    const std::filesystem::path out = device / "stdout.txt";
-    std::ofstream(script) << "dump\ndone\n";
-    if (!SeedOneCard(device)) {
-        std::fprintf(stderr, "cannot seed the card in %s\n", device.c_str());
+    const std::filesystem::path scratch = strTemplate;
+    const std::filesystem::path oneCard = scratch / "one";
+    const std::filesystem::path manyCards = scratch / "many";
+    const std::filesystem::path out = scratch / "stdout.txt";
+    const std::filesystem::path cardScript = scratch / "card.txt";
+    const std::filesystem::path pickerScript = scratch / "picker.txt";
+    std::ofstream(cardScript) << "dump\ndone\n";
+    std::ofstream(pickerScript) << "tap IDOK\ndump\ndone\n";
+    if (!SeedCards(oneCard, 1) || !SeedCards(manyCards, 10000)) {
+        std::fprintf(stderr, "cannot seed the cards in %s\n", scratch.c_str());
         return 1;
     }
 
-    // The first runs warm the page cache and the registry file.
-    for (int i = 0; i < 3; ++i) {
-        RunOnce(strProgram, device, script, out);
-    }
-    std::vector<Sample> samples;
-    for (int i = 0; i < nRuns; ++i) {
-        Sample sample = RunOnce(strProgram, device, script, out);
-        if (sample.nExitCode != 0 || !sample.bPrinted) {
-            std::fprintf(stderr, "run %d failed (exit code %d)\n", i, sample.nExitCode);
-            return 1;
-        }
-        samples.push_back(sample);
-    }
     // The runs timed the card window itself, not a dialog in front of it.
-    std::ifstream printed(out);
-    std::string strDump((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(device);
-    if (strDump.find("\"template\": 102") == std::string::npos ||
-        strDump.find("Name:  Ann   ") == std::string::npos) {
-        std::fprintf(stderr, "the program did not show the card: %s\n", strDump.c_str());
-        return 1;
+    const std::vector<std::string> cardShown = {"\"template\": 102", "Name:  Ann   "};
+    const Figure figures[] = {
+        {"vnr, one card",
+         {strProgram, "--device", oneCard.string(), "--headless", "--script", cardScript.string()},
+         cardShown},
+        {"sqlite3 registry.db 'select 1'",
+         {"sqlite3", (oneCard / "registry.db").string(), "select 1"},
+         {"1"}},
+        {"vnr, 10,000 cards (picker, OK)",
+         {strProgram, "--device", manyCards.string(), "--headless", "--script", pickerScript.string()},
+         cardShown},
+    };
+    bool bAll = true;
+    for (const Figure& figure : figures) {
+        bAll = Measure(figure, nRuns, out) && bAll;
     }
-
-    std::vector<double> times;
-    long nPeakKiB = 0;
-    for (const Sample& sample : samples) {
-        times.push_back(sample.dMilliseconds);
-        nPeakKiB = std::max(nPeakKiB, sample.nPeakKiB);
-    }
-    std::sort(times.begin(), times.end());
-    double dMedian = times.size() % 2 == 1 ? times[times.size() / 2]
-                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    double dP90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
-    std::printf("runs %zu  median %.2f ms  min %.2f ms  p90 %.2f ms  max %.2f ms  peak RSS %.2f MiB\n",
-                times.size(), dMedian, times.front(), dP90, times.back(), nPeakKiB / 1024.0);
-    return 0;
+    std::filesystem::remove_all(scratch);
+    return bAll ? 0 : 1;
 }

@@ -14,6 +14,7 @@ packages=(
   libqrencode-dev zbar-tools
   tmux xvfb
   clang clang-format clang-tidy libclang-rt-14-dev
+  libicu-dev
 )
 
 missing=()

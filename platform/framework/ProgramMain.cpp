@@ -11,7 +11,9 @@
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/Startup.h"
 #include "platform/pim/InfraredOutbox.h"
+#include "platform/registry/Diagnostics.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/WriteCheck.h"
 #include "platform/screen/FrontEnd.h"
 #include "platform/window/Window.h"
 
@@ -43,6 +45,15 @@ void KeepRunningOnBrokenPipes() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &action, nullptr);
+}
+
+std::string RegistryRefusal() {
+    return vnr::registry::CheckDatabase();
+}
+
+// The card program writes at once (its card root), so a missing registry is made now.
+std::string RegistryNotWritable() {
+    return vnr::registry::CheckWritable(vnr::registry::MakeRegistry::IfMissing);
 }
 
 int RunMessageLoop() {
@@ -101,9 +112,13 @@ int RunProgram(int argc, char** argv) {
     if (options.infrared) {
         vnr::pim::SetInfraredOutbox(*options.infrared);
     }
-    if (std::string message = vnr::registry::CheckDatabase(); !message.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-        return 1;
+    // A registry that cannot keep what the owner types is said before
+    // anything is shown, not found out after the typing is lost.
+    for (auto check : {&RegistryRefusal, &RegistryNotWritable}) {
+        if (std::string message = check(); !message.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+            return 1;
+        }
     }
 
     // The default application name is the program file's.
@@ -112,9 +127,21 @@ int RunProgram(int argc, char** argv) {
     if (app->m_pszAppName == nullptr) {
         app->m_pszAppName = appName.c_str();
     }
+    // The program reports no failure itself; a registry failure while it
+    // runs is said once, after the front end has given the terminal back,
+    // and the run does not end as a success.
+    vnr::registry::HeldDiagnostics registryFailures;
     frontEnd->Begin();
     int exitCode = app->InitInstance() ? RunMessageLoop() : 0;
-    return frontEnd->End(exitCode);
+    exitCode = frontEnd->End(exitCode);
+    if (!registryFailures.Empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), registryFailures.Summary().c_str());
+        if (exitCode == 0) {
+            exitCode = 1;
+        }
+    }
+    return exitCode;
 }
 
 }  // namespace vnr::framework

@@ -12,6 +12,7 @@
 #include "platform/base/Folders.h"
 #include "platform/base/PrivateFolder.h"
 #include "platform/base/Utf.h"
+#include "platform/registry/Diagnostics.h"
 
 namespace vnr::registry {
 
@@ -88,7 +89,7 @@ std::filesystem::path Machine::CounterFile() {
 }
 
 void Machine::Report(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    Diagnose(line);
 }
 
 LONG Machine::Failed(Database& db) {

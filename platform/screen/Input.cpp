@@ -191,7 +191,7 @@ std::string TapListItem(int index) {
     if (combo == nullptr) {
         return "no drop-down list is open";
     }
-    int count = static_cast<int>(combo->combo.items.size());
+    int count = static_cast<int>(combo->combo.items.Size());
     if (index < 0 || index >= count) {
         return "the list has no item " + std::to_string(index) + " (it has " + std::to_string(count) + ")";
     }
@@ -322,18 +322,17 @@ std::string ChooseItem(std::u16string_view text) {
     if (std::string why = CheckTappable(*top, *combo); !why.empty()) {
         return why;
     }
-    const auto& items = combo->combo.items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == text) {
-            // A tap opens the list (unless it is open already), the choice closes it.
-            if (!combo->combo.dropped) {
-                PostTap(combo->handle, Middle(*combo));
-            }
-            PostMessageW(combo->handle, vnr::win::kMsgChooseItem, i, 0);
-            return "";
-        }
+    const int found =
+        combo->combo.items.FindFrom(0, [&](const std::u16string& item) { return item == text; });
+    if (found < 0) {
+        return "the combo box has no such item";
     }
-    return "the combo box has no such item";
+    // A tap opens the list (unless it is open already), the choice closes it.
+    if (!combo->combo.dropped) {
+        PostTap(combo->handle, Middle(*combo));
+    }
+    PostMessageW(combo->handle, vnr::win::kMsgChooseItem, static_cast<WPARAM>(found), 0);
+    return "";
 }
 
 std::string PressDone() {

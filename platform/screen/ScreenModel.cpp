@@ -23,7 +23,7 @@ ControlView ViewOf(const Window& c) {
     v.style = c.style;
     v.icon = c.icon;
     if (c.kind == WindowKind::ComboBox) {
-        v.items = c.combo.items;
+        v.items = c.combo.items.Texts();
         v.selected = c.combo.curSel;
         v.dropped = c.combo.dropped;
         if (v.dropped) {

@@ -1,5 +1,6 @@
 // The drop-down-list combo box: a list the owner chooses from, never types
-// into; with CBS_SORT each string is sorted into place as it is added.
+// into; with CBS_SORT each string is sorted into place as it is added, in
+// the order of the user's locale without regard to case (ItemCollator).
 //
 // A tap on the box, F4, Alt+Down or Space opens its list over the dialog; a
 // tap on an item chooses it and closes the list. The arrows select as they
@@ -10,12 +11,13 @@
 #include <algorithm>
 
 #include "platform/window/Controls.h"
+#include "platform/window/ItemCollator.h"
 
 namespace vnr::win {
 namespace {
 
 int Count(const Window& w) {
-    return static_cast<int>(w.combo.items.size());
+    return w.combo.items.Size();
 }
 
 bool ValidIndex(const Window& w, WPARAM index) {
@@ -24,43 +26,53 @@ bool ValidIndex(const Window& w, WPARAM index) {
 }
 
 void SyncText(Window& w) {
-    w.text = w.combo.curSel >= 0 ? w.combo.items[static_cast<size_t>(w.combo.curSel)] : std::u16string();
+    w.text = w.combo.curSel >= 0 ? w.combo.items.At(w.combo.curSel) : std::u16string();
 }
 
+bool Sorted(const Window& w) {
+    return (w.style & CBS_SORT) != 0;
+}
+
+// at < 0: in sorted order when the box sorts, else at the end.
 int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
     std::u16string item = text != nullptr ? text : u"";
-    auto& items = w.combo.items;
-    size_t pos = items.size();
-    if ((w.style & CBS_SORT) != 0 && at < 0) {
-        auto it = std::upper_bound(
-            items.begin(), items.end(), item,
-            [](const std::u16string& a, const std::u16string& b) { return CompareItems(a, b) < 0; });
-        pos = static_cast<size_t>(it - items.begin());
-    } else if (at >= 0) {
-        if (at > Count(w)) {
-            return CB_ERR;
-        }
-        pos = static_cast<size_t>(at);
+    if (at > Count(w)) {
+        return CB_ERR;
     }
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), item);
-    if (w.combo.curSel >= static_cast<int>(pos)) {
+    // Keys are kept for every item of a sorted box, also for one inserted
+    // at a place of the caller's choosing, so that later sorted inserts
+    // still find their place by key.
+    std::string key = Sorted(w) ? ItemCollator::ForUser().SortKey(item) : std::string();
+    int pos = 0;
+    if (Sorted(w) && at < 0) {
+        pos = w.combo.items.InsertSorted(std::move(item), std::move(key));
+    } else {
+        pos =
+            w.combo.items.InsertAt(at < 0 ? Count(w) : static_cast<int>(at), std::move(item), std::move(key));
+    }
+    if (w.combo.curSel >= pos) {
         ++w.combo.curSel;
     }
     Invalidate(hwnd, nullptr);
-    return static_cast<int>(pos);
+    return pos;
 }
 
-int FindExact(const Window& w, WPARAM start, LPCWSTR text) {
+// After the item at start (from the first with none), wrapping around;
+// case is ignored. whole: the item's whole text, else its beginning.
+int FindItem(const Window& w, WPARAM start, LPCWSTR text, bool whole) {
     std::u16string_view wanted = text != nullptr ? text : u"";
-    int n = Count(w);
     int first = ValidIndex(w, start) ? static_cast<int>(start) + 1 : 0;
-    for (int k = 0; k < n; ++k) {
-        int i = (first + k) % n;
-        if (CompareItems(w.combo.items[static_cast<size_t>(i)], wanted) == 0) {
-            return i;
+    int found = w.combo.items.FindFrom(first % std::max(Count(w), 1), [&](const std::u16string& item) {
+        std::u16string_view shown(item);
+        if (!whole) {
+            if (shown.size() < wanted.size()) {
+                return false;
+            }
+            shown = shown.substr(0, wanted.size());
         }
-    }
-    return CB_ERR;
+        return CompareItems(shown, wanted) == 0;
+    });
+    return found >= 0 ? found : CB_ERR;
 }
 
 void Select(HWND hwnd, Window& w, int index) {
@@ -300,7 +312,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return CB_ERR;
             }
             auto i = static_cast<int>(wParam);
-            w->combo.items.erase(w->combo.items.begin() + i);
+            w->combo.items.Erase(i);
             if (w->combo.curSel == i) {
                 w->combo.curSel = -1;
             } else if (w->combo.curSel > i) {
@@ -311,7 +323,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return Count(*w);
         }
         case CB_RESETCONTENT:
-            w->combo.items.clear();
+            w->combo.items.Clear();
             Select(hwnd, *w, -1);
             return CB_OKAY;
         case CB_GETCOUNT:
@@ -328,19 +340,30 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             w->combo.hot = w->combo.curSel;
             return w->combo.curSel;
         case CB_GETLBTEXTLEN:
-            return ValidIndex(*w, wParam) ? static_cast<LRESULT>(w->combo.items[wParam].size()) : CB_ERR;
+            return ValidIndex(*w, wParam)
+                       ? static_cast<LRESULT>(w->combo.items.At(static_cast<int>(wParam)).size())
+                       : CB_ERR;
         case CB_GETLBTEXT: {
             if (!ValidIndex(*w, wParam) || lParam == 0) {
                 return CB_ERR;
             }
-            const std::u16string& item = w->combo.items[wParam];
+            const std::u16string& item = w->combo.items.At(static_cast<int>(wParam));
             auto* out = reinterpret_cast<WCHAR*>(lParam);
             std::copy(item.begin(), item.end(), out);
             out[item.size()] = 0;
             return static_cast<LRESULT>(item.size());
         }
         case CB_FINDSTRINGEXACT:
-            return FindExact(*w, wParam, reinterpret_cast<LPCWSTR>(lParam));
+            return FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), true);
+        case CB_FINDSTRING:
+            return FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+        case CB_SELECTSTRING: {
+            int found = FindItem(*w, wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+            if (found != CB_ERR) {
+                Select(hwnd, *w, found);
+            }
+            return found;
+        }
         case kMsgChooseItem:
             if (!ValidIndex(*w, wParam)) {
                 return 0;

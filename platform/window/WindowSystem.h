@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/ComboItems.h"
 #include "platform/window/Window.h"
 
 namespace vnr::win {
@@ -43,7 +44,7 @@ struct EditData {
 };
 
 struct ComboData {
-    std::vector<std::u16string> items;
+    ComboItems items;
     int curSel = -1;
     int droppedHeight = 0;  // the box with its open list, as the template gives it
     // The drop-down list: open or not, the first item it shows, the item it

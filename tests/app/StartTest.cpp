@@ -1,7 +1,10 @@
 // Start-up: which card the window opens on, and which dialog comes first.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "CardChecks.h"
 #include "VnrProcess.h"
@@ -105,6 +108,38 @@ TEST(Start, SeveralCardsShowThePickerSortedWithTheFirstSelected) {
     const nlohmann::json& list = Control(picker, IDC_CARD_LIST);
     EXPECT_EQ(list.at("items"), nlohmann::json::array({"Alpha", "mid", "zeta"}));
     EXPECT_EQ(list.at("text"), "Alpha");
+}
+
+// The picker lists names as the user's locale sorts them, whatever their
+// case: the locale comes from the environment the program starts in.
+TEST(Start, ThePickerSortsNamesAsTheUsersLocaleDoes) {
+    const struct {
+        const char* pszLocale;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"en_US.UTF-8", {"Adam", "\u00c9mile", "\u00e9milie", "\u00d6berg", "zeta", "Zo\u00eb"}},
+        {"C", {"Adam", "\u00c9mile", "\u00e9milie", "\u00d6berg", "zeta", "Zo\u00eb"}},
+        {"sv_SE.UTF-8", {"Adam", "\u00c9mile", "\u00e9milie", "zeta", "Zo\u00eb", "\u00d6berg"}},
+    };
+    const char* pszSaved = std::getenv("LC_ALL");
+    const std::string strSaved = pszSaved != nullptr ? pszSaved : "";
+    for (const auto& c : cases) {
+        Device device;
+        for (const char* pszName : {"\u00c9mile", "zeta", "\u00d6berg", "Adam", "\u00e9milie", "Zo\u00eb"}) {
+            device.SeedCard(pszName, {});
+        }
+        setenv("LC_ALL", c.pszLocale, 1);
+        RunResult run = device.Run("dump\n");
+        ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
+        const nlohmann::json& list = Control(TopWindow(run.dumps[0]), IDC_CARD_LIST);
+        EXPECT_EQ(list.at("items"), nlohmann::json(c.listed)) << c.pszLocale;
+        EXPECT_EQ(list.at("text"), "Adam") << c.pszLocale;
+    }
+    if (pszSaved != nullptr) {
+        setenv("LC_ALL", strSaved.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
 }
 
 struct PickerEnding {

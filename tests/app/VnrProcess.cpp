@@ -102,12 +102,9 @@ Device::~Device() {
     std::filesystem::remove_all(m_folder, error);
 }
 
-RunResult Device::Run(const std::string& strScript) const {
-    const std::filesystem::path script = m_folder / "script.txt";
-    const std::filesystem::path out = m_folder / "stdout.txt";
-    const std::filesystem::path err = m_folder / "stderr.txt";
-    std::ofstream(script, std::ios::binary) << strScript;
-
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& outputs) {
+    const std::filesystem::path out = outputs / "stdout.txt";
+    const std::filesystem::path err = outputs / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -116,10 +113,9 @@ RunResult Device::Run(const std::string& strScript) const {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
 
-    std::vector<std::string> args = {VNR_PROGRAM,  "--device", m_folder.string(),
-                                     "--headless", "--script", script.string()};
+    std::vector<std::string> copy = args;
     std::vector<char*> argv;
-    for (std::string& arg : args) {
+    for (std::string& arg : copy) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
@@ -133,25 +129,37 @@ RunResult Device::Run(const std::string& strScript) const {
     }
     env.push_back(nullptr);
 
-    RunResult result;
+    ProcessResult result;
     pid_t pid = 0;
-    int nSpawn = posix_spawn(&pid, VNR_PROGRAM, &actions, nullptr, argv.data(), env.data());
+    int nSpawn = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(nSpawn, 0) << "cannot start " << VNR_PROGRAM;
+    EXPECT_EQ(nSpawn, 0) << "cannot start " << args[0];
     if (nSpawn != 0) {
         return result;
     }
     int nStatus = 0;
     if (!WaitOrKill(pid, nStatus)) {
-        ADD_FAILURE() << "vnr did not end within " << kRunLimit.count() << " s; killed";
+        ADD_FAILURE() << args[0] << " did not end within " << kRunLimit.count() << " s; killed";
     }
     result.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    result.strStdout = ReadFile(out);
     result.strStderr = ReadFile(err);
+    return result;
+}
+
+RunResult Device::Run(const std::string& strScript) const {
+    const std::filesystem::path script = m_folder / "script.txt";
+    std::ofstream(script, std::ios::binary) << strScript;
+    ProcessResult process = RunProcess(
+        {VNR_PROGRAM, "--device", m_folder.string(), "--headless", "--script", script.string()}, m_folder);
+    RunResult result;
+    result.nExitCode = process.nExitCode;
+    result.strStderr = process.strStderr;
     // Every run here ends normally; a script line that fails, or a sanitizer
     // report of the child, shows as another exit code.
     EXPECT_EQ(result.nExitCode, 0) << result.strStderr;
 
-    std::istringstream lines(ReadFile(out));
+    std::istringstream lines(process.strStdout);
     for (std::string strLine; std::getline(lines, strLine);) {
         nlohmann::json dump = nlohmann::json::parse(strLine, nullptr, false);
         EXPECT_FALSE(dump.is_discarded()) << "not a dump line: " << strLine;

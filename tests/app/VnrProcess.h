@@ -17,6 +17,17 @@ struct RunResult {
     std::string strStderr;
 };
 
+struct ProcessResult {
+    int nExitCode = -1;  // 128 + the signal when it was killed
+    std::string strStdout;
+    std::string strStderr;
+};
+
+// Runs args (a program found on PATH, or a path to one) with standard input
+// from /dev/null and its outputs in files of `outputs`, in this process's
+// environment without the VELNORA_ variables; a run that hangs is killed.
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& outputs);
+
 // A stored value as the registry holds it.
 struct StoredValue {
     unsigned long dwType = 0;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -171,6 +173,65 @@ TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
     const Ran check = RunProgram({VNR_PROGRAM, "--device", m_device.string(), "--headless"}, "dump\n");
     EXPECT_EQ(check.exitCode, 0);
     EXPECT_NE(check.out.find("\"Company: Acme\""), std::string::npos) << check.out;
+}
+
+// A device whose file system fills up while the program runs: the failed
+// writes are said in one line once the terminal is the shell's again, and
+// the run ends with 1. The file system is a small one mounted in a mount
+// namespace of the test's own, which stops root too.
+TEST_F(TerminalScreen, AWriteThatFailsIsSaidOnceAfterTheTerminalIsRestored) {
+    namespace fs = std::filesystem;
+    const fs::path mount = m_temp / "mount";
+    fs::create_directories(mount);
+    if (RunProgram({"unshare", "-rm", "sh", "-c", "mount -t tmpfs tmpfs \"$1\"", "sh", mount.string()})
+            .exitCode != 0) {
+        GTEST_SKIP() << "no private mount namespace here (unshare -rm)";
+    }
+    const Ran seeded = RunProgram({VNR_PROGRAM, "--device", m_device.string(), "--headless"},
+                                  "tap IDC_CARD_NAME\ntype Home\ntap IDOK\ndone\n");
+    ASSERT_EQ(seeded.exitCode, 0);
+    const fs::path trigger = m_temp / "fill";
+    const fs::path filled = m_temp / "filled";
+    ASSERT_EQ(::mkfifo(trigger.c_str(), 0600), 0);
+    const fs::path script = m_temp / "full.sh";
+    std::ofstream(script)
+        << "mount -t tmpfs -o size=4m tmpfs \"$1\" || exit 90\n"
+           "for f in registry.db registry.db-wal registry.db-changes; do\n"
+           "  [ -e \"$2/$f\" ] && cp \"$2/$f\" \"$1/\"\n"
+           "done\n"
+           "(cat \"$3\" >/dev/null; dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null; : >\"$4\") &\n"
+           "exec \"$5\" --device \"$1\"\n";
+    Terminal terminal("unshare -rm sh " + script.string() + " " + mount.string() + " " + m_device.string() +
+                      " " + trigger.string() + " " + filled.string() + " " + VNR_PROGRAM);
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    ASSERT_TRUE(terminal.WaitFor("F5"));
+    { std::ofstream fill(trigger); }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(filled) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(filled)) << "the file system was never filled";
+
+    // A new card: its key and its blank values are writes, and all fail.
+    terminal.Keys({"F1"});
+    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    terminal.Keys({"Tab"});
+    terminal.Text("Trip");
+    terminal.Keys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    const std::string during = terminal.Screen();
+    EXPECT_EQ(during.find("registry"), std::string::npos) << "nothing is said while the program runs:\n"
+                                                          << during;
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=1"));
+
+    const std::string after = terminal.Screen();
+    EXPECT_EQ(after.find("[Done]"), std::string::npos) << "the terminal is the shell's again:\n" << after;
+    const std::size_t said = after.find("vnr: registry: ");
+    ASSERT_NE(said, std::string::npos) << after;
+    EXPECT_EQ(after.find("vnr: registry: ", said + 1), std::string::npos) << "said once:\n" << after;
+    EXPECT_NE(after.find("full", said), std::string::npos) << after;
+    EXPECT_LT(said, after.find("EXIT=1"));
 }
 
 TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {

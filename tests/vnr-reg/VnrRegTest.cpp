@@ -1,7 +1,9 @@
 // vnr-reg run as a person runs it: the real binary against temporary folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
 #include "tests/store/ScratchRegistry.h"
 #include "tools/vnr-reg/KeyPath.h"
@@ -333,9 +336,10 @@ TEST_F(VnrReg, ExitCodesSayDoneFailedOrWrongUsage) {
 TEST_F(VnrReg, HelpExplainsEveryCommandAndOption) {
     const RunResult help = Run({"--help"});
     ASSERT_EQ(help.code, 0);
-    for (const char* part : {"query KEY [VALUE]", "set KEY VALUE", "--sz", "--expand-sz", "--dword",
-                             "--binary", "delete KEY [VALUE]", "export [KEY] FILE|-", "import FILE|-",
-                             "--device DIR", "--desktop", "--version", "REGEDIT4", "Exit status"}) {
+    for (const char* part :
+         {"query KEY [VALUE]", "set KEY VALUE", "--sz", "--expand-sz", "--dword", "--binary",
+          "delete KEY [VALUE]", "export [KEY] FILE|-", "import FILE|-", "backup [--replace] FILE",
+          "--device DIR", "--desktop", "--version", "REGEDIT4", "Exit status"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const RunResult version = Run({"--version"});
@@ -414,6 +418,135 @@ TEST_F(VnrReg, ACorruptRegistryIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(result.code, 1) << command[0];
         EXPECT_NE(result.err.find("registry.db"), std::string::npos) << command[0] << ": " << result.err;
         EXPECT_EQ(ReadFile(a / "registry.db"), garbage) << command[0];
+    }
+}
+
+// What SQLite says of a file opened on its own.
+std::string IntegrityOf(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot be opened";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        } else {
+            verdict = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+// A copy restored as the README says: the file alone, as registry.db of a fresh device.
+fs::path Restore(const fs::path& copy, const fs::path& device) {
+    fs::create_directories(device);
+    fs::copy_file(copy, device / "registry.db");
+    return device;
+}
+
+TEST_F(VnrReg, ABackupIsAWholeRegistryThatNeedsNoOtherFile) {
+    FillDevice(Device("a"));
+    const fs::path copy = Folder() / "cards.db";
+    const RunResult backup = RunOn(Device("a"), {"backup", copy.string()});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    EXPECT_EQ(backup.err, "");
+    for (const char* beside : {"-wal", "-shm", "-journal"}) {
+        EXPECT_FALSE(fs::exists(copy.string() + beside)) << beside;
+    }
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::vector<vnr::regfile::Key> original = TreeOf(Device("a"));
+    EXPECT_EQ(TreeOf(Restore(copy, Device("restored"))), original);
+    ASSERT_GE(original.size(), 7u);
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    EXPECT_EQ(RunOn(Device("restored"), {"query", "HKCU\\Software\\VNR\\Home", "FName"}).code, 0);
+}
+
+TEST_F(VnrReg, ABackupReplacesNoFileUnlessAskedToAndNeverTheRegistryItself) {
+    FillDevice(Device("a"));
+    const fs::path taken = Folder() / "taken.db";
+    const fs::path registry = Device("a") / "registry.db";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int code;
+        bool replaced;
+    } cases[] = {
+        {"a file that is there", {"backup", taken.string()}, 1, false},
+        {"a file that is there, with --replace", {"backup", "--replace", taken.string()}, 0, true},
+        {"--replace after the file", {"backup", taken.string(), "--replace"}, 0, true},
+        {"the registry itself", {"backup", "--replace", registry.string()}, 1, false},
+        {"no file", {"backup"}, 2, false},
+        {"two files", {"backup", taken.string(), taken.string() + "2"}, 2, false},
+        {"standard output", {"backup", "-"}, 2, false},
+    };
+    for (const auto& c : cases) {
+        WriteFile(taken, "keep me");
+        const std::string registryBefore = ReadFile(registry);
+        const RunResult result = RunOn(Device("a"), c.arguments);
+        EXPECT_EQ(result.code, c.code) << c.what << ": " << result.err;
+        EXPECT_EQ(ReadFile(taken) != "keep me", c.replaced) << c.what;
+        EXPECT_TRUE(ReadFile(registry) == registryBefore) << c.what << ": the registry is left as it was";
+        if (c.code == 1) {
+            EXPECT_TRUE(result.err.starts_with("vnr-reg: registry: ")) << c.what << ": " << result.err;
+        }
+    }
+    const RunResult none = RunOn(Device("fresh"), {"backup", (Folder() / "none.db").string()});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_FALSE(HasDatabase(Device("fresh"))) << "a backup never makes a registry";
+    EXPECT_FALSE(fs::exists(Folder() / "none.db"));
+}
+
+// Another process adds keys K0, K1, ... one write each, as fast as it can;
+// a copy of one moment holds exactly the first few of them, whole.
+TEST_F(VnrReg, ABackupTakenWhileAnotherProcessWritesHoldsOneMomentWhole) {
+    const fs::path device = Device("busy");
+    vnr::registry::UseFolder(device);
+    scratch::MakeKey(u"Software\\Steady");
+    constexpr int kBeforeBackup = 20;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        vnr::registry::UseFolder(device);
+        for (int i = 0;; ++i) {
+            HKEY key = nullptr;
+            const std::u16string name = u"Software\\Steady\\K" + vnr::Utf8ToUtf16(std::to_string(i));
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                ::_exit(1);
+            }
+            RegCloseKey(key);
+            if (i == kBeforeBackup) {
+                (void)!::write(ready[1], "r", 1);
+            }
+        }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1)
+        << "the writer stopped before it wrote " << kBeforeBackup << " keys";
+    ::close(ready[0]);
+    const fs::path copy = Folder() / "moment.db";
+    const RunResult backup = RunOn(device, {"backup", copy.string()});
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_EQ(backup.code, 0) << backup.err;
+
+    EXPECT_FALSE(fs::exists(copy.string() + "-wal"));
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+    vnr::registry::UseFolder(Restore(copy, Device("restored")));
+    const std::vector<std::u16string> names = scratch::SubKeyNames(u"Software\\Steady");
+    ASSERT_GT(names.size(), static_cast<std::size_t>(kBeforeBackup))
+        << "the copy holds what was written before";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], u"K" + vnr::Utf8ToUtf16(std::to_string(i)))
+            << "no key missing between the first and last";
     }
 }
 

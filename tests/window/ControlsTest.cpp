@@ -35,6 +35,60 @@ TEST_F(DialogTest, ASortedComboBoxListsNamesInCaseInsensitiveOrder) {
     EXPECT_THAT(Items(list), ElementsAre(u"Alpha", u"mid", u"zeta"));
 }
 
+TEST_F(DialogTest, ASortedComboBoxOrdersAccentedNamesAsALocaleDoesAndSaysWhereEachWent) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND list = GetDlgItem(dlg, IDC_LIST);
+    std::vector<LRESULT> positions;
+    for (LPCWSTR name : {u"\u00c9mile", u"zeta", u"Adam", u"\u00e9milie", u"Zo\u00eb"}) {
+        positions.push_back(Add(list, name));
+    }
+    EXPECT_THAT(positions, ElementsAre(0, 1, 0, 2, 4));
+    EXPECT_THAT(Items(list), ElementsAre(u"Adam", u"\u00c9mile", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+    EXPECT_EQ(SendMessageW(list, CB_DELETESTRING, 1, 0), 4);
+    EXPECT_THAT(Items(list), ElementsAre(u"Adam", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+    EXPECT_EQ(SendMessageW(list, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"last")), 0)
+        << "an insert at a place goes there, sorted or not";
+    EXPECT_THAT(Items(list), ElementsAre(u"last", u"Adam", u"\u00e9milie", u"zeta", u"Zo\u00eb"));
+}
+
+TEST_F(DialogTest, TheComboBoxFindsAnItemByItsBeginningOrWholeTextWithoutRegardToCase) {
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND list = GetDlgItem(dlg, IDC_LIST);
+    for (LPCWSTR name : {u"Home", u"homework", u"Work", u"Holiday"}) {
+        Add(list, name);
+    }
+    ASSERT_THAT(Items(list), ElementsAre(u"Holiday", u"Home", u"homework", u"Work"));
+    const struct {
+        UINT message;
+        int start;
+        std::u16string text;
+        LRESULT found;
+    } cases[] = {
+        {CB_FINDSTRING, -1, u"HOM", 1},
+        {CB_FINDSTRING, 1, u"hom", 2},
+        {CB_FINDSTRING, 2, u"hom", 1},
+        {CB_FINDSTRING, -1, u"ho", 0},
+        {CB_FINDSTRING, -1, u"homeworks", CB_ERR},
+        {CB_FINDSTRING, -1, u"x", CB_ERR},
+        {CB_FINDSTRINGEXACT, -1, u"HOME", 1},
+        {CB_FINDSTRINGEXACT, 1, u"home", 1},
+        {CB_FINDSTRINGEXACT, -1, u"hom", CB_ERR},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendMessageW(list, c.message, static_cast<WPARAM>(c.start),
+                               reinterpret_cast<LPARAM>(c.text.c_str())),
+                  c.found)
+            << (c.message == CB_FINDSTRING ? "CB_FINDSTRING " : "CB_FINDSTRINGEXACT ") << c.start;
+    }
+    EXPECT_EQ(SendMessageW(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"wo")),
+              3);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(TextOf(list), u"Work");
+    EXPECT_EQ(SendMessageW(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"zz")),
+              CB_ERR);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3) << "no match leaves the selection";
+}
+
 TEST_F(DialogTest, AnUnsortedComboBoxKeepsTheOrderOfAdding) {
     HWND dlg = Create(IDD_LAYOUT);
     HWND plain = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 20,

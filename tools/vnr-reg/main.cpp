@@ -10,7 +10,10 @@
 #include "platform/base/Folders.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
+#include "platform/registry/Backup.h"
+#include "platform/registry/Diagnostics.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/WriteCheck.h"
 #include "tools/vnr-reg/KeyPath.h"
 #include "tools/vnr-reg/RegFile.h"
 #include "tools/vnr-reg/RegistryTree.h"
@@ -26,7 +29,7 @@ constexpr int kUsage = 2;
 
 constexpr const char* kUsageLine =
     "usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...\n"
-    "       commands: query, set, delete, export, import; see vnr-reg --help\n";
+    "       commands: query, set, delete, export, import, backup; see vnr-reg --help\n";
 
 constexpr const char* kHelp = R"(usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...
 
@@ -61,6 +64,14 @@ Commands:
       value. The whole file is checked first; a malformed file is refused
       with its line number and nothing is imported. REGEDIT4 files are
       refused.
+  backup [--replace] FILE
+      Writes a whole copy of the registry to FILE: every key and value in
+      one consistent state, even while programs write to it. The copy is a
+      registry.db that needs no other file. FILE must not exist yet;
+      --replace replaces a file that is there, once the copy is complete.
+      To restore it, while no program runs on the device: remove the
+      device's registry.db-wal and registry.db-shm if they are there, and
+      copy FILE to the device folder as registry.db.
 
 Options:
   --device DIR    the device folder whose registry.db is used (default:
@@ -72,7 +83,9 @@ Options:
   --help          this text
   --version       the version
 
-Commands that only read (query, export) never create a registry.
+Commands that only read (query, export, backup) never create a registry.
+A command that changes the registry first checks that it can be written;
+if not, it says which folder or file and why, and changes nothing.
 Exit status: 0 done, 1 failed, 2 wrong usage.
 )";
 
@@ -81,9 +94,25 @@ int Usage(const std::string& problem) {
     return kUsage;
 }
 
+// What the registry itself says of a failure, held back so that it joins
+// the command's own line instead of coming as a line of its own.
+vnr::registry::HeldDiagnostics* g_registrySaid = nullptr;
+bool g_registrySaidShown = false;
+
 int Failed(const std::string& problem) {
-    std::cerr << "vnr-reg: " << problem << "\n";
+    std::cerr << "vnr-reg: " << problem;
+    if (g_registrySaid != nullptr && !g_registrySaid->Empty() && !g_registrySaidShown) {
+        std::cerr << " (" << g_registrySaid->Summary() << ")";
+        g_registrySaidShown = true;
+    }
+    std::cerr << "\n";
     return kFailed;
+}
+
+// Before a command changes anything. kDone when it can go on.
+int EnsureWritable(vnr::registry::MakeRegistry make) {
+    const std::string problem = vnr::registry::CheckWritable(make);
+    return problem.empty() ? kDone : Failed(problem);
 }
 
 std::optional<std::u16string> Utf16Argument(const std::string& argument) {
@@ -199,6 +228,9 @@ int Set(const std::vector<std::string>& arguments) {
     if (!vnr::regtool::ParseDataArgument(arguments[2], arguments[3], value, error)) {
         return Usage(error);
     }
+    if (EnsureWritable(vnr::registry::MakeRegistry::IfMissing) != kDone) {
+        return kFailed;
+    }
     vnr::regtool::OpenKey key;
     LONG result = vnr::regtool::Create(*path, key);
     if (result == ERROR_SUCCESS) {
@@ -219,6 +251,9 @@ int Delete(const std::vector<std::string>& arguments) {
     }
     if (!valueName && path->IsRoot()) {
         return Failed(arguments[0] + ": a root cannot be deleted");
+    }
+    if (EnsureWritable(vnr::registry::MakeRegistry::Never) != kDone) {
+        return kFailed;
     }
     vnr::regtool::OpenKey key;
     LONG result = ERROR_SUCCESS;
@@ -294,6 +329,9 @@ int Import(const std::vector<std::string>& arguments) {
         return Failed(shownName + ": line " + std::to_string(parsed.errorLine) + ": " + parsed.error +
                       "\nvnr-reg: nothing was imported");
     }
+    if (EnsureWritable(vnr::registry::MakeRegistry::IfMissing) != kDone) {
+        return kFailed;
+    }
     vnr::regtool::Importer importer;
     for (const vnr::regfile::Operation& operation : parsed.operations) {
         const LONG result = importer.Apply(operation);
@@ -306,13 +344,32 @@ int Import(const std::vector<std::string>& arguments) {
     return kDone;
 }
 
+int Backup(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    bool replace = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--replace") {
+            replace = true;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() != 1 || files[0].empty() || files[0] == "-") {
+        return Usage("backup takes FILE and, to replace a file that is there, --replace");
+    }
+    const std::string problem = vnr::registry::BackUpRegistry(
+        files[0], replace ? vnr::registry::ExistingTarget::Replace : vnr::registry::ExistingTarget::Keep);
+    return problem.empty() ? kDone : Failed(problem);
+}
+
 struct CommandEntry {
     const char* name;
     int (*run)(const std::vector<std::string>&);
 };
 
 const CommandEntry kCommands[] = {
-    {"query", Query}, {"set", Set}, {"delete", Delete}, {"export", Export}, {"import", Import},
+    {"query", Query},   {"set", Set},       {"delete", Delete},
+    {"export", Export}, {"import", Import}, {"backup", Backup},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -388,10 +445,19 @@ int main(int argc, char** argv) {
         return Usage("unknown command " + command);
     }
 
+    vnr::registry::HeldDiagnostics registrySaid;
+    g_registrySaid = &registrySaid;
     vnr::registry::UseFolder(desktop ? *desktop : device ? *device : vnr::DefaultDeviceFolder());
     const std::string problem = vnr::registry::CheckDatabase();
     if (!problem.empty()) {
         return Failed(problem);
     }
-    return entry->run(rest);
+    int code = entry->run(rest);
+    // A failure the command got past is still a failure, and still said.
+    if (!registrySaid.Empty() && !g_registrySaidShown) {
+        std::cerr << "vnr-reg: " << registrySaid.Summary() << "\n";
+        code = kFailed;
+    }
+    g_registrySaid = nullptr;
+    return code;
 }

@@ -1,0 +1,114 @@
+// The card picker's fill as the owner waits for it: for each index below
+// CountSubKeys of the card root, EnumSubKey (the card store's calls, each
+// opening and closing the key), and CB_ADDSTRING of the name into a sorted
+// drop-down-list combo box, then CB_SETCURSEL 0. Cards are created in a
+// shuffled order, so that each name lands anywhere in the list.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WinConst.h"
+#include "platform/window/Window.h"
+#include "store/CRegistry.h"
+#include "store/CardStore.h"
+
+namespace {
+
+std::filesystem::path g_scratch;
+
+std::u16string CardName(int n) {
+    static const char* const kGiven[] = {"Ann", "Émile", "zoë", "Bertil", "Åsa", "Chidi", "Dana", "Öberg"};
+    std::string name = std::string(kGiven[n % 8]) + " " + std::to_string(n);
+    return std::u16string(CString::FromUtf8(name).View());
+}
+
+void UseCards(int count) {
+    const std::filesystem::path folder = g_scratch / ("cards" + std::to_string(count));
+    const bool made = std::filesystem::exists(folder);
+    vnr::registry::UseFolder(folder);
+    if (made) {
+        return;
+    }
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(42));
+    for (int n : order) {
+        HKEY key = nullptr;
+        std::u16string path = std::u16string(CARD_ROOT) + u"\\" + CardName(n);
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr);
+        RegCloseKey(key);
+    }
+}
+
+int FillPicker(HWND list) {
+    CRegistry reg;
+    for (DWORD dwIndex = 0; dwIndex < reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT); ++dwIndex) {
+        CString strName = reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, dwIndex);
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(strName)));
+    }
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    return static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+}
+
+void BM_PickerFill(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    UseCards(count);
+    for (auto _ : state) {
+        HWND list =
+            CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
+                            184, 92, nullptr, 1022, nullptr, nullptr);
+        if (FillPicker(list) != count) {
+            state.SkipWithError("the list does not hold every card");
+        }
+        DestroyWindow(list);
+    }
+}
+BENCHMARK(BM_PickerFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The combo box alone, the names already in memory: what the sorted insert costs.
+void BM_SortedInsertsOnly(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::u16string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(CardName((i * 7919) % count));
+    }
+    for (auto _ : state) {
+        HWND list = CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 184,
+                                    92, nullptr, 1022, nullptr, nullptr);
+        for (const std::u16string& name : names) {
+            SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        }
+        DestroyWindow(list);
+    }
+}
+BENCHMARK(BM_SortedInsertsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "vnr-picker-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    g_scratch = pattern;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_scratch);
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include "platform/window/ItemCollator.h"
+
+#include <dlfcn.h>
+#include <unicode/ucol.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/base/Utf.h"
+
+namespace vnr::win {
+namespace {
+
+#define VNR_ICU_TEXT2(x) #x
+#define VNR_ICU_TEXT(x) VNR_ICU_TEXT2(x)
+
+// ICU is loaded when the first sorted list needs it, not when a program
+// starts: most runs of most programs never sort a list, and loading the
+// library at start costs every one of them a millisecond. The names carry
+// the version suffix of the headers this is built with (ucol_open_72).
+struct Icu {
+    decltype(&ucol_open) open = nullptr;
+    decltype(&ucol_close) close = nullptr;
+    decltype(&ucol_setStrength) setStrength = nullptr;
+    decltype(&ucol_setAttribute) setAttribute = nullptr;
+    decltype(&ucol_getSortKey) getSortKey = nullptr;
+
+    Icu() {
+        void* library = dlopen("libicui18n.so." VNR_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        open = reinterpret_cast<decltype(open)>(dlsym(library, VNR_ICU_TEXT(ucol_open)));
+        close = reinterpret_cast<decltype(close)>(dlsym(library, VNR_ICU_TEXT(ucol_close)));
+        setStrength = reinterpret_cast<decltype(setStrength)>(dlsym(library, VNR_ICU_TEXT(ucol_setStrength)));
+        setAttribute =
+            reinterpret_cast<decltype(setAttribute)>(dlsym(library, VNR_ICU_TEXT(ucol_setAttribute)));
+        getSortKey = reinterpret_cast<decltype(getSortKey)>(dlsym(library, VNR_ICU_TEXT(ucol_getSortKey)));
+        if (open == nullptr || close == nullptr || setStrength == nullptr || setAttribute == nullptr ||
+            getSortKey == nullptr) {
+            open = nullptr;
+        }
+    }
+    bool Loaded() const { return open != nullptr; }
+};
+
+const Icu& Library() {
+    static const Icu icu;
+    return icu;
+}
+
+}  // namespace
+
+void ItemCollator::Close::operator()(UCollator* collator) const {
+    Library().close(collator);
+}
+
+ItemCollator::ItemCollator(const std::string& locale) {
+    const Icu& icu = Library();
+    if (!icu.Loaded()) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = icu.open(locale.c_str(), &status);
+    if (U_FAILURE(status)) {
+        // ICU falls back by itself for a locale it does not know; this is
+        // for data it cannot load at all, where the root order is all there is.
+        status = U_ZERO_ERROR;
+        collator = icu.open("", &status);
+    }
+    m_collator.reset(U_SUCCESS(status) ? collator : nullptr);
+    if (m_collator) {
+        // Accents count, case does not; a precomposed letter and the same
+        // letter with a combining mark sort as one.
+        status = U_ZERO_ERROR;
+        icu.setStrength(m_collator.get(), UCOL_SECONDARY);
+        icu.setAttribute(m_collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    }
+}
+
+ItemCollator::~ItemCollator() = default;
+
+const ItemCollator& ItemCollator::ForUser() {
+    static const ItemCollator collator(CollationLocale([](const char* name) { return std::getenv(name); }));
+    return collator;
+}
+
+std::string ItemCollator::SortKey(std::u16string_view text) const {
+    if (!m_collator) {
+        // Without ICU: the order of the folded code units, still without regard to case.
+        std::string key;
+        key.reserve(text.size() * 2);
+        for (char16_t unit : text) {
+            const char16_t folded = FoldCase(unit);
+            key += static_cast<char>(folded >> 8);
+            key += static_cast<char>(folded & 0xFF);
+        }
+        return key;
+    }
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::string key(64, '\0');
+    int32_t needed =
+        Library().getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+                             static_cast<int32_t>(key.size()));
+    if (needed > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(needed));
+        needed = Library().getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+                                      static_cast<int32_t>(key.size()));
+    }
+    // The key ends with a zero byte, which every key has alike.
+    key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+    return key;
+}
+
+std::string CollationLocale(const std::function<const char*(const char* name)>& lookup) {
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = lookup(name);
+        if (value == nullptr || *value == '\0') {
+            continue;
+        }
+        std::string locale(value);
+        locale = locale.substr(0, locale.find_first_of(".@"));
+        if (locale == "C" || locale == "POSIX") {
+            return {};
+        }
+        return locale;
+    }
+    return {};
+}
+
+}  // namespace vnr::win
