@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/registry/Registry.h"
-#include "platform/window/Controls.h"
+#include "platform/window/ItemCollator.h"
 #include "store/CRegistry.h"
 #include "store/CardStore.h"
 
@@ -86,11 +88,20 @@ std::vector<CString> SortedCardNames() {
             names.push_back(strName);
         }
     }
-    // The picker's sorted combo box puts each name after the equal ones
-    // before it; a stable sort by the same comparison gives that order.
-    std::stable_sort(names.begin(), names.end(), [](const CString& a, const CString& b) {
-        return vnr::win::CompareItems(a.View(), b.View()) < 0;
-    });
+    // The picker's sorted combo box orders names by the sort key of the
+    // user's locale and puts each after the equal ones before it; a stable
+    // sort by the same keys gives that order.
+    const vnr::win::ItemCollator& collator = vnr::win::ItemCollator::ForUser();
+    std::vector<std::pair<std::string, CString>> keyed;
+    keyed.reserve(names.size());
+    for (const CString& strName : names) {
+        keyed.emplace_back(collator.SortKey(strName.View()), strName);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        names[i] = keyed[i].second;
+    }
     return names;
 }
 
