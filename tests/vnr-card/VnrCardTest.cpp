@@ -39,12 +39,12 @@ TEST_F(VnrCardTool, ListSortsAsThePickerAndMarksTheDefaultCard) {
     const RunResult list = Run({"list"});
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_EQ(list.out,
+              "  _under\n"
               "  Alpha\n"
               "  alpha 2\n"
               "  beta\n"
-              "  gamma\n"
-              "  _under\n"
               "  \u00C9mile\n"
+              "  gamma\n"
               "* (default card)\n");
 }
 
