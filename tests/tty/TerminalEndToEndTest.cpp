@@ -137,7 +137,10 @@ protected:
         if (!m_temp.empty()) std::filesystem::remove_all(m_temp, ec);
     }
 
-    std::string Command() const { return std::string(VNR_PROGRAM) + " --device " + m_device.string(); }
+    // The terminal by name: with a display at hand the program would open a window.
+    std::string Command() const {
+        return std::string(VNR_PROGRAM) + " --terminal --device " + m_device.string();
+    }
 
     std::filesystem::path m_temp;
     std::filesystem::path m_device;
@@ -243,6 +246,9 @@ TEST_F(TerminalScreen, TerminalTypeItCannotDriveIsRefusedBeforeAnythingIsDrawn) 
 }
 
 TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothing) {
+    // Nor a display, on which it would open a window.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string()});
     EXPECT_EQ(ran.exitCode, 2);
     EXPECT_EQ(ran.out, "");

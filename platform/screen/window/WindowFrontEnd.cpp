@@ -1,0 +1,352 @@
+#include "platform/screen/window/WindowFrontEnd.h"
+
+#include <SDL2/SDL.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <variant>
+#include <vector>
+
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/Utf.h"
+#include "platform/screen/EndFromTheTop.h"
+#include "platform/screen/Input.h"
+#include "platform/screen/ScreenModel.h"
+#include "platform/screen/pixels/ScreenPainter.h"
+#include "platform/screen/window/DisplayConnection.h"
+#include "platform/screen/window/ScaledPicture.h"
+#include "platform/screen/window/WindowKeys.h"
+#include "platform/screen/window/WindowTaps.h"
+#include "platform/window/EventLoop.h"
+#include "platform/window/WindowHooks.h"
+
+namespace vnr::screen::window {
+namespace {
+
+// How often SDL is asked for events when the display gives no descriptor.
+constexpr long kEventTimerNs = 10'000'000;
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers of the displays named: a desktop's, never the console's
+// frame buffer or none at all.
+std::string DisplayDrivers() {
+    std::string drivers;
+    if (Named("DISPLAY")) {
+        drivers = "x11";
+    }
+    if (Named("WAYLAND_DISPLAY")) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
+}
+
+struct PressAt {
+    POINT pixel;
+};
+struct KeyDown {
+    KeyAction action;
+};
+struct Typed {
+    std::u16string text;
+};
+using Input = std::variant<PressAt, KeyDown, Typed>;
+
+// The toolbar's buttons from the left, separators left out.
+std::vector<int> ToolbarIds(const ScreenView& view) {
+    std::vector<int> ids;
+    for (const WindowView& w : view.windows) {
+        if (w.menuBar) {
+            for (const ToolbarButtonView& button : w.menuBar->buttons) {
+                if (button.id != 0) {
+                    ids.push_back(button.id);
+                }
+            }
+            break;
+        }
+    }
+    return ids;
+}
+
+class WindowFrontEnd : public FrontEnd {
+public:
+    explicit WindowFrontEnd(FrontEndArgs args) : m_args(std::move(args)), m_picture(m_args.scale) {}
+    ~WindowFrontEnd() override { Shut(); }
+
+    bool Prepare(std::string* error) override;
+    void Begin() override;
+    int End(int exitCode) override;
+
+private:
+    platform::IdleOutcome Step();
+    void Draw();
+    void Present();
+    void TakeEvents();
+    void TakeEvent(const SDL_Event& event);
+    void OnInput(const Input& input);
+    void OnKey(const KeyAction& action);
+    void OnText(const std::u16string& text);
+    void Raise();
+    void Shut();
+
+    FrontEndArgs m_args;
+    bool m_videoStarted = false;
+    SDL_Window* m_window = nullptr;
+    FileDescriptor m_timer;
+    int m_source = 0;
+    ScaledPicture m_picture;
+    bool m_exposed = false;
+    std::string m_title;
+    // Input waits until the screen has settled, one event at a time, so that
+    // a click lands on what the screen shows after the one before it.
+    std::deque<Input> m_pending;
+    EndFromTheTop m_end;
+};
+
+bool WindowFrontEnd::Prepare(std::string* error) {
+    const std::string drivers = DisplayDrivers();
+    if (drivers.empty()) {
+        *error =
+            "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); run it with "
+            "--terminal or --headless (see --help)";
+        return false;
+    }
+    // The program's own handling of signals stays as it is, and a window
+    // open on the desktop is no reason to keep the screen saver away.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL_VIDEODRIVER, when set, still chooses.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = "cannot open the display (" + drivers + "): " + SDL_GetError();
+        return false;
+    }
+    m_videoStarted = true;
+    // Made now, hidden, so that a failure ends start-up with its message;
+    // shown only once this copy is the one that runs.
+    m_window = SDL_CreateWindow(m_args.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                pixels::kScreenWidth * m_picture.Scale(),
+                                pixels::kScreenHeight * m_picture.Scale(), SDL_WINDOW_HIDDEN);
+    if (m_window == nullptr) {
+        *error = std::string("cannot open a window: ") + SDL_GetError();
+        Shut();
+        return false;
+    }
+    return true;
+}
+
+void WindowFrontEnd::Begin() {
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+    SDL_StartTextInput();
+    int descriptor = DisplayDescriptor(m_window);
+    if (descriptor < 0) {
+        m_timer = FileDescriptor(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+        const itimerspec every{{0, kEventTimerNs}, {0, kEventTimerNs}};
+        timerfd_settime(m_timer.Get(), 0, &every, nullptr);
+        descriptor = m_timer.Get();
+    }
+    m_source = platform::AddFdSource(descriptor, POLLIN, [this](short) {
+        if (m_timer.IsOpen()) {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] ssize_t n = read(m_timer.Get(), &expirations, sizeof expirations);
+        }
+        TakeEvents();
+    });
+    platform::SetIdleHandler([this] { return Step(); });
+    platform::SetBroughtToFrontHook([this](HWND) { Raise(); });
+}
+
+platform::IdleOutcome WindowFrontEnd::Step() {
+    if (m_end.Step()) {
+        return {true, std::nullopt};
+    }
+    Draw();
+    // Drawing talks to the display, which may read events on the way: take
+    // them now, since the descriptor will not show them again.
+    TakeEvents();
+    if (m_end.Ending()) {
+        return {true, std::nullopt};
+    }
+    // Input before the first window shows waits for it.
+    if (!m_pending.empty() && TopWindow() != nullptr) {
+        const Input input = m_pending.front();
+        m_pending.pop_front();
+        OnInput(input);
+        return {true, std::nullopt};
+    }
+    return {false, std::nullopt};
+}
+
+void WindowFrontEnd::Draw() {
+    const ScreenView view = Capture();
+    const std::string title =
+        view.windows.empty() ? m_args.program : Utf16ToUtf8(view.windows.front().caption);
+    if (title != m_title) {
+        m_title = title;
+        SDL_SetWindowTitle(m_window, title.c_str());
+    }
+    if (m_picture.Take(pixels::PaintScreen(view)) || m_exposed) {
+        m_exposed = false;
+        Present();
+    }
+}
+
+void WindowFrontEnd::Present() {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (surface == nullptr) {
+        return;
+    }
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(m_picture.Pixels().data()), m_picture.Width(), m_picture.Height(), 32,
+        m_picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (picture == nullptr) {
+        return;
+    }
+    SDL_BlitSurface(picture, nullptr, surface, nullptr);
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(m_window);
+}
+
+void WindowFrontEnd::TakeEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        TakeEvent(event);
+    }
+}
+
+void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            m_end.Start();
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                m_end.Start();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                m_exposed = true;
+            }
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const int scale = m_picture.Scale();
+                m_pending.push_back(PressAt{POINT{event.button.x / scale, event.button.y / scale}});
+            }
+            return;
+        case SDL_KEYDOWN: {
+            const KeyAction action = ActionOfKey(event.key.keysym.sym, event.key.keysym.mod);
+            if (action.kind == KeyKind::Quit) {
+                m_end.Start();
+            } else if (action.kind != KeyKind::None) {
+                m_pending.push_back(KeyDown{action});
+            }
+            return;
+        }
+        case SDL_TEXTINPUT:
+            m_pending.push_back(Typed{Utf8ToUtf16(event.text.text)});
+            return;
+        default:
+            return;
+    }
+}
+
+void WindowFrontEnd::OnInput(const Input& input) {
+    if (const auto* press = std::get_if<PressAt>(&input)) {
+        Tap(TargetAt(Capture(), press->pixel));
+    } else if (const auto* key = std::get_if<KeyDown>(&input)) {
+        OnKey(key->action);
+    } else if (const auto* typed = std::get_if<Typed>(&input)) {
+        OnText(typed->text);
+    }
+}
+
+void WindowFrontEnd::OnKey(const KeyAction& action) {
+    switch (action.kind) {
+        case KeyKind::Press:
+            PressKey(action.key);
+            return;
+        case KeyKind::Toolbar: {
+            const std::vector<int> ids = ToolbarIds(Capture());
+            if (action.button < static_cast<int>(ids.size())) {
+                TapToolbar(ids[static_cast<std::size_t>(action.button)]);
+            }
+            return;
+        }
+        case KeyKind::Done:
+            PressDone();
+            return;
+        case KeyKind::Close:
+            PressClose();
+            return;
+        case KeyKind::Quit:
+        case KeyKind::None:
+            return;
+    }
+}
+
+void WindowFrontEnd::OnText(const std::u16string& text) {
+    const ScreenView view = Capture();
+    // A message box has nothing to type into: Y and N answer it.
+    if (!view.windows.empty() && view.windows.front().messageBox && text.size() == 1) {
+        if (text == u"y" || text == u"Y") {
+            AnswerMessageBox("yes");
+            return;
+        }
+        if (text == u"n" || text == u"N") {
+            AnswerMessageBox("no");
+            return;
+        }
+    }
+    TypeText(text);
+}
+
+void WindowFrontEnd::Raise() {
+    if (m_window == nullptr) {
+        return;
+    }
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0) {
+        SDL_RestoreWindow(m_window);
+    }
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+}
+
+void WindowFrontEnd::Shut() {
+    platform::SetIdleHandler({});
+    platform::SetBroughtToFrontHook({});
+    if (m_source != 0) {
+        platform::RemoveFdSource(m_source);
+        m_source = 0;
+    }
+    m_timer = FileDescriptor();
+    if (m_window != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        m_videoStarted = false;
+    }
+}
+
+int WindowFrontEnd::End(int exitCode) {
+    Shut();
+    return exitCode;
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> Create(const FrontEndArgs& args) {
+    return std::make_unique<WindowFrontEnd>(args);
+}
+
+}  // namespace vnr::screen::window
