@@ -1,0 +1,154 @@
+// The card program in a window on an X server of the test's own: the mouse
+// and the keyboard of xdotool use it as a person would, and the window's
+// pixels are read back with xwd.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "XServer.h"
+#include "platform/screen/pixels/PngFile.h"
+
+namespace {
+
+using vnrtest::Process;
+using vnrtest::Ran;
+using vnrtest::XServer;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The shell's navigation bar is 26 pixels high; its Done button sits at
+// its right end.
+constexpr int kDoneX = 222;
+constexpr int kDoneY = 13;
+
+struct Rect {
+    int x, y, width, height;
+    int MiddleX() const { return x + width / 2; }
+    int MiddleY() const { return y + height / 2; }
+};
+
+class WindowScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vnr-window-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_temp = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!m_temp.empty()) std::filesystem::remove_all(m_temp, ec);
+    }
+
+    // Skips the test only when there is no Xvfb to run it on.
+    bool StartServer() {
+        if (!vnrtest::OnPath("Xvfb")) return false;
+        m_server = std::make_unique<XServer>();
+        EXPECT_TRUE(m_server->Started()) << "Xvfb did not start";
+        EXPECT_TRUE(vnrtest::OnPath("xdotool")) << "xdotool is not installed";
+        EXPECT_TRUE(vnrtest::OnPath("xwd")) << "xwd is not installed";
+        return true;
+    }
+
+    std::filesystem::path Folder(const std::string& name) const { return m_temp / name; }
+
+    // Runs the program headless on a device of its own with this script;
+    // its dumps, one a line.
+    std::vector<nlohmann::json> Headless(const std::string& device, const std::string& script) {
+        const std::filesystem::path file = Folder(device + ".script");
+        std::ofstream(file) << script;
+        const Ran ran = vnrtest::Run(
+            {VNR_PROGRAM, "--device", Folder(device).string(), "--headless", "--script", file.string()},
+            vnrtest::Environment({}, {"DISPLAY", "WAYLAND_DISPLAY"}));
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        std::vector<nlohmann::json> dumps;
+        std::istringstream lines(ran.out);
+        for (std::string line; std::getline(lines, line);) dumps.push_back(nlohmann::json::parse(line));
+        return dumps;
+    }
+
+    // The program on a device of its own, on the test's display.
+    std::unique_ptr<Process> Start(const std::string& device, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {VNR_PROGRAM, "--device", Folder(device).string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return std::make_unique<Process>(args, m_server->Environment(), Folder(device + "-run"));
+    }
+
+    std::filesystem::path m_temp;
+    std::unique_ptr<XServer> m_server;
+};
+
+const nlohmann::json& TopWindow(const nlohmann::json& dump) {
+    return dump.at("windows").at(0);
+}
+
+Rect ControlRect(const nlohmann::json& window, int id) {
+    for (const nlohmann::json& control : window.at("controls")) {
+        if (control.at("id") == id) {
+            const auto& r = control.at("rect");
+            return Rect{r.at(0), r.at(1), r.at(2), r.at(3)};
+        }
+    }
+    ADD_FAILURE() << "no control " << id << " in " << window.dump();
+    return Rect{0, 0, 0, 0};
+}
+
+constexpr int kOk = 1;
+constexpr int kCardName = 1023;
+constexpr int kCompany = 1002;
+constexpr int kFieldValue = 1021;
+
+TEST_F(WindowScreen, AClickTypingAndOkMakeTheCardAndDoneSavesALineThenClosingEndsTheProgram) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    // The layout, from the headless screen of another fresh device.
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", "dump\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\ndump\ntap IDC_COMPANY\ndump\n");
+    ASSERT_EQ(layout.size(), 3u);
+    const nlohmann::json& newCard = TopWindow(layout[0]);
+    const nlohmann::json& card = TopWindow(layout[1]);
+    const nlohmann::json& editor = TopWindow(layout[2]);
+    const int scale = 2;  // the default
+
+    // No option: a display is there, so the window opens.
+    std::unique_ptr<Process> vnr = Start("device", {});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, newCard.at("caption"))) << m_server->NameOf(window);
+    const auto geometry = m_server->GeometryOf(window);
+    EXPECT_EQ(geometry.width, 240 * scale);
+    EXPECT_EQ(geometry.height, 320 * scale);
+
+    const Rect nameBox = ControlRect(newCard, kCardName);
+    m_server->Click(window, nameBox.MiddleX() * scale, nameBox.MiddleY() * scale);
+    m_server->Type(window, "Home");
+    const Rect ok = ControlRect(newCard, kOk);
+    m_server->Click(window, ok.MiddleX() * scale, ok.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, card.at("caption"))) << m_server->NameOf(window);
+
+    const Rect company = ControlRect(card, kCompany);
+    m_server->Click(window, company.MiddleX() * scale, company.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, editor.at("caption"))) << m_server->NameOf(window);
+    const Rect box = ControlRect(editor, kFieldValue);
+    m_server->Click(window, box.MiddleX() * scale, box.MiddleY() * scale);
+    m_server->Type(window, "Acme Ltd");
+    m_server->Click(window, kDoneX * scale, kDoneY * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, card.at("caption"))) << m_server->NameOf(window);
+
+    ASSERT_TRUE(m_server->AskToClose(window));
+    const std::optional<int> exitCode = vnr->Wait(kPatience);
+    ASSERT_TRUE(exitCode.has_value()) << "closing the window did not end the program";
+    EXPECT_EQ(*exitCode, 0) << vnr->Err();
+    EXPECT_EQ(vnr->Out(), "");
+
+    const Ran stored = vnrtest::Run(
+        {VNR_REG, "--device", Folder("device").string(), "query", "HKCU\\Software\\VNR\\Home", "Company"},
+        {});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_EQ(stored.out, "Company\tREG_SZ\tAcme Ltd\n");
+}
+
+}  // namespace

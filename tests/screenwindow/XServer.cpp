@@ -1,0 +1,310 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace vnrtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> argStrings = args;
+    std::vector<std::string> envStrings = environment;
+    std::vector<char*> argv = Pointers(argStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((std::filesystem::path(folder) / name).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Environment(const std::vector<std::string>& set,
+                                     const std::vector<std::string>& unset) {
+    std::vector<std::string> environment;
+    auto named = [](const std::string& entry, const std::string& name) {
+        return entry.compare(0, name.size() + 1, name + "=") == 0;
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool drop = false;
+        for (const std::string& name : unset) drop = drop || named(entry, name);
+        for (const std::string& pair : set) drop = drop || named(entry, pair.substr(0, pair.find('=')));
+        if (!drop) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), set.begin(), set.end());
+    return environment;
+}
+
+Process::Process(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 const std::filesystem::path& outputs)
+    : m_out(outputs.string() + ".out"), m_err(outputs.string() + ".err") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    m_pid = Spawn(args, environment, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::~Process() {
+    if (m_pid > 0 && !m_ended) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
+    const auto giveUp = Clock::now() + limit;
+    while (m_pid > 0 && !m_ended) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_ended = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (Clock::now() >= giveUp) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::string Process::Out() const {
+    return ReadFile(m_out);
+}
+std::string Process::Err() const {
+    return ReadFile(m_err);
+}
+
+Ran Run(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    char pattern[] = "/tmp/vnr-run-XXXXXX";
+    Ran ran;
+    if (::mkdtemp(pattern) == nullptr) return ran;
+    const std::filesystem::path folder = pattern;
+    {
+        Process process(args, environment, folder / "run");
+        const std::optional<int> code = process.Wait(std::chrono::minutes(2));
+        ran.exitCode = code.value_or(-1);
+        ran.out = process.Out();
+        ran.err = process.Err();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ran;
+}
+
+XServer::XServer() {
+    if (!OnPath("Xvfb")) return;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    // -displayfd: the server takes a free display number itself and writes it
+    // once it accepts clients, so that parallel tests never meet.
+    m_pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                  vnrtest::Environment({}, {}), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    std::string number;
+    const auto giveUp = Clock::now() + kPatience;
+    while (m_pid > 0 && Clock::now() < giveUp && number.find('\n') == std::string::npos) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[16];
+        const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') != std::string::npos) m_display = ":" + Trimmed(number);
+}
+
+XServer::~XServer() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::vector<std::string> XServer::Environment() const {
+    return vnrtest::Environment({"DISPLAY=" + m_display}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+}
+
+Ran XServer::Client(const std::vector<std::string>& args) const {
+    return Run(args, Environment());
+}
+
+unsigned long XServer::WindowOf(pid_t pid) const {
+    const auto giveUp = Clock::now() + kPatience;
+    while (Clock::now() < giveUp) {
+        const Ran found = Client({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+        if (found.exitCode == 0 && !found.out.empty()) return std::stoul(found.out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+std::string XServer::NameOf(unsigned long window) const {
+    return Trimmed(Client({"xdotool", "getwindowname", std::to_string(window)}).out);
+}
+
+bool XServer::WaitForName(unsigned long window, const std::string& name) const {
+    const auto giveUp = Clock::now() + kPatience;
+    while (Clock::now() < giveUp) {
+        if (NameOf(window) == name) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+XServer::Geometry XServer::GeometryOf(unsigned long window) const {
+    const Ran shell = Client({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+    Geometry g;
+    std::istringstream lines(shell.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X") g.x = value;
+        if (name == "Y") g.y = value;
+        if (name == "WIDTH") g.width = value;
+        if (name == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+void XServer::Click(unsigned long window, int x, int y) const {
+    Client({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+            "click", "1"});
+}
+
+void XServer::Type(unsigned long window, const std::string& text) const {
+    Client({"xdotool", "type", "--window", std::to_string(window), text});
+}
+
+bool XServer::AskToClose(unsigned long window) const {
+    ::Display* display = XOpenDisplay(m_display.c_str());
+    if (display == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
+std::optional<XwdImage> ReadXwd(const std::string& bytes, std::string* error) {
+    constexpr std::size_t kHeaderFields = 25;
+    if (bytes.size() < kHeaderFields * 4) {
+        *error = "shorter than an xwd header";
+        return std::nullopt;
+    }
+    auto field = [&bytes](int index) { return BigEndian(bytes, static_cast<std::size_t>(index) * 4); };
+    const std::uint32_t headerSize = field(0), version = field(1), format = field(2);
+    const std::uint32_t width = field(4), height = field(5), byteOrder = field(7);
+    const std::uint32_t bitsPerPixel = field(11), bytesPerLine = field(12);
+    const std::uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16);
+    const std::uint32_t colours = field(19);
+    if (version != 7 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24)) {
+        *error = "not a 24- or 32-bit ZPixmap xwd dump";
+        return std::nullopt;
+    }
+    const std::size_t start = headerSize + std::size_t{colours} * 12;
+    if (bytes.size() < start + std::size_t{bytesPerLine} * height) {
+        *error = "the dump's pixels are cut short";
+        return std::nullopt;
+    }
+    auto channel = [](std::uint32_t pixel, std::uint32_t mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1u) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        return (pixel >> shift) & 0xFFu;
+    };
+    XwdImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    const std::size_t bytesPerPixel = bitsPerPixel / 8;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
+                            std::size_t{y} * bytesPerLine + x * bytesPerPixel;
+            std::uint32_t pixel = 0;
+            for (std::size_t b = 0; b < bytesPerPixel; ++b) {
+                // byte order 0: the least significant byte first
+                const std::size_t shift = byteOrder == 0 ? b : bytesPerPixel - 1 - b;
+                pixel |= std::uint32_t{p[b]} << (8 * shift);
+            }
+            image.rgb.push_back((channel(pixel, redMask) << 16) | (channel(pixel, greenMask) << 8) |
+                                channel(pixel, blueMask));
+        }
+    }
+    return image;
+}
+
+}  // namespace vnrtest
