@@ -151,4 +151,104 @@ TEST_F(WindowScreen, AClickTypingAndOkMakeTheCardAndDoneSavesALineThenClosingEnd
     EXPECT_EQ(stored.out, "Company\tREG_SZ\tAcme Ltd\n");
 }
 
+// Compares the window's pixels with the pixel front end's PNG of the same
+// screen, every screen pixel a square of scale x scale; empty when they match.
+std::string Compare(const vnrtest::XwdImage& shown, const vnr::pixels::Canvas& screen, int scale) {
+    if (shown.width != screen.Width() * scale || shown.height != screen.Height() * scale) {
+        return "the window is " + std::to_string(shown.width) + " x " + std::to_string(shown.height);
+    }
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint32_t want = screen.At(x / scale, y / scale) & 0xFFFFFFu;
+            const std::uint32_t got = shown.rgb[static_cast<std::size_t>(y * shown.width + x)];
+            if (want != got && differing++ == 0) {
+                std::ostringstream text;
+                text << "window pixel " << x << ", " << y << " is " << std::hex << got << ", not " << want;
+                first = text.str();
+            }
+        }
+    }
+    return differing == 0 ? "" : std::to_string(differing) + " pixels differ; the first: " + first;
+}
+
+struct ShotCase {
+    const char* what;
+    int scale;
+    const char* seed;  // a headless script run first on the device
+};
+
+TEST_F(WindowScreen, TheWindowShowsThePixelFrontEndsScreenScaledPixelForPixel) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    const ShotCase cases[] = {
+        {"the new-card dialog of a fresh device, at scale 1", 1, ""},
+        {"a card window with its toolbar, at scale 3", 3,
+         "tap IDC_CARD_NAME\ntype Work\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype Acme "
+         "Ltd\ndone\n"},
+    };
+    int n = 0;
+    for (const ShotCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string device = "device" + std::to_string(++n);
+        const std::filesystem::path png = Folder(device + ".png");
+        if (*c.seed != '\0') Headless(device, c.seed);
+        // The screen as a fresh start shows it, as the window's will.
+        Headless(device, "screenshot " + png.string() + "\n");
+        std::string error;
+        const std::optional<vnr::pixels::Canvas> screen = vnr::pixels::ReadPng(png, &error);
+        ASSERT_TRUE(screen.has_value()) << error;
+
+        std::unique_ptr<Process> vnr = Start(device, {"--window", "--scale", std::to_string(c.scale)});
+        const unsigned long window = m_server->WindowOf(vnr->Pid());
+        ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+        // The window is drawn once it has settled; until then it may show less.
+        std::string difference = "never read";
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
+            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
+            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
+            ASSERT_TRUE(shown.has_value()) << error;
+            difference = Compare(*shown, *screen, c.scale);
+            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(difference, "");
+        ASSERT_TRUE(m_server->AskToClose(window));
+        EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+    }
+}
+
+struct RefusalCase {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> set;
+    const char* says;
+};
+
+// Standard input and output are no terminal here: a file and /dev/null.
+TEST_F(WindowScreen, WithoutADisplayTheWindowIsRefusedWithOneLineAndExitCode2) {
+    const RefusalCase cases[] = {
+        {"no display and no terminal", {}, {}, "--headless"},
+        {"the window without a display", {"--window"}, {}, "no display"},
+        {"a display that cannot be opened and no terminal", {}, {"DISPLAY=:65000"}, "--headless"},
+        {"the window on a display that cannot be opened",
+         {"--window"},
+         {"DISPLAY=:65000"},
+         "cannot open the display"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {VNR_PROGRAM, "--device", Folder("device").string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Ran ran = vnrtest::Run(
+            args, vnrtest::Environment(c.set, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+        EXPECT_EQ(ran.exitCode, 2);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+        EXPECT_FALSE(std::filesystem::exists(Folder("device"))) << "nothing of the device is made";
+    }
+}
+
 }  // namespace

@@ -159,7 +159,7 @@ XServer::XServer() {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     // -displayfd: the server takes a free display number itself and writes it
     // once it accepts clients, so that parallel tests never meet.
-    m_pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+    m_pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                   vnrtest::Environment({}, {}), &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
