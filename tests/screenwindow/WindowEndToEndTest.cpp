@@ -251,4 +251,64 @@ TEST_F(WindowScreen, WithoutADisplayTheWindowIsRefusedWithOneLineAndExitCode2) {
     }
 }
 
+// The part of a dump of the whole screen where the window is.
+vnrtest::XwdImage Crop(const vnrtest::XwdImage& screen, const XServer::Geometry& at) {
+    vnrtest::XwdImage part;
+    part.width = at.width;
+    part.height = at.height;
+    for (int y = at.y; y < at.y + at.height; ++y) {
+        for (int x = at.x; x < at.x + at.width; ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < screen.width && y < screen.height;
+            part.rgb.push_back(inside ? screen.rgb[static_cast<std::size_t>(y * screen.width + x)] : 0u);
+        }
+    }
+    return part;
+}
+
+TEST_F(WindowScreen, ASecondCopyBringsTheFirstCopysWindowToTheFront) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    ASSERT_TRUE(vnrtest::OnPath("xlogo")) << "xlogo is not installed";
+    const std::filesystem::path png = Folder("screen.png");
+    Headless("layout", "screenshot " + png.string() + "\n");
+    std::string error;
+    const std::optional<vnr::pixels::Canvas> screen = vnr::pixels::ReadPng(png, &error);
+    ASSERT_TRUE(screen.has_value()) << error;
+    const int scale = 2;
+
+    std::unique_ptr<Process> first = Start("device", {"--window"});
+    const unsigned long window = m_server->WindowOf(first->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << first->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, "New Business Card")) << m_server->NameOf(window);
+    const XServer::Geometry at = m_server->GeometryOf(window);
+    // What the screen shows where the window is, once it shows `wanted`.
+    auto shows = [&](bool wanted) {
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            const Ran dump = m_server->Client({"xwd", "-silent", "-root"});
+            std::optional<vnrtest::XwdImage> whole = vnrtest::ReadXwd(dump.out, &error);
+            if (!whole) return ::testing::AssertionFailure() << error;
+            const bool showsIt = Compare(Crop(*whole, at), *screen, scale).empty();
+            if (showsIt == wanted) return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() > giveUp)
+                return ::testing::AssertionFailure()
+                       << (wanted ? "the window is not in front" : "it stays in front");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    ASSERT_TRUE(shows(true));
+
+    // Another program's window over the whole screen.
+    Process cover({"xlogo", "-geometry", "1280x1024+0+0"}, m_server->Environment(), Folder("xlogo"));
+    ASSERT_TRUE(shows(false));
+
+    std::unique_ptr<Process> second = Start("device", {"--window"});
+    EXPECT_EQ(second->Wait(kPatience), std::optional<int>(255))
+        << "the second copy ends at once; " << second->Err();
+    EXPECT_TRUE(shows(true));
+
+    ASSERT_TRUE(m_server->AskToClose(window));
+    EXPECT_EQ(first->Wait(kPatience), std::optional<int>(0)) << first->Err();
+}
+
 }  // namespace

@@ -167,11 +167,13 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     if (m_end.Step()) {
         return {true, std::nullopt};
     }
-    Draw();
-    // Drawing talks to the display, which may read events on the way: take
-    // them now, since the descriptor will not show them again.
+    // Drawing, and raising the window, talk to the display, which may read
+    // events on the way: they are taken here, since the descriptor will not
+    // show them again, and a window uncovered meanwhile is drawn again.
     TakeEvents();
-    if (m_end.Ending()) {
+    Draw();
+    TakeEvents();
+    if (m_end.Ending() || m_exposed) {
         return {true, std::nullopt};
     }
     // Input before the first window shows waits for it.
