@@ -2,62 +2,20 @@
 // the programs a test runs on it, and what a test reads back from it.
 //
 //   XServer        starts Xvfb with -displayfd, ends it with the test
-//   Process        a program started with a given environment; its exit
-//   Run            runs a program to its end, its output kept
 //   ReadXwd        a window dump (xwd) as pixels
 //   AskToClose     the window manager's close: WM_DELETE_WINDOW
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+
 namespace vnrtest {
-
-// Whether a program of that name is on PATH.
-bool OnPath(const std::string& name);
-
-struct Ran {
-    int exitCode = -1;  // -1: no exit of its own
-    std::string out;
-    std::string err;
-};
-
-// A started program. Standard input is /dev/null; standard output and error
-// go to files, read when it has ended.
-class Process {
-public:
-    Process(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            const std::filesystem::path& outputs);
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process();
-
-    pid_t Pid() const { return m_pid; }
-    // The exit code, when it ends within `limit`; none when it is still running.
-    std::optional<int> Wait(std::chrono::milliseconds limit);
-    std::string Out() const;
-    std::string Err() const;
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    std::filesystem::path m_out;
-    std::filesystem::path m_err;
-};
-
-// Runs a program (found on PATH) to its end with this environment.
-Ran Run(const std::vector<std::string>& args, const std::vector<std::string>& environment);
-
-// This process's environment with `set` ("NAME=VALUE") put in and the names
-// of `unset` taken out.
-std::vector<std::string> Environment(const std::vector<std::string>& set,
-                                     const std::vector<std::string>& unset);
 
 class XServer {
 public:
