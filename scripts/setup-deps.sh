@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-i686
-  libncurses-dev libpng-dev nlohmann-json3-dev
+  libncurses-dev libpng-dev nlohmann-json3-dev libicu-dev
   python3 python3-vobject
   tmux xvfb
   clang clang-format clang-tidy libclang-rt-14-dev

@@ -24,6 +24,8 @@ public:
 
     // The place under the cursor, or null when the screen has none.
     const TapTarget* Current() const;
+    // Its index in Targets().
+    std::optional<std::size_t> CurrentIndex() const { return m_current; }
     const std::vector<TapTarget>& Targets() const { return m_targets; }
 
     // To the nearest place that way; false when nothing lies that way.

@@ -134,8 +134,9 @@ TEST(TtyRender, NavigationBarShowsTheTopWindowsTitleAndItsDoneButton) {
     const int done = Find(frame, 1, "[Done]");
     ASSERT_GT(done, 0);
     EXPECT_EQ(done + 6, kFrameCols - 2) << "at the right end";
-    EXPECT_EQ(frame.TapAt(done + 2, 1).kind, TapKind::Done);
-    EXPECT_EQ(frame.TapAt(3, 1).kind, TapKind::None) << "the title is not a button";
+    ASSERT_NE(frame.TargetAt(done + 2, 1), nullptr);
+    EXPECT_EQ(frame.TargetAt(done + 2, 1)->kind, TargetKind::Done);
+    EXPECT_EQ(frame.TargetAt(3, 1), nullptr) << "the title is not a button";
     EXPECT_TRUE((frame.canvas.At(3, 1).style & kReverse) != 0);
 
     view.windows[0].doneButton = false;
@@ -152,20 +153,24 @@ TEST(TtyRender, ControlsSitWhereTheirRectanglesAreAndTapsLandInTheirMiddle) {
     view.windows.push_back(window);
     const Frame frame = RenderScreen(view);
 
-    EXPECT_EQ(Find(frame, 3, "Name: Jo Bloggs"), 2) << Row(frame, 3);
+    // On the row that holds the label's middle, where most of it lies.
+    const int nameRow = CellOfPixel({0, 34 + 13 / 2}).y;
+    EXPECT_EQ(nameRow, 4);
+    EXPECT_EQ(Find(frame, nameRow, "Name: Jo Bloggs"), 2) << Row(frame, nameRow);
     const int ok = Find(frame, CellOfPixel({0, 183 + 11}).y, "[OK]");
     ASSERT_GE(ok, 0);
     EXPECT_GE(ok, CellOfPixel({82, 0}).x);
     EXPECT_LE(ok + 4, CellOfPixel({82 + 75, 0}).x + 1);
-    const Tap& tap = frame.TapAt(ok + 1, CellOfPixel({0, 194}).y);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, 82 + 75 / 2);
-    EXPECT_EQ(tap.point.y, 183 + 23 / 2);
+    const TapTarget* tap = frame.TargetAt(ok + 1, CellOfPixel({0, 194}).y);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->kind, TargetKind::Control);
+    EXPECT_EQ(tap->id, 1);
+    EXPECT_EQ((tap->rect.left + tap->rect.right) / 2, 82 + 75 / 2);
+    EXPECT_EQ((tap->rect.top + tap->rect.bottom) / 2, 183 + 23 / 2);
 
     EXPECT_GE(Find(frame, CellOfPixel({0, 111}).y, "[Work"), 0);
-    const Tap& empty = frame.TapAt(38, 20);
-    EXPECT_EQ(empty.kind, TapKind::Point) << "a tap on nothing still reaches the window";
-    EXPECT_EQ(frame.TapAt(0, 5).kind, TapKind::None) << "the frame is not the screen";
+    EXPECT_EQ(frame.TargetAt(38, 20), nullptr) << "a cell that shows nothing taps nothing";
+    EXPECT_EQ(frame.TargetAt(0, 5), nullptr) << "the frame is not the screen";
 }
 
 TEST(TtyRender, FocusedEditShowsItsTextSelectionAndCaret) {
@@ -217,11 +222,12 @@ TEST(TtyRender, DialogOnTopIsBoxedOverTheWindowBehindWithItsCloseBox) {
     const Frame frame = RenderScreen(view);
 
     const POINT corner = CellOfPixel({18, 100});
-    EXPECT_EQ(frame.canvas.At(corner.x, corner.y).ch, U'+');
+    EXPECT_EQ(frame.canvas.At(corner.x, corner.y).glyph, U"+");
     EXPECT_GE(Find(frame, corner.y, "New Business Card"), corner.x);
     const int close = Find(frame, corner.y, "[x]");
     ASSERT_GT(close, 0);
-    EXPECT_EQ(frame.TapAt(close + 1, corner.y).kind, TapKind::Close);
+    ASSERT_NE(frame.TargetAt(close + 1, corner.y), nullptr);
+    EXPECT_EQ(frame.TargetAt(close + 1, corner.y)->kind, TargetKind::Close);
 
     const int row = CellOfPixel({0, 130}).y;
     const std::string text = Row(frame, row);
@@ -236,11 +242,10 @@ TEST(TtyRender, ControlsOfWindowsBehindTakeNoTaps) {
     view.windows.push_back(Popup(u"Top", Box(60, 200, 120, 60)));
     WindowView behind = FullScreen(u"Behind");
     behind.controls.push_back(Control(1000, "Static", u"Name:", Box(8, 34, 203, 13)));
+    behind.controls.back().style = SS_NOTIFY;
     view.windows.push_back(behind);
     const Frame frame = RenderScreen(view);
-    const Tap& tap = frame.TapAt(3, CellOfPixel({0, 34}).y);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, PixelOfCell({3, 0}).x) << "a plain point, not the hidden control's middle";
+    EXPECT_EQ(frame.TargetAt(3, CellOfPixel({0, 34}).y), nullptr) << "the window behind takes no tap";
 }
 
 TEST(TtyRender, DisabledControlsAreDim) {
@@ -252,8 +257,8 @@ TEST(TtyRender, DisabledControlsAreDim) {
     window.controls.push_back(Control(6, "Static", u"On", Box(8, 60, 60, 13)));
     view.windows.push_back(window);
     const Frame frame = RenderScreen(view);
-    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 34}).y).style & kDim) != 0);
-    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 60}).y).style & kDim) == 0);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 34 + 6}).y).style & kDim) != 0);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 60 + 6}).y).style & kDim) == 0);
 }
 
 TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
@@ -273,9 +278,11 @@ TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
     ASSERT_GE(f3, 0) << Row(frame, row);
     EXPECT_LT(Find(frame, row, "F1"), Find(frame, row, "F2"));
     EXPECT_LT(Find(frame, row, "F2"), f3);
-    const Tap& tap = frame.TapAt(f3, row);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, (54 + 77) / 2) << "the button's own middle";
+    const TapTarget* tap = frame.TargetAt(f3, row);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->kind, TargetKind::ToolbarButton);
+    EXPECT_EQ(tap->id, 32781);
+    EXPECT_EQ((tap->rect.left + tap->rect.right) / 2, (54 + 77) / 2) << "the button's own middle";
 }
 
 TEST(TtyRender, RaisedInputPanelIsALineOverTheWindow) {
