@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/base/Utf.h"
+#include "platform/screen/tty/DisplayWidth.h"
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/window/WinConst.h"
 
@@ -11,7 +14,14 @@ using namespace vnr::screen::tty;
 
 std::string Utf8(const std::u32string& text) {
     std::u16string utf16;
-    for (char32_t c : text) utf16 += static_cast<char16_t>(c);
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            utf16 += static_cast<char16_t>(c);
+        }
+    }
     return vnr::Utf16ToUtf8(utf16);
 }
 
@@ -300,6 +310,190 @@ TEST(TtyRender, RaisedInputPanelIsALineOverTheWindow) {
         EXPECT_EQ(Row(frame, row).find('#'), std::string::npos) << "the panel covers the window";
     }
     EXPECT_TRUE(shown);
+}
+
+// The card window's thirteen lines where the window system puts them.
+struct CardLine {
+    int id;
+    std::u16string text;
+    RECT rect;
+};
+const std::vector<CardLine> kCardLines = {
+    {1000, u"Name:", Box(8, 34, 195, 13)},
+    {1001, u"Position:", Box(8, 50, 195, 13)},
+    {1002, u"Company:", Box(8, 67, 195, 13)},
+    {1003, u"Telephone:  x:", Box(8, 107, 195, 13)},
+    {1004, u"Fax:  x:", Box(8, 156, 195, 13)},
+    {1005, u"Pager:", Box(8, 172, 195, 13)},
+    {1007, u"Street Addr: \n\n\n\n\n", Box(8, 213, 195, 13)},
+    {1008, u"Email:", Box(8, 140, 195, 13)},
+    {1009, u"Web Site:", Box(8, 189, 195, 13)},
+    {1010, u"Slogans:", Box(8, 245, 195, 13)},
+    {1011, u"Department:", Box(8, 83, 195, 13)},
+    {1012, u"Mobile:", Box(8, 124, 195, 13)},
+    {1013, u"Certifications:", Box(8, 229, 195, 13)},
+};
+
+WindowView CardWindow() {
+    WindowView window = FullScreen(u"Velnora");
+    for (const CardLine& line : kCardLines) {
+        window.controls.push_back(Control(line.id, "Static", line.text, line.rect));
+        window.controls.back().style = SS_NOTIFY | SS_LEFTNOWORDWRAP;
+    }
+    return window;
+}
+
+TEST(TtyRender, EveryCellOfACardLinesTextTapsThatLine) {
+    ScreenView view;
+    view.windows.push_back(CardWindow());
+    const Frame frame = RenderScreen(view);
+    std::set<int> rows;
+    for (const CardLine& line : kCardLines) {
+        SCOPED_TRACE(line.id);
+        const std::string prefix = vnr::Utf16ToUtf8(line.text.substr(0, line.text.find(u' ')));
+        int row = -1;
+        for (int r = 0; r < kFrameRows && row < 0; ++r) {
+            if (Find(frame, r, prefix) == 2) row = r;
+        }
+        ASSERT_GE(row, 0) << prefix << " is not drawn";
+        EXPECT_TRUE(rows.insert(row).second) << "two lines on row " << row;
+        for (int col = 2; col < 2 + static_cast<int>(prefix.size()); ++col) {
+            const TapTarget* target = frame.TargetAt(col, row);
+            ASSERT_NE(target, nullptr) << "column " << col;
+            EXPECT_EQ(target->id, line.id) << "column " << col;
+        }
+    }
+}
+
+TEST(TtyRender, TheStylusCursorMarksTheCellsOfItsPlaceOnly) {
+    ScreenView view;
+    view.windows.push_back(CardWindow());
+    Frame frame = RenderScreen(view);
+    std::size_t email = frame.targets.size();
+    for (std::size_t i = 0; i < frame.targets.size(); ++i) {
+        if (frame.targets[i].id == 1008) email = i;
+    }
+    ASSERT_LT(email, frame.targets.size());
+    frame.MarkCursor(email);
+    int marked = 0;
+    for (int row = 0; row < kFrameRows; ++row) {
+        for (int col = 0; col < kFrameCols; ++col) {
+            if ((frame.canvas.At(col, row).style & kCursor) == 0) continue;
+            ++marked;
+            ASSERT_NE(frame.TargetAt(col, row), nullptr);
+            EXPECT_EQ(frame.TargetAt(col, row)->id, 1008) << col << "," << row;
+        }
+    }
+    EXPECT_GE(marked, 6) << "at least the cells of \"Email:\"";
+}
+
+TEST(TtyText, CharactersTakeTheCellsTheTerminalGivesThem) {
+    struct Case {
+        char32_t c;
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {U'a', 1},
+        {0xE9, 1} /* e acute */,
+        {0x301, 0} /* combining acute */,
+        {0x682A, 2} /* CJK */,
+        {0x1F600, 2} /* emoji */,
+        {0x200D, 0} /* zero-width joiner */,
+        {0xFF21, 2} /* full-width A */,
+        {0x0416, 1} /* Cyrillic */,
+        {0xAC00, 2} /* Hangul syllable */,
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CellWidth(c.c), c.width) << std::hex << static_cast<unsigned>(c.c);
+    }
+}
+
+TEST(TtyText, TextIsPutAndCutByDisplayWidth) {
+    struct Case {
+        std::u32string text;
+        int limit;
+        int written;
+        std::u32string row;  // the first eight cells
+    };
+    const std::vector<Case> cases = {
+        {U"Acme", 8, 4, U"Acme...."},
+        {U"\u682A\u5F0F\u4F1A\u793E Acme", 8, 8, U"\u682A\u5F0F\u4F1A\u793E"},
+        {U"\u682A\u5F0F\u4F1A\u793E", 5, 4, U"\u682A\u5F0F...."},  // the third does not fit whole
+        {U"Zoe\u0308 \u00C5ngstr\u00F6m", 8, 8, U"Zoe\u0308 \u00C5ngs"},
+        {U"e\u0301e\u0301e\u0301", 8, 3, U"e\u0301e\u0301e\u0301....."},
+        {U"\U0001F600!", 8, 3, U"\U0001F600!....."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        Canvas canvas(12, 1);
+        canvas.Fill(0, 0, 12, 1, U'.', kPlain);
+        EXPECT_EQ(canvas.Put(0, 0, c.text, kPlain, c.limit), c.written);
+        std::u32string first;
+        for (int col = 0, cells = 0; cells < 8; ++col, ++cells) first += canvas.At(col, 0).glyph;
+        EXPECT_EQ(Utf8(first), Utf8(c.row));
+    }
+}
+
+TEST(TtyText, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+    Canvas canvas(6, 1);
+    canvas.Put(0, 0, U"\u682A\u5F0F\u4F1A", kPlain);
+    canvas.Put(1, 0, U"x", kPlain);  // the second half of the first
+    canvas.Put(4, 0, U"y", kPlain);  // the first half of the third
+    EXPECT_EQ(Utf8(canvas.RowText(0)), " x\u5F0Fy ");
+}
+
+TEST(TtyRender, EditTextOfWideCharactersStaysInItsBox) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Company:");
+    // 13 characters, 21 cells of text for a box of 20 cells.
+    ControlView edit =
+        Control(1021, "Edit", u"\u682A\u5F0F\u4F1A\u793E\u682A\u5F0F\u4F1A\u793E Acme", Box(9, 59, 120, 23));
+    edit.selStart = edit.selEnd = 0;
+    window.controls.push_back(edit);
+    window.controls.push_back(Control(7, "Static", u"#", Box(129, 59, 12, 23)));
+    window.focus = edit.hwnd;
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    const int row = CellOfPixel({0, 59 + 11}).y;
+    const std::string text = Row(frame, row);
+    EXPECT_NE(text.find("\u682A\u5F0F\u4F1A\u793E\u682A\u5F0F\u4F1A\u793E Acm#"), std::string::npos)
+        << "cut at the box's 20 cells, and what lies right of it still shows: " << text;
+    ASSERT_TRUE(frame.caret);
+    EXPECT_EQ(frame.caret->x, 2);
+
+    // With the caret at the end it scrolls, counting cells.
+    view.windows[0].controls[0].selStart = view.windows[0].controls[0].selEnd = 13;
+    const Frame scrolled = RenderScreen(view);
+    ASSERT_TRUE(scrolled.caret);
+    EXPECT_EQ(scrolled.caret->x, 2 + 19) << Row(scrolled, row);
+    EXPECT_NE(Row(scrolled, row).find("Acme_"), std::string::npos) << Row(scrolled, row);
+}
+
+TEST(TtyRender, ALabelNeverRunsIntoTheBoxBesideIt) {
+    struct Case {
+        std::u16string label;
+        RECT labelRect;
+        std::string shown;
+    };
+    // Labels and boxes of the name editor, as the window system places them.
+    const std::vector<Case> cases = {
+        {u"Middle Name:", Box(8, 104, 66, 13), "Middle Name_"},
+        {u"First Name:", Box(8, 72, 57, 13), "First Name:_"},  // runs on into a free cell
+        {u"Title:", Box(8, 39, 26, 13), "Title:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vnr::Utf16ToUtf8(c.label));
+        ScreenView view;
+        WindowView window = FullScreen(u"Dialog");
+        window.controls.push_back(Control(1016, "Edit", u"", Box(75, c.labelRect.top - 5, 120, 23)));
+        window.controls.push_back(Control(-1, "Static", c.label, c.labelRect));
+        view.windows.push_back(window);
+        const Frame frame = RenderScreen(view);
+        const int row = CellOfPixel({0, c.labelRect.top + 6}).y;
+        EXPECT_EQ(Find(frame, row, c.shown), 2) << Row(frame, row);
+        const int boxCol = CellOfPixel({75 + 3, 0}).x;
+        EXPECT_EQ(frame.canvas.At(boxCol, row).glyph, U"_") << "the box's first cell";
+    }
 }
 
 }  // namespace
