@@ -67,15 +67,48 @@ HWND FirstControlOfKind(const Window& top, WindowKind kind) {
     return nullptr;
 }
 
+// The combo box of the top window whose list is open, or null.
+const Window* DroppedCombo(const Window& top) {
+    for (HWND child : top.children) {
+        const Window* c = Find(child);
+        if (c != nullptr && c->kind == WindowKind::ComboBox && c->combo.dropped) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+// A tap at a screen point, posted to a window in its client coordinates
+// (which lie outside it for a tap that an open list takes).
+void PostTapAt(const Window& w, POINT point) {
+    POINT origin = vnr::win::ClientOrigin(w);
+    PostTap(w.handle,
+            MAKELPARAM(static_cast<WORD>(point.x - origin.x), static_cast<WORD>(point.y - origin.y)));
+}
+
+POINT MiddleOf(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+enum class Modifier { None, Shift, Alt };
+
 struct KeyName {
     std::string_view name;
     UINT vk;
+    Modifier modifier = Modifier::None;
 };
-constexpr std::array<KeyName, 11> kKeys{{
+constexpr std::array<KeyName, 19> kKeys{{
     {"Tab", VK_TAB},
+    {"Shift-Tab", VK_TAB, Modifier::Shift},
+    {"Shift+Tab", VK_TAB, Modifier::Shift},
     {"Enter", VK_RETURN},
     {"Escape", VK_ESCAPE},
     {"Backspace", VK_BACK},
+    {"Space", VK_SPACE},
     {"Up", VK_UP},
     {"Down", VK_DOWN},
     {"Left", VK_LEFT},
@@ -83,7 +116,32 @@ constexpr std::array<KeyName, 11> kKeys{{
     {"Home", VK_HOME},
     {"End", VK_END},
     {"Delete", VK_DELETE},
+    {"F4", VK_F4},
+    {"Alt-Down", VK_DOWN, Modifier::Alt},
+    {"Alt+Down", VK_DOWN, Modifier::Alt},
+    {"Alt-Up", VK_UP, Modifier::Alt},
+    {"Alt+Up", VK_UP, Modifier::Alt},
 }};
+
+void PostKeyPress(HWND target, const KeyName& key) {
+    if (key.modifier == Modifier::Alt) {
+        // A key held with Alt comes as a system key, with the Alt bit set.
+        PostMessageW(target, WM_SYSKEYDOWN, key.vk, 1 | KF_ALTDOWN_BIT);
+        PostMessageW(target, WM_SYSKEYUP, key.vk, 1 | KF_ALTDOWN_BIT);
+        return;
+    }
+    if (key.modifier == Modifier::Shift) {
+        PostMessageW(target, WM_KEYDOWN, VK_SHIFT, 1);
+    }
+    PostMessageW(target, WM_KEYDOWN, key.vk, 1);
+    if (key.vk == VK_BACK || key.vk == VK_SPACE) {
+        PostMessageW(target, WM_CHAR, key.vk, 1);
+    }
+    PostMessageW(target, WM_KEYUP, key.vk, 1);
+    if (key.modifier == Modifier::Shift) {
+        PostMessageW(target, WM_KEYUP, VK_SHIFT, 1);
+    }
+}
 
 }  // namespace
 
@@ -108,7 +166,46 @@ std::string TapControl(int id) {
     if (std::string why = CheckTappable(*top, *control); !why.empty()) {
         return why;
     }
+    if (const Window* combo = DroppedCombo(*top); combo != nullptr && combo != control) {
+        PostTapAt(*combo, MiddleOf(vnr::win::ScreenRect(*control)));
+        return "";
+    }
     PostTap(control->handle, Middle(*control));
+    return "";
+}
+
+std::string TapSipButton() {
+    if (!vnr::shell::SipButton()) {
+        return "the screen shows no input-panel button";
+    }
+    vnr::shell::TapSipButton();
+    return "";
+}
+
+std::string TapListItem(int index) {
+    const Window* top = Find(TopWindow());
+    if (top == nullptr) {
+        return "no window is shown";
+    }
+    const Window* combo = DroppedCombo(*top);
+    if (combo == nullptr) {
+        return "no drop-down list is open";
+    }
+    int count = static_cast<int>(combo->combo.items.size());
+    if (index < 0 || index >= count) {
+        return "the list has no item " + std::to_string(index) + " (it has " + std::to_string(count) + ")";
+    }
+    if (!top->Enabled()) {
+        return "the top window is disabled";
+    }
+    int first = vnr::win::ComboTopShowing(*combo, index);
+    if (first != combo->combo.topIndex) {
+        PostMessageW(combo->handle, vnr::win::kMsgScrollList, static_cast<WPARAM>(first), 0);
+    }
+    vnr::win::ComboList list = vnr::win::ComboListOf(*combo);
+    LONG itemsRight = list.rect.right - 1 - (list.scrolls ? vnr::win::kListScrollBarWidth : 0);
+    LONG rowTop = list.rect.top + 1 + (index - first) * vnr::win::kListRowHeight;
+    PostTapAt(*combo, POINT{(list.rect.left + itemsRight) / 2, rowTop + vnr::win::kListRowHeight / 2});
     return "";
 }
 
@@ -128,6 +225,10 @@ std::string TapToolbar(int id) {
                 return "the top window is disabled";
             }
             const RECT& r = rects[i];
+            if (const Window* combo = DroppedCombo(*top)) {
+                PostTapAt(*combo, MiddleOf(r));
+                return "";
+            }
             PostTap(bar->handle, MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
                                             static_cast<WORD>((r.top + r.bottom) / 2)));
             return "";
@@ -141,9 +242,19 @@ std::string TapPoint(POINT point) {
     if (top == nullptr) {
         return "no window is shown";
     }
-    auto inside = [&point](const RECT& r) {
-        return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
-    };
+    auto inside = [&point](const RECT& r) { return Inside(r, point); };
+    if (std::optional<RECT> sip = vnr::shell::SipButton(); sip && inside(*sip)) {
+        vnr::shell::TapSipButton();
+        return "";
+    }
+    // An open list takes every tap: on an item it chooses, elsewhere it closes.
+    if (const Window* combo = DroppedCombo(*top)) {
+        if (!top->Enabled()) {
+            return "the top window is disabled";
+        }
+        PostTapAt(*combo, point);
+        return "";
+    }
     if (const Window* bar = Find(vnr::shell::MenuBarOf(top->handle))) {
         if (inside(bar->rect)) {
             PostTap(bar->handle, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
@@ -159,9 +270,7 @@ std::string TapPoint(POINT point) {
         if (std::string why = CheckTappable(*top, *c); !why.empty()) {
             return why;
         }
-        POINT origin = vnr::win::ClientOrigin(*c);
-        PostTap(c->handle,
-                MAKELPARAM(static_cast<WORD>(point.x - origin.x), static_cast<WORD>(point.y - origin.y)));
+        PostTapAt(*c, point);
         return "";
     }
     return "nothing to tap there";
@@ -193,15 +302,12 @@ std::string PressKey(std::string_view name) {
         if (target == nullptr) {
             return "no window is shown";
         }
-        PostMessageW(target, WM_KEYDOWN, key.vk, 1);
-        if (key.vk == VK_BACK) {
-            PostMessageW(target, WM_CHAR, VK_BACK, 1);
-        }
-        PostMessageW(target, WM_KEYUP, key.vk, 1);
+        PostKeyPress(target, key);
         return "";
     }
     return "unknown key " + std::string(name) +
-           " (Tab, Enter, Escape, Backspace, Up, Down, Left, Right, Home, End, Delete)";
+           " (Tab, Shift-Tab, Enter, Escape, Backspace, Space, Up, Down, Left, Right, Home, End, Delete, F4, "
+           "Alt-Down, Alt-Up)";
 }
 
 std::string ChooseItem(std::u16string_view text) {
@@ -219,7 +325,10 @@ std::string ChooseItem(std::u16string_view text) {
     const auto& items = combo->combo.items;
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i] == text) {
-            PostTap(combo->handle, Middle(*combo));
+            // A tap opens the list (unless it is open already), the choice closes it.
+            if (!combo->combo.dropped) {
+                PostTap(combo->handle, Middle(*combo));
+            }
             PostMessageW(combo->handle, vnr::win::kMsgChooseItem, i, 0);
             return "";
         }

@@ -14,17 +14,27 @@ namespace vnr::screen {
 // The frontmost visible dialog or message box, or null.
 HWND TopWindow();
 
-// A tap on the control with that id in the top window.
+// A tap on the control with that id in the top window. A combo box opens its
+// list, or closes it when it is open. While a list is open, a tap on any other
+// control only closes it, as a tap anywhere outside the list does.
 std::string TapControl(int id);
 // A tap on the menu bar button of the top window with that command id.
 std::string TapToolbar(int id);
-// A tap at a point of the screen (pixels): a control of the top window, or a
-// button of its menu bar.
+// A tap on the input-panel button of the menu bar (see ShellState.h).
+std::string TapSipButton();
+// A tap on item `index` (0-based, of the whole list) of the open drop-down
+// list of a combo box in the top window; the list is scrolled first so that
+// the item shows.
+std::string TapListItem(int index);
+// A tap at a point of the screen (pixels): the input-panel button, an open
+// drop-down list (a tap elsewhere closes it), a control of the top window,
+// or a button of its menu bar.
 std::string TapPoint(POINT point);
 // Characters typed into the control that has the focus.
 std::string TypeText(std::u16string_view text);
-// "Tab", "Enter", "Escape", "Backspace", "Up", "Down", and the caret keys
-// "Left", "Right", "Home", "End", "Delete".
+// "Tab", "Shift-Tab", "Enter", "Escape", "Backspace", "Space", "Up", "Down",
+// "F4", "Alt-Down", "Alt-Up" (also written "Shift+Tab", "Alt+Down", ...), and
+// the caret keys "Left", "Right", "Home", "End", "Delete".
 std::string PressKey(std::string_view name);
 // Chooses the item with that text in the top window's combo box.
 std::string ChooseItem(std::u16string_view text);

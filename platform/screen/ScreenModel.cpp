@@ -25,6 +25,15 @@ ControlView ViewOf(const Window& c) {
     if (c.kind == WindowKind::ComboBox) {
         v.items = c.combo.items;
         v.selected = c.combo.curSel;
+        v.dropped = c.combo.dropped;
+        if (v.dropped) {
+            vnr::win::ComboList list = vnr::win::ComboListOf(c);
+            v.listRect = list.rect;
+            v.listFirst = c.combo.topIndex;
+            v.listRows = list.rows;
+            v.listScrolls = list.scrolls;
+            v.listHot = c.combo.hot;
+        }
     }
     if (c.kind == WindowKind::Edit) {
         v.selStart = c.edit.selStart;
@@ -60,12 +69,34 @@ MenuBarView MenuBarOf(const Window& bar) {
     return v;
 }
 
+RECT ToScreen(const Window& w, const RECT& client) {
+    POINT origin = vnr::win::ClientOrigin(w);
+    return RECT{client.left + origin.x, client.top + origin.y, client.right + origin.x,
+                client.bottom + origin.y};
+}
+
 }  // namespace
+
+MessageIcon MessageIconOf(UINT messageBoxType) {
+    switch (messageBoxType & MB_ICONMASK) {
+        case MB_ICONHAND:
+            return MessageIcon::Error;
+        case MB_ICONEXCLAMATION:
+            return MessageIcon::Warning;
+        case MB_ICONQUESTION:
+            return MessageIcon::Question;
+        case MB_ICONASTERISK:
+            return MessageIcon::Information;
+        default:
+            return MessageIcon::None;
+    }
+}
 
 ScreenView Capture() {
     ScreenView screen;
     screen.sipUp = vnr::shell::IsSipUp();
     screen.sipRect = vnr::shell::SipRect();
+    screen.sipButton = vnr::shell::SipButton();
     bool menuBarGiven = false;
     for (HWND h : vnr::win::ZOrder()) {
         const Window* w = Find(h);
@@ -80,6 +111,12 @@ ScreenView Capture() {
             v.templateId = w->dialog.templateId;
         }
         v.messageBoxType = w->dialog.messageBoxType;
+        if (v.messageBox) {
+            v.icon = MessageIconOf(v.messageBoxType);
+            if (v.icon != MessageIcon::None) {
+                v.iconRect = ToScreen(*w, w->dialog.messageBoxIcon);
+            }
+        }
         v.caption = w->text;
         v.fullScreen = w->dialog.fullScreen;
         v.doneButton = w->dialog.doneButton || (w->exStyle & WS_EX_CAPTIONOKBTN) != 0;

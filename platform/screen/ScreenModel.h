@@ -1,6 +1,7 @@
 // What the screen shows, taken from the window system and the shell, for the
 // front ends: the visible dialogs and message boxes front first, their
-// controls in template order, the menu bar and the input panel.
+// controls in template order (a combo box with its open list), the menu
+// bar, the input panel and its button.
 #pragma once
 
 #include <optional>
@@ -25,7 +26,20 @@ struct ControlView {
     HICON icon = nullptr;
     int selStart = 0;  // edit boxes
     int selEnd = 0;
+    // A combo box's drop-down list while it is open: where it lies (screen
+    // pixels, over the dialog), the first item it shows, how many rows show,
+    // whether it scrolls, and the item the keys are on.
+    bool dropped = false;
+    RECT listRect{};
+    int listFirst = 0;
+    int listRows = 0;
+    bool listScrolls = false;
+    int listHot = -1;
 };
+
+// The symbol at the left of a message box, from the icon bits of its type.
+enum class MessageIcon { None, Error, Warning, Question, Information };
+MessageIcon MessageIconOf(UINT messageBoxType);
 
 struct ToolbarButtonView {
     int id = 0;  // 0: a separator
@@ -45,7 +59,9 @@ struct WindowView {
     HWND hwnd = nullptr;
     std::optional<int> templateId;  // none for a message box
     bool messageBox = false;
-    UINT messageBoxType = 0;
+    UINT messageBoxType = 0;  // as passed to MessageBoxW
+    MessageIcon icon = MessageIcon::None;
+    RECT iconRect{};  // screen pixels, left of the text; empty without an icon
     std::u16string caption;
     bool fullScreen = false;
     bool doneButton = false;
@@ -63,6 +79,8 @@ struct ScreenView {
     std::vector<WindowView> windows;  // front first
     bool sipUp = false;
     RECT sipRect{};
+    // The input-panel button on the menu bar; none while no bar shows.
+    std::optional<RECT> sipButton;
 };
 
 ScreenView Capture();

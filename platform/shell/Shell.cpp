@@ -41,6 +41,27 @@ HWND MenuBarOf(HWND hwnd) {
     return nullptr;
 }
 
+std::optional<RECT> SipButton() {
+    for (HWND h : vnr::win::ZOrder()) {
+        const Window* w = Find(h);
+        if (!IsDialog(w) || !w->Visible()) {
+            continue;
+        }
+        // The top window hides the bar when it reaches over it.
+        if (vnr::win::ScreenRect(*w).bottom > vnr::win::kWorkArea.bottom) {
+            return std::nullopt;
+        }
+        const LONG right = vnr::win::kScreenWidth - 2;
+        const LONG top = vnr::win::kWorkArea.bottom + (vnr::win::kMenuBarHeight - kSipButtonHeight) / 2;
+        return RECT{right - kSipButtonWidth, top, right, top + kSipButtonHeight};
+    }
+    return std::nullopt;
+}
+
+void TapSipButton() {
+    SipShowIM(g_sipUp ? SIPF_OFF : SIPF_ON);
+}
+
 }  // namespace vnr::shell
 
 BOOL SipShowIM(DWORD dwFlag) {

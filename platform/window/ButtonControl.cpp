@@ -1,5 +1,6 @@
 // The push button and the default push button: a tap takes the focus and
-// tells the parent (BN_CLICKED) when the stylus is lifted.
+// tells the parent (BN_CLICKED) when the stylus is lifted; Space clicks the
+// focused button.
 #include "platform/window/Controls.h"
 
 namespace vnr::win {
@@ -15,6 +16,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONUP:
             NotifyParent(hwnd, BN_CLICKED);
+            return 0;
+        case WM_KEYUP:
+            // Space on the focused button clicks it, as a tap does.
+            if (wParam == VK_SPACE) {
+                NotifyParent(hwnd, BN_CLICKED);
+            }
             return 0;
         case BM_CLICK:
             SendMessageW(hwnd, WM_LBUTTONDOWN, 0, 0);

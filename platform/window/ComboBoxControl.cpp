@@ -1,5 +1,12 @@
 // The drop-down-list combo box: a list the owner chooses from, never types
 // into; with CBS_SORT each string is sorted into place as it is added.
+//
+// A tap on the box, F4, Alt+Down or Space opens its list over the dialog; a
+// tap on an item chooses it and closes the list. The arrows select as they
+// move, open or not; Enter closes the list on the item it is on, Escape
+// closes it and goes back to the selection it had when it opened, a tap
+// elsewhere or the loss of the focus closes it as it is. While the list is
+// open the box takes every tap of its dialog, as a captured stylus does.
 #include <algorithm>
 
 #include "platform/window/Controls.h"
@@ -71,7 +78,210 @@ void UserSelect(HWND hwnd, int index) {
     NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
+int FieldHeight(const Window& w) {
+    return w.rect.bottom - w.rect.top;
+}
+
+void InvalidateList(HWND hwnd, const Window& w) {
+    Invalidate(hwnd, nullptr);
+    // The list lies over the dialog's other controls, which show again.
+    if (Window* parent = Find(w.parent)) {
+        RECT list = ComboListOf(w).rect;
+        POINT origin = ClientOrigin(*parent);
+        RECT part{list.left - origin.x, list.top - origin.y, list.right - origin.x, list.bottom - origin.y};
+        Invalidate(parent->handle, &part);
+    }
+}
+
+void ScrollTo(Window& w, int top) {
+    int rows = ComboListOf(w).rows;
+    w.combo.topIndex = std::clamp(top, 0, std::max(0, Count(w) - rows));
+}
+
+void OpenList(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || w->combo.dropped) {
+        return;
+    }
+    NotifyParent(hwnd, CBN_DROPDOWN);
+    w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    w->combo.dropped = true;
+    w->combo.hot = w->combo.curSel;
+    w->combo.selWhenOpened = w->combo.curSel;
+    w->combo.topIndex = 0;
+    ScrollTo(*w, ComboTopShowing(*w, std::max(w->combo.hot, 0)));
+    InvalidateList(hwnd, *w);
+}
+
+enum class Closing { Choose, Keep, Revert };
+
+// Closes the list: on the item it is on (a tap on an item, Enter), as it is
+// (a tap elsewhere, the focus gone), or back where it was when it opened
+// (Escape).
+void CloseList(HWND hwnd, Closing how) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || !w->combo.dropped) {
+        return;
+    }
+    InvalidateList(hwnd, *w);
+    w->combo.dropped = false;
+    int chosen = how == Closing::Choose ? w->combo.hot : how == Closing::Revert ? w->combo.selWhenOpened : -1;
+    if (chosen >= 0 && chosen < Count(*w)) {
+        UserSelect(hwnd, chosen);
+    }
+    NotifyParent(hwnd, how == Closing::Choose ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    NotifyParent(hwnd, CBN_CLOSEUP);
+}
+
+// The arrows in an open list select as they move, as they do in the box.
+void MoveHot(HWND hwnd, Window& w, int to) {
+    if (Count(w) == 0) {
+        return;
+    }
+    w.combo.hot = std::clamp(to, 0, Count(w) - 1);
+    ScrollTo(w, ComboTopShowing(w, w.combo.hot));
+    Invalidate(hwnd, nullptr);
+    UserSelect(hwnd, w.combo.hot);
+}
+
+POINT ScreenPointOf(const Window& w, LPARAM lParam) {
+    POINT origin = ClientOrigin(w);
+    auto x = static_cast<short>(LOWORD(static_cast<WPARAM>(lParam)));
+    auto y = static_cast<short>(HIWORD(static_cast<WPARAM>(lParam)));
+    return POINT{origin.x + x, origin.y + y};
+}
+
+bool InField(const Window& w, POINT p) {
+    RECT r = ScreenRect(w);
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+void ButtonDown(HWND hwnd, LPARAM lParam) {
+    SetFocus(hwnd);
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    POINT p = ScreenPointOf(*w, lParam);
+    if (!w->combo.dropped) {
+        if (InField(*w, p)) {
+            OpenList(hwnd);
+        }
+        return;
+    }
+    if (ComboListHit(*w, p) == kListOutside) {
+        CloseList(hwnd, Closing::Keep);
+    }
+}
+
+void ButtonUp(HWND hwnd, LPARAM lParam) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || !w->combo.dropped) {
+        return;
+    }
+    int hit = ComboListHit(*w, ScreenPointOf(*w, lParam));
+    int rows = ComboListOf(*w).rows;
+    if (hit >= 0) {
+        w->combo.hot = hit;
+        CloseList(hwnd, Closing::Choose);
+    } else if (hit == kListScrollUp || hit == kListScrollDown) {
+        int page = std::max(1, rows - 1);
+        ScrollTo(*w, w->combo.topIndex + (hit == kListScrollUp ? -page : page));
+        Invalidate(hwnd, nullptr);
+    }
+}
+
+LRESULT KeyDown(HWND hwnd, Window& w, WPARAM key) {
+    if (w.combo.dropped) {
+        switch (key) {
+            case VK_UP:
+                MoveHot(hwnd, w, w.combo.hot < 0 ? 0 : w.combo.hot - 1);
+                break;
+            case VK_DOWN:
+                MoveHot(hwnd, w, w.combo.hot + 1);
+                break;
+            case VK_HOME:
+                MoveHot(hwnd, w, 0);
+                break;
+            case VK_END:
+                MoveHot(hwnd, w, Count(w) - 1);
+                break;
+            case VK_RETURN:
+            case VK_F4:
+                CloseList(hwnd, Closing::Choose);
+                break;
+            case VK_ESCAPE:
+                CloseList(hwnd, Closing::Revert);
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+    if (key == VK_F4 || key == VK_SPACE) {
+        OpenList(hwnd);
+        return 0;
+    }
+    int next = w.combo.curSel;
+    if (key == VK_DOWN) {
+        next = std::min(next + 1, Count(w) - 1);
+    } else if (key == VK_UP) {
+        next = next < 0 ? 0 : std::max(next - 1, 0);
+    }
+    if (next >= 0 && next < Count(w)) {
+        UserSelect(hwnd, next);
+    }
+    return 0;
+}
+
 }  // namespace
+
+ComboList ComboListOf(const Window& combo) {
+    ComboList list;
+    RECT field = ScreenRect(combo);
+    int count = Count(combo);
+    int templateRows = (combo.combo.droppedHeight - FieldHeight(combo) - 2) / kListRowHeight;
+    int below = (kWorkArea.bottom - field.bottom - 2) / kListRowHeight;
+    int above = (field.top - kWorkArea.top - 2) / kListRowHeight;
+    int room = std::max(below, above);
+    int wanted = std::clamp(count, 1, std::max(1, templateRows));
+    list.rows = std::max(1, std::min(wanted, room));
+    list.scrolls = count > list.rows;
+    int height = list.rows * kListRowHeight + 2;
+    bool upwards = below < list.rows && above > below;
+    LONG top = upwards ? field.top - height : field.bottom;
+    list.rect = RECT{field.left, top, field.right, top + height};
+    return list;
+}
+
+int ComboListHit(const Window& combo, POINT p) {
+    ComboList list = ComboListOf(combo);
+    const RECT& r = list.rect;
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) {
+        return kListOutside;
+    }
+    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    if (list.scrolls && p.x >= inner.right - kListScrollBarWidth) {
+        return p.y < (inner.top + inner.bottom) / 2 ? kListScrollUp : kListScrollDown;
+    }
+    int row = std::clamp(static_cast<int>(p.y - inner.top) / kListRowHeight, 0, list.rows - 1);
+    int index = combo.combo.topIndex + row;
+    return index < Count(combo) ? index : kListNoItem;
+}
+
+int ComboTopShowing(const Window& combo, int index) {
+    int rows = ComboListOf(combo).rows;
+    int top = combo.combo.topIndex;
+    if (index < top) {
+        top = index;
+    } else if (index >= top + rows) {
+        top = index - rows + 1;
+    }
+    return std::clamp(top, 0, std::max(0, Count(combo) - rows));
+}
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
@@ -111,9 +321,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case CB_SETCURSEL:
             if (!ValidIndex(*w, wParam)) {
                 Select(hwnd, *w, -1);
+                w->combo.hot = -1;
                 return CB_ERR;
             }
             Select(hwnd, *w, static_cast<int>(wParam));
+            w->combo.hot = w->combo.curSel;
             return w->combo.curSel;
         case CB_GETLBTEXTLEN:
             return ValidIndex(*w, wParam) ? static_cast<LRESULT>(w->combo.items[wParam].size()) : CB_ERR;
@@ -130,34 +342,68 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case CB_FINDSTRINGEXACT:
             return FindExact(*w, wParam, reinterpret_cast<LPCWSTR>(lParam));
         case kMsgChooseItem:
-            if (ValidIndex(*w, wParam)) {
+            if (!ValidIndex(*w, wParam)) {
+                return 0;
+            }
+            if (w->combo.dropped) {
+                w->combo.hot = static_cast<int>(wParam);
+                CloseList(hwnd, Closing::Choose);
+            } else {
                 UserSelect(hwnd, static_cast<int>(wParam));
             }
             return 0;
-        case WM_KEYDOWN: {
-            int next = w->combo.curSel;
-            if (wParam == VK_DOWN) {
-                next = std::min(next + 1, Count(*w) - 1);
-            } else if (wParam == VK_UP) {
-                next = next < 0 ? 0 : std::max(next - 1, 0);
+        case WM_KEYDOWN:
+            return KeyDown(hwnd, *w, wParam);
+        case WM_SYSKEYDOWN:
+            // Alt+Down or Alt+Up opens the list, or closes it on its item.
+            if (wParam == VK_DOWN || wParam == VK_UP) {
+                if (w->combo.dropped) {
+                    CloseList(hwnd, Closing::Choose);
+                } else {
+                    OpenList(hwnd);
+                }
+                return 0;
             }
-            if (next >= 0 && next < Count(*w)) {
-                UserSelect(hwnd, next);
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        case CB_SHOWDROPDOWN:
+            if (wParam != 0) {
+                OpenList(hwnd);
+            } else {
+                CloseList(hwnd, Closing::Keep);
             }
-            return 0;
-        }
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return w->combo.dropped ? TRUE : FALSE;
+        case CB_GETTOPINDEX:
+            return w->combo.topIndex;
+        case CB_SETTOPINDEX:
+        case kMsgScrollList:
+            if (!ValidIndex(*w, wParam)) {
+                return CB_ERR;
+            }
+            ScrollTo(*w, static_cast<int>(wParam));
+            Invalidate(hwnd, nullptr);
+            return CB_OKAY;
         case WM_LBUTTONDOWN:
-            SetFocus(hwnd);
+            ButtonDown(hwnd, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+            ButtonUp(hwnd, lParam);
             return 0;
         case WM_SETFOCUS:
             NotifyParent(hwnd, CBN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
+            CloseList(hwnd, Closing::Keep);
             NotifyParent(hwnd, CBN_KILLFOCUS);
             return 0;
         case WM_SETTEXT:
             return CB_ERR;
         case WM_GETDLGCODE:
+            // While the list is open, Enter and Escape are the list's, not the dialog's.
+            if (w->combo.dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+                return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+            }
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         default:
             return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -331,7 +331,8 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* lpMsg) {
         switch (lpMsg->wParam) {
             case VK_TAB:
                 if ((code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0) {
-                    vnr::win::MoveFocus(GetNextDlgTabItem(hDlg, inDialog ? focus : nullptr, FALSE));
+                    BOOL backwards = GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE;
+                    vnr::win::MoveFocus(GetNextDlgTabItem(hDlg, inDialog ? focus : nullptr, backwards));
                     return TRUE;
                 }
                 break;

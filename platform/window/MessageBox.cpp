@@ -1,5 +1,7 @@
 // The message box: a modal dialog of its own, owned by the caller's window,
-// with its text as a static and one push button per answer.
+// with its text as a static and one push button per answer. A box with an
+// icon type leaves room at the left of its text for the symbol, which the
+// front ends draw.
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +19,7 @@ constexpr int kBoxWidth = 224;
 constexpr int kButtonWidth = 75;  // 50 x 14 dialog units
 constexpr int kButtonHeight = 23;
 constexpr int kLineHeight = vnr::win::kBaseUnitY;
+constexpr int kIconSize = 32;  // the symbol of MB_ICONERROR and the others, left of the text
 
 struct Answer {
     int id;
@@ -105,9 +108,14 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     std::vector<Answer> answers = AnswersOf(uType);
     HWND owner = vnr::win::RootOf(hWnd);
 
-    int textWidth = kBoxWidth - 2 * kMargin;
+    bool hasIcon = (uType & MB_ICONMASK) != 0;
+    int textLeft = hasIcon ? kMargin + kIconSize + kMargin : kMargin;
+    int textWidth = kBoxWidth - textLeft - kMargin;
     int textHeight = LineCount(text, textWidth / vnr::win::kBaseUnitX) * kLineHeight;
-    int buttonsTop = kMargin + textHeight + kMargin;
+    int bodyHeight = hasIcon ? std::max(textHeight, kIconSize) : textHeight;
+    // A short text stands level with the middle of the icon.
+    int textTop = kMargin + (bodyHeight - textHeight) / 2;
+    int buttonsTop = kMargin + bodyHeight + kMargin;
     int clientHeight = buttonsTop + kButtonHeight + kMargin;
     int height = clientHeight + vnr::win::kCaptionHeight;
     const RECT& work = vnr::win::kWorkArea;
@@ -124,8 +132,11 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     w->kind = vnr::win::WindowKind::MessageBox;
     w->proc = &MessageBoxProc;
     w->dialog.messageBoxType = uType;
-    CreateWindowExW(0, u"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
-                    kMargin, kBoxWidth - 2 * kMargin, textHeight, box, IDC_STATIC, nullptr, nullptr);
+    if (hasIcon) {
+        w->dialog.messageBoxIcon = RECT{kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize};
+    }
+    CreateWindowExW(0, u"Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                    textTop, textWidth, textHeight, box, IDC_STATIC, nullptr, nullptr);
     int count = static_cast<int>(answers.size());
     int gap = kMargin;
     int left = (kBoxWidth - count * kButtonWidth - (count - 1) * gap) / 2;

@@ -4,6 +4,7 @@
 // descriptors.
 #include <poll.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -29,6 +30,8 @@ struct Queue {
     std::vector<FdSource> sources;
     int nextSourceId = 1;
     vnr::platform::IdleHandler idle;
+    // Which keys are down, as of the last key message taken from the queue.
+    std::array<bool, 256> keysDown{};
 };
 
 Queue& Q() {
@@ -116,6 +119,16 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// The keyboard's state moves on as its messages are taken, not as they are
+// posted, so a handler sees the keys as they were when its key went down.
+void NoteKey(Queue& q, const MSG& msg) {
+    bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    if ((down || up) && msg.wParam < q.keysDown.size()) {
+        q.keysDown[msg.wParam] = down;
+    }
+}
+
 // The next message that is ready, without waiting.
 std::optional<MSG> Ready(bool remove) {
     Queue& q = Q();
@@ -127,6 +140,7 @@ std::optional<MSG> Ready(bool remove) {
         MSG msg = q.posted.front();
         if (remove) {
             q.posted.pop_front();
+            NoteKey(q, msg);
         }
         return msg;
     }
@@ -173,6 +187,14 @@ BOOL GetMessageW(MSG* lpMsg, HWND, UINT, UINT) {
             PostQuitMessage(1);
         }
     }
+}
+
+short GetKeyState(int nVirtKey) {
+    const Queue& q = Q();
+    if (nVirtKey < 0 || static_cast<size_t>(nVirtKey) >= q.keysDown.size()) {
+        return 0;
+    }
+    return q.keysDown[static_cast<size_t>(nVirtKey)] ? static_cast<short>(0x8000) : 0;
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {

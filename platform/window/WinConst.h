@@ -130,6 +130,7 @@
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
 #define WM_NCHITTEST 0x0084
 #define WM_NEXTDLGCTL 0x0028
 #define WM_CTLCOLORSTATIC 0x0138
@@ -148,6 +149,7 @@
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
+#define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_END 0x23
@@ -157,6 +159,9 @@
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
+#define VK_F4 0x73
+// Bit 29 of a key message's lParam: Alt was held.
+#define KF_ALTDOWN_BIT (1L << 29)
 
 // WM_GETDLGCODE results
 #define DLGC_WANTARROWS 0x0001
@@ -239,7 +244,10 @@
 #define CB_SELECTSTRING 0x014D
 #define CB_SETCURSEL 0x014E
 #define CB_SHOWDROPDOWN 0x014F
+#define CB_GETDROPPEDSTATE 0x0157
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_GETTOPINDEX 0x015B
+#define CB_SETTOPINDEX 0x015C
 #define CB_OKAY 0
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
@@ -247,7 +255,9 @@
 #define CBN_SETFOCUS 3
 #define CBN_KILLFOCUS 4
 #define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
 
 // Message box types and results
 #define MB_OK 0x00000000L

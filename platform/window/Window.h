@@ -52,6 +52,9 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 // Never waits: a posted message, WM_QUIT, or WM_PAINT for a window that needs
 // painting; FALSE when there is none. Filters are not supported.
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+// The high bit is set while the key is down, as of the key message last taken
+// from the queue.
+short GetKeyState(int nVirtKey);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Class names: u"Static", u"Edit", u"Button", u"ComboBox" (controls) and

@@ -45,7 +45,13 @@ struct EditData {
 struct ComboData {
     std::vector<std::u16string> items;
     int curSel = -1;
-    int droppedHeight = 0;
+    int droppedHeight = 0;  // the box with its open list, as the template gives it
+    // The drop-down list: open or not, the first item it shows, the item it
+    // is on, and the selection it had when it opened (Escape goes back to it).
+    bool dropped = false;
+    int topIndex = 0;
+    int hot = -1;
+    int selWhenOpened = -1;
 };
 
 struct DialogData {
@@ -55,6 +61,7 @@ struct DialogData {
     HWND savedFocus = nullptr;
     int defId = IDOK;
     UINT messageBoxType = 0;
+    RECT messageBoxIcon{};  // client coordinates; empty without an icon
     // Set by the shell.
     bool fullScreen = false;
     bool doneButton = false;

@@ -50,7 +50,7 @@ TEST(HeadlessRun, TheFirstDumpShowsTheMainWindowFullScreenWithItsMenuBar) {
         "menubar": {"buttons": [{"id": 40001, "rect": [0, 296, 23, 22]}, {"id": 0, "rect": [23, 296, 6, 22]},
                                 {"id": 40002, "rect": [29, 296, 23, 22]}],
                     "button_size": [23, 22], "image_size": [16, 15]}}],
-      "sip": "down"})");
+      "sip": "down", "sipbutton": [214, 296, 24, 22]})");
     EXPECT_EQ(run.dumps[0], expected);
 }
 
@@ -233,7 +233,7 @@ TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
         {"no message box", "answer yes\n", 1, "no message box", 0},
         {"no button of that answer", "toolbar ID_PROBE_ASK\nanswer ok\n", 2, "no ok button", 0},
         {"no focus to type into", "type words\n", 1, "no control has the focus", 0},
-        {"no such key", "key Space\n", 1, "unknown key Space", 0},
+        {"no such key", "key Hyper\n", 1, "unknown key Hyper", 0},
         {"no such item", "tap IDC_GREETING\nchoose omega\n", 2, "no such item", 0},
         {"no such toolbar button", "toolbar 1\n", 1, "no button 1", 0},
         {"a bad wait", "wait soon\n", 1, "milliseconds", 0},

@@ -201,8 +201,10 @@ TEST_F(DialogTest, ArrowsInAComboBoxChangeItsSelection) {
     EXPECT_EQ(GetFocus(), list);
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(TextOf(list), u"a");
-    EXPECT_THAT(Commands(), ElementsAre(Pair(IDC_LIST, CBN_SETFOCUS), Pair(IDC_LIST, CBN_SELCHANGE),
-                                        Pair(IDC_LIST, CBN_SELCHANGE), Pair(IDC_LIST, CBN_SELCHANGE)));
+    EXPECT_THAT(Commands(), ElementsAre(Pair(IDC_LIST, CBN_SETFOCUS), Pair(IDC_LIST, CBN_DROPDOWN),
+                                        Pair(IDC_LIST, CBN_SELCHANGE), Pair(IDC_LIST, CBN_SELCHANGE),
+                                        Pair(IDC_LIST, CBN_SELCHANGE)))
+        << "the tap opens the list, in which the arrows select as they move";
 }
 
 }  // namespace

@@ -233,3 +233,55 @@ TEST_F(DialogTest, AMessageBoxIsAsTallAsItsWrappedText) {
 
 }  // namespace
 }  // namespace vnr::test
+
+namespace vnr::test {
+namespace {
+
+struct IconCase {
+    const char* what;
+    UINT type;
+    bool icon;
+};
+
+TEST_F(DialogTest, AMessageBoxWithAnIconTypeKeepsItsLeftForTheIcon) {
+    const IconCase cases[] = {
+        {"no icon", MB_YESNO, false},
+        {"MB_ICONERROR", MB_YESNO | MB_ICONERROR, true},
+        {"MB_ICONWARNING", MB_OK | MB_ICONWARNING, true},
+        {"MB_ICONQUESTION", MB_YESNO | MB_ICONQUESTION, true},
+        {"MB_ICONINFORMATION", MB_OK | MB_ICONINFORMATION, true},
+    };
+    for (const IconCase& c : cases) {
+        ResetScreen();
+        RECT text{};
+        RECT box{};
+        RECT icon{};
+        UINT type = 0;
+        IdleSteps steps({[&] {
+            HWND front = FrontWindow();
+            GetWindowRect(GetWindow(front, GW_CHILD), &text);
+            GetWindowRect(front, &box);
+            icon = win::Find(front)->dialog.messageBoxIcon;
+            type = win::Find(front)->dialog.messageBoxType;
+            PostKey(GetFocus(), VK_RETURN);
+        }});
+        MessageBoxW(nullptr, u"Are you sure you wish to delete this card?", u"Wait", c.type);
+        EXPECT_EQ(type, c.type) << c.what;
+        if (!c.icon) {
+            EXPECT_EQ(text.left - box.left, 8) << c.what;
+            EXPECT_EQ(icon.right - icon.left, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(icon, (RECT{8, 8, 40, 40})) << c.what;
+        EXPECT_EQ(text.left - box.left, 48) << c.what << ": the text starts right of the icon";
+        EXPECT_EQ(box.right - text.right, 8) << c.what;
+        // 28 characters a line beside the icon: the question takes two lines,
+        // which stand level with the icon's middle.
+        EXPECT_EQ(text.bottom - text.top, 2 * 13) << c.what;
+        int textMiddle = (text.top + text.bottom) / 2 - (box.top + 16);
+        EXPECT_EQ(textMiddle, (icon.top + icon.bottom) / 2) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vnr::test

@@ -29,7 +29,12 @@ std::string Control(const ControlView& c) {
         for (size_t i = 0; i < c.items.size(); ++i) {
             out += (i == 0 ? "" : ", ") + JsonString(c.items[i]);
         }
-        out += "]";
+        out += "], \"dropped\": " + Bool(c.dropped);
+        if (c.dropped) {
+            out += ", \"list\": {\"rect\": " + Rect(c.listRect) +
+                   ", \"first\": " + std::to_string(c.listFirst) +
+                   ", \"rows\": " + std::to_string(c.listRows) + "}";
+        }
     }
     return out + "}";
 }
@@ -49,8 +54,11 @@ std::string Window(const WindowView& w) {
         "{\"template\": " + (w.templateId ? std::to_string(*w.templateId) : std::string("null")) +
         ", \"caption\": " + JsonString(w.caption) + ", \"fullscreen\": " + Bool(w.fullScreen) +
         ", \"done\": " + Bool(w.doneButton) + ", \"active\": " + Bool(w.active) +
-        ", \"focus\": " + (w.focusId ? std::to_string(*w.focusId) : std::string("null")) +
-        ", \"controls\": [";
+        ", \"focus\": " + (w.focusId ? std::to_string(*w.focusId) : std::string("null"));
+    if (w.messageBox) {
+        out += ", \"type\": " + std::to_string(w.messageBoxType);
+    }
+    out += ", \"controls\": [";
     for (size_t i = 0; i < w.controls.size(); ++i) {
         out += (i == 0 ? "" : ", ") + Control(w.controls[i]);
     }
@@ -108,7 +116,8 @@ std::string DumpJson(const ScreenView& screen) {
     for (size_t i = 0; i < screen.windows.size(); ++i) {
         out += (i == 0 ? "" : ", ") + Window(screen.windows[i]);
     }
-    return out + "], \"sip\": \"" + (screen.sipUp ? "up" : "down") + "\"}";
+    return out + "], \"sip\": \"" + (screen.sipUp ? "up" : "down") +
+           "\", \"sipbutton\": " + (screen.sipButton ? Rect(*screen.sipButton) : std::string("null")) + "}";
 }
 
 }  // namespace vnr::screen::headless

@@ -6,10 +6,13 @@
 //     "rect": [x, y, w, h], "enabled": true}, ...],
 //     "menubar": {"buttons": [{"id": 32774, "rect": [...]}, ...],
 //     "button_size": [23, 21], "image_size": [16, 15]}}, ...],
-//    "sip": "down"}
+//    "sip": "down", "sipbutton": [x, y, w, h]}
 //
-// Windows front first; combo boxes add "items"; only the frontmost
-// full-screen window has "menubar".
+// Windows front first; combo boxes add "items" and "dropped", and while
+// their list is open "list": {"rect": [x, y, w, h], "first": N, "rows": N};
+// message boxes add "type", the type passed to MessageBoxW; only the
+// frontmost full-screen window has "menubar"; "sipbutton" is null while the
+// screen shows no input-panel button.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,10 @@ private:
     std::string Dump(const Command& c);
     std::string Wait(const Command& c);
     std::string Screenshot(const Command& c);
+    std::string Sip(const Command& c);
+    std::string TapItem(const Command& c);
 
-    static const std::array<VerbEntry, 11> kVerbs;
+    static const std::array<VerbEntry, 13> kVerbs;
 
     FrontEndArgs m_args;
     int m_fd = -1;
@@ -72,8 +75,10 @@ private:
     int m_cancelTries = 0;
 };
 
-const std::array<HeadlessFrontEnd::VerbEntry, 11> HeadlessFrontEnd::kVerbs{{
+const std::array<HeadlessFrontEnd::VerbEntry, 13> HeadlessFrontEnd::kVerbs{{
     {"tap", &HeadlessFrontEnd::Tap},
+    {"tapitem", &HeadlessFrontEnd::TapItem},
+    {"sip", &HeadlessFrontEnd::Sip},
     {"toolbar", &HeadlessFrontEnd::Toolbar},
     {"type", &HeadlessFrontEnd::Type},
     {"key", &HeadlessFrontEnd::Key},
@@ -237,6 +242,23 @@ std::string HeadlessFrontEnd::Tap(const Command& c) {
     }
     std::optional<int> id = ParseId(c.argument);
     return id ? TapControl(*id) : "unknown id " + c.argument;
+}
+
+std::string HeadlessFrontEnd::TapItem(const Command& c) {
+    if (std::string why = NeedArgument(c, "an item number"); !why.empty()) {
+        return why;
+    }
+    int index = -1;
+    auto [end, ec] = std::from_chars(c.argument.data(), c.argument.data() + c.argument.size(), index);
+    if (ec != std::errc() || end != c.argument.data() + c.argument.size()) {
+        return "tapitem needs an item number from 0, not " + c.argument;
+    }
+    return TapListItem(index);
+}
+
+std::string HeadlessFrontEnd::Sip(const Command& c) {
+    std::string why = NoArgument(c);
+    return why.empty() ? TapSipButton() : why;
 }
 
 std::string HeadlessFrontEnd::Toolbar(const Command& c) {

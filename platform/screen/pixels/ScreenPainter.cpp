@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/screen/pixels/PixelFont.h"
+#include "platform/window/Controls.h"
 #include "platform/window/Icons.h"
 #include "platform/window/PrefixText.h"
 #include "platform/window/Resources.h"
@@ -154,13 +155,79 @@ private:
             m_canvas.Frame(w.rect, kBlack);
         }
         if (w.messageBox) {
-            PaintMessageBoxIcon(w, client);
+            PaintMessageBoxIcon(w);
         }
         for (const ControlView& c : w.controls) {
             if (c.visible) {
                 PaintControl(c, Intersect(c.rect, client), front && c.hwnd == w.focus && c.hwnd != nullptr);
             }
         }
+        // An open list lies over the other controls.
+        for (const ControlView& c : w.controls) {
+            if (c.visible && c.dropped) {
+                PaintDropDownList(c);
+            }
+        }
+    }
+
+    void Arrow(int cx, int cy, bool up, Colour colour, const RECT& clip) {
+        for (int row = 0; row < 3; ++row) {
+            const int y = up ? cy + 1 - row : cy - 1 + row;
+            for (int dx = -2 + row; dx <= 2 - row; ++dx) {
+                m_canvas.Set(cx + dx, y, colour, clip);
+            }
+        }
+    }
+
+    void PaintDropDownList(const ControlView& c) {
+        const RECT& list = c.listRect;
+        m_canvas.Fill(list, kWhite);
+        m_canvas.Frame(list, kBlack);
+        const RECT inner = Deflate(list, 1, 1);
+        RECT items = inner;
+        if (c.listScrolls) {
+            items.right -= win::kListScrollBarWidth;
+            PaintListScrollBar(c, RECT{items.right, inner.top, inner.right, inner.bottom});
+        }
+        const Colour colour = c.enabled ? kBlack : kGreyText;
+        for (int row = 0; row < c.listRows; ++row) {
+            const int index = c.listFirst + row;
+            if (index < 0 || index >= static_cast<int>(c.items.size())) {
+                break;
+            }
+            const RECT line{items.left, items.top + row * win::kListRowHeight, items.right,
+                            items.top + (row + 1) * win::kListRowHeight};
+            const bool hot = index == c.listHot;
+            if (hot) {
+                m_canvas.Fill(line, kHighlight);
+            }
+            m_canvas.Text(line.left + 2, line.top, c.items[static_cast<std::size_t>(index)],
+                          hot ? kWhite : colour, line);
+        }
+    }
+
+    // The list's scroll bar: an arrow at each end and a thumb where the rows
+    // shown lie in the whole list.
+    void PaintListScrollBar(const ControlView& c, const RECT& bar) {
+        m_canvas.Fill(bar, kFace);
+        const int arrow = std::min(win::kListScrollBarWidth, Height(bar) / 3);
+        const RECT up{bar.left, bar.top, bar.right, bar.top + arrow};
+        const RECT down{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+        m_canvas.Bevel(up, false);
+        m_canvas.Bevel(down, false);
+        Arrow(up.left + Width(up) / 2, up.top + Height(up) / 2, true, kBlack, up);
+        Arrow(down.left + Width(down) / 2, down.top + Height(down) / 2, false, kBlack, down);
+        const int track = Height(bar) - 2 * arrow;
+        const int count = std::max<int>(1, static_cast<int>(c.items.size()));
+        if (track <= 4) {
+            return;
+        }
+        const int thumbHeight = std::max(4, track * c.listRows / count);
+        const int thumbTop =
+            up.bottom + (track - thumbHeight) * c.listFirst / std::max(1, count - c.listRows);
+        const RECT thumb{bar.left, thumbTop, bar.right, thumbTop + thumbHeight};
+        m_canvas.Fill(thumb, kFace);
+        m_canvas.Bevel(thumb, false);
     }
 
     void PaintCaption(const WindowView& w, const RECT& bar) {
@@ -190,33 +257,89 @@ private:
                       textArea);
     }
 
-    // The symbol of the box's type, left of its text when the text leaves room.
-    void PaintMessageBoxIcon(const WindowView& w, const RECT& client) {
-        const UINT icon = w.messageBoxType & MB_ICONMASK;
-        const auto text = std::find_if(w.controls.begin(), w.controls.end(),
-                                       [](const ControlView& c) { return c.className == "Static"; });
-        if (icon == 0 || text == w.controls.end() || text->rect.left - client.left < 24) {
-            return;
+    // A character of the font drawn `scale` times its size, its cell's
+    // top-left corner at x, y.
+    void BigGlyph(int x, int y, char16_t c, int scale, Colour colour, const RECT& clip) {
+        const Glyph& glyph = GlyphFor(c);
+        for (int row = 0; row < kGlyphRows; ++row) {
+            for (int column = 0; column < glyph.width; ++column) {
+                if (((glyph.rows[static_cast<std::size_t>(row)] >> (4 - glyph.left - column)) & 1) == 0) {
+                    continue;
+                }
+                m_canvas.Fill(Intersect(RECT{x + column * scale, y + row * scale, x + (column + 1) * scale,
+                                             y + (row + 1) * scale},
+                                        clip),
+                              colour);
+            }
         }
-        const Colour fill = icon == MB_ICONHAND          ? 0xFFFF0000
-                            : icon == MB_ICONEXCLAMATION ? 0xFFFFFF00
-                                                         : 0xFF0000FF;
-        const char16_t mark = icon == MB_ICONHAND          ? u'X'
-                              : icon == MB_ICONQUESTION    ? u'?'
-                              : icon == MB_ICONEXCLAMATION ? u'!'
-                                                           : u'i';
-        const int cx = client.left + 12, cy = text->rect.top + 8, radius = 8;
-        const RECT clip = client;
-        for (int y = -radius; y <= radius; ++y) {
-            for (int x = -radius; x <= radius; ++x) {
-                const int d = x * x + y * y;
-                if (d <= radius * radius) {
-                    m_canvas.Set(cx + x, cy + y, d > (radius - 1) * (radius - 1) ? kBlack : fill, clip);
+    }
+
+    void Disc(const RECT& r, Colour fill) {
+        const int radius = Width(r) / 2;
+        const int cx = r.left + radius, cy = r.top + radius;
+        for (int y = -radius; y < radius; ++y) {
+            for (int x = -radius; x < radius; ++x) {
+                // Distances from the pixel's middle, doubled to stay in integers.
+                const int dx = 2 * x + 1, dy = 2 * y + 1, d = dx * dx + dy * dy;
+                const int outer = 4 * radius * radius, inner = 4 * (radius - 1) * (radius - 1);
+                if (d <= outer) {
+                    m_canvas.Set(cx + x, cy + y, d > inner ? kBlack : fill, r);
                 }
             }
         }
-        const Colour markColour = icon == MB_ICONEXCLAMATION ? kBlack : kWhite;
-        m_canvas.Text(cx - 2, cy - kBaseline + 3, std::u16string_view(&mark, 1), markColour, clip);
+    }
+
+    void Triangle(const RECT& r, Colour fill) {
+        const int height = Height(r) - 2;
+        const int middle = r.left + Width(r) / 2;
+        for (int row = 0; row < height; ++row) {
+            const int half = row * Width(r) / (2 * height);
+            const int y = r.top + 1 + row;
+            for (int x = middle - half - 1; x <= middle + half; ++x) {
+                const bool edge = x <= middle - half || x >= middle + half - 1 || row == height - 1;
+                m_canvas.Set(x, y, edge ? kBlack : fill, r);
+            }
+        }
+    }
+
+    // The symbol of a message box's type, left of its text: a red disc with a
+    // white cross for an error, a yellow triangle with "!" for a warning, a
+    // blue disc with a white "?" or "i" for a question or information.
+    void PaintMessageBoxIcon(const WindowView& w) {
+        const RECT& r = w.iconRect;
+        if (w.icon == screen::MessageIcon::None || Width(r) < 16) {
+            return;
+        }
+        const int scale = Width(r) / 12;
+        switch (w.icon) {
+            case screen::MessageIcon::Error: {
+                Disc(r, kErrorRed);
+                const int inset = Width(r) / 4;
+                for (int i = inset; i < Width(r) - inset; ++i) {
+                    for (int t = -1; t <= 1; ++t) {
+                        m_canvas.Set(r.left + i + t, r.top + i, kWhite, r);
+                        m_canvas.Set(r.right - 1 - i + t, r.top + i, kWhite, r);
+                    }
+                }
+                break;
+            }
+            case screen::MessageIcon::Warning:
+                Triangle(r, kWarningYellow);
+                BigGlyph(r.left + Width(r) / 2 - scale / 2, r.top + Height(r) / 4 - 2 * scale + 2, u'!',
+                         scale, kBlack, r);
+                break;
+            case screen::MessageIcon::Question:
+            case screen::MessageIcon::Information: {
+                Disc(r, kInformationBlue);
+                const char16_t mark = w.icon == screen::MessageIcon::Question ? u'?' : u'i';
+                const int width = GlyphFor(mark).width * scale;
+                BigGlyph(r.left + (Width(r) - width) / 2,
+                         r.top + Height(r) / 2 - (kGlyphTop + 4) * scale / 2 - 2, mark, scale, kWhite, r);
+                break;
+            }
+            case screen::MessageIcon::None:
+                break;
+        }
     }
 
     void PaintControl(const ControlView& c, const RECT& clip, bool focused) {
@@ -419,6 +542,9 @@ private:
                 break;
             }
         }
+        if (m_view.sipButton) {
+            PaintSipButton(*m_view.sipButton, m_view.sipUp);
+        }
         if (!menu) {
             return;
         }
@@ -441,6 +567,24 @@ private:
             const RECT source{button.image * w, 0, button.image * w + w, h};
             m_canvas.Blit(*images, source, r.left + (Width(r) - w) / 2, r.top + (Height(r) - h) / 2, r);
         }
+    }
+
+    // The input-panel button: a keyboard, drawn pressed in while the panel is
+    // up and raised while it is down.
+    void PaintSipButton(const RECT& r, bool up) {
+        m_canvas.Fill(r, up ? kHighlight : kFace);
+        m_canvas.Bevel(r, up);
+        const Colour ink = up ? kWhite : kBlack;
+        const RECT keyboard{r.left + (Width(r) - 16) / 2, r.top + (Height(r) - 10) / 2,
+                            r.left + (Width(r) - 16) / 2 + 16, r.top + (Height(r) - 10) / 2 + 10};
+        m_canvas.Frame(keyboard, ink);
+        for (int row = 0; row < 2; ++row) {
+            for (int key = 0; key < 6; ++key) {
+                m_canvas.Set(keyboard.left + 2 + key * 2 + (row == 1 ? 1 : 0), keyboard.top + 2 + row * 2,
+                             ink, r);
+            }
+        }
+        m_canvas.Fill(RECT{keyboard.left + 4, keyboard.top + 7, keyboard.right - 4, keyboard.top + 8}, ink);
     }
 
     void PaintInputPanel(const RECT& panel) {

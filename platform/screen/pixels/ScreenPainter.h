@@ -20,7 +20,10 @@ inline constexpr Colour kBlack = 0xFF000000;
 inline constexpr Colour kFace = 0xFFC0C0C0;       // buttons, the menu bar, the input panel
 inline constexpr Colour kGreyText = 0xFF808080;   // disabled text
 inline constexpr Colour kTitleBar = 0xFF0A246A;   // navigation bar and captions
-inline constexpr Colour kHighlight = 0xFF0A246A;  // selected text
+inline constexpr Colour kHighlight = 0xFF0A246A;  // selected text, the item of an open list
+inline constexpr Colour kErrorRed = 0xFFE00000;   // the message boxes' symbols
+inline constexpr Colour kWarningYellow = 0xFFFFE000;
+inline constexpr Colour kInformationBlue = 0xFF1050D0;
 
 Canvas PaintScreen(const screen::ScreenView& view);
 
