@@ -68,12 +68,26 @@ void PostTap(HWND hwnd, POINT client) {
     PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
+bool HasOpenList(const Window& top) {
+    for (HWND child : top.children) {
+        const Window* c = Find(child);
+        if (c != nullptr && c->kind == vnr::win::WindowKind::ComboBox && c->combo.dropped) return true;
+    }
+    return false;
+}
+
+POINT Middle(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 // A tap on the control itself, at the middle of the part of it that shows, so
-// that a control overlapping it in the template cannot take the tap.
+// that a control overlapping it in the template cannot take the tap. While a
+// list is open the tap goes where a stylus tap goes, which closes the list.
 std::string TapControlAt(const TapTarget& target) {
     const Window* top = Find(TopWindow());
     const Window* control = Find(target.hwnd);
     if (top == nullptr) return "no window is shown";
+    if (HasOpenList(*top)) return TapPoint(Middle(target.rect));
     if (control == nullptr || !vnr::win::IsDescendant(top->handle, target.hwnd))
         return "that control is no longer on the top window";
     if (!top->Enabled()) return "the top window is disabled";
@@ -106,6 +120,35 @@ std::string FirstLine(std::u16string_view text) {
     return Utf16ToUtf8(out);
 }
 
+// The rows that show of an open list, and its scroll arrows; the list lies
+// over the dialog, so it is no smaller for the window's edge.
+void AddListPlaces(const ControlView& combo, std::vector<TapTarget>* targets) {
+    const RECT inner{combo.listRect.left + 1, combo.listRect.top + 1, combo.listRect.right - 1,
+                     combo.listRect.bottom - 1};
+    const LONG itemsRight = combo.listScrolls ? inner.right - vnr::win::kListScrollBarWidth : inner.right;
+    for (int row = 0; row < combo.listRows; ++row) {
+        const int index = combo.listFirst + row;
+        if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
+        const LONG top = inner.top + row * vnr::win::kListRowHeight;
+        TapTarget item =
+            Place(TargetKind::ListItem, RECT{inner.left, top, itemsRight, top + vnr::win::kListRowHeight});
+        item.hwnd = combo.hwnd;
+        item.id = index;
+        item.text = combo.items[static_cast<std::size_t>(index)];
+        targets->push_back(std::move(item));
+    }
+    if (!combo.listScrolls) return;
+    const LONG half = (inner.top + inner.bottom) / 2;
+    for (const int way : {-1, +1}) {
+        TapTarget arrow =
+            Place(TargetKind::ListScroll, way < 0 ? RECT{itemsRight, inner.top, inner.right, half}
+                                                  : RECT{itemsRight, half, inner.right, inner.bottom});
+        arrow.hwnd = combo.hwnd;
+        arrow.id = way;
+        targets->push_back(std::move(arrow));
+    }
+}
+
 }  // namespace
 
 bool TapTarget::SamePlace(const TapTarget& other) const {
@@ -117,8 +160,12 @@ bool TapTarget::SamePlace(const TapTarget& other) const {
             return id == other.id;
         case TargetKind::PanelKey:
             return text == other.text;
+        case TargetKind::ListItem:
+        case TargetKind::ListScroll:
+            return id == other.id && hwnd == other.hwnd;
         case TargetKind::Done:
         case TargetKind::Close:
+        case TargetKind::SipButton:
             return true;
     }
     return false;
@@ -162,10 +209,20 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view) {
         targets.push_back(Place(TargetKind::Close, CloseRect(top)));
     }
     const RECT area = ShownArea(view, top);
+    // An open list lies over the controls below it: a tap there is the list's.
+    auto underList = [&top](const RECT& r) {
+        const POINT middle = Middle(r);
+        for (const ControlView& c : top.controls) {
+            if (c.dropped && middle.x >= c.listRect.left && middle.x < c.listRect.right &&
+                middle.y >= c.listRect.top && middle.y < c.listRect.bottom)
+                return true;
+        }
+        return false;
+    };
     for (const ControlView& control : top.controls) {
         if (!TakesTaps(control)) continue;
         const RECT shown = Intersect(control.rect, area);
-        if (Empty(shown)) continue;
+        if (Empty(shown) || underList(shown)) continue;
         TapTarget target = Place(TargetKind::Control, shown);
         target.hwnd = control.hwnd;
         target.id = control.id;
@@ -173,6 +230,10 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view) {
         target.text = control.text;
         targets.push_back(std::move(target));
     }
+    for (const ControlView& control : top.controls) {
+        if (control.dropped) AddListPlaces(control, &targets);
+    }
+    if (view.sipButton) targets.push_back(Place(TargetKind::SipButton, *view.sipButton));
     if (top.menuBar) {
         int place = 0;
         for (const ToolbarButtonView& button : top.menuBar->buttons) {
@@ -208,6 +269,12 @@ std::string TapOn(const TapTarget& target) {
             return TapToolbar(target.id);
         case TargetKind::PanelKey:
             return PressPanelKey(target.text);
+        case TargetKind::SipButton:
+            return TapSipButton();
+        case TargetKind::ListItem:
+            return TapListItem(target.id);
+        case TargetKind::ListScroll:
+            return TapPoint(Middle(target.rect));
     }
     return "nothing to tap there";
 }
@@ -225,6 +292,12 @@ std::string DescribeTarget(const TapTarget& target) {
             return "close box";
         case TargetKind::ToolbarButton:
             return "toolbar " + ToolbarButtonName(target.id, target.place);
+        case TargetKind::SipButton:
+            return "input-panel button";
+        case TargetKind::ListItem:
+            return "item " + FirstLine(target.text);
+        case TargetKind::ListScroll:
+            return target.id < 0 ? "list: scroll up" : "list: scroll down";
         case TargetKind::PanelKey:
             if (target.text == u"\b") return "key Backspace";
             if (target.text == u"\r") return "key Enter";

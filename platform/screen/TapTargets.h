@@ -4,6 +4,9 @@
 // the input panel. A front end draws and hit-tests through the same list, and
 // the stylus cursor moves over it.
 //
+// While a combo box's list is open, its items and scroll arrows are places
+// too, and a tap anywhere else closes it.
+//
 //   TapTarget          one place: what it is, where it shows, what it taps
 //   TapTargetsOf       the places of a captured screen, top to bottom
 //   TapOn              taps one place, as the stylus would
@@ -24,15 +27,19 @@ enum class TargetKind {
     Close,          // the close box on the top window's caption
     ToolbarButton,  // a menu bar button, by its command id
     PanelKey,       // a key of the input panel, by what it types
+    SipButton,      // the input-panel button at the right end of the menu bar
+    ListItem,       // an item of an open drop-down list, by its index
+    ListScroll,     // a scroll arrow of an open list: id -1 up, +1 down
 };
 
 struct TapTarget {
     TargetKind kind = TargetKind::Control;
     RECT rect{};            // screen pixels: the part of it that shows
     HWND hwnd = nullptr;    // Control: the control
-    int id = 0;             // Control: its id; ToolbarButton: the command
+    int id = 0;             // Control: its id; ToolbarButton: the command;
+                            // ListItem: the item's index in the whole list
     std::string className;  // Control: "Static", "Edit", "Button", "ComboBox"
-    std::u16string text;    // Control: its text; PanelKey: what the key types
+    std::u16string text;    // Control, ListItem: its text; PanelKey: what the key types
     int place = 0;          // ToolbarButton: 1 for the first button from the left
 
     // Two targets are the same place when they tap the same thing.
@@ -60,7 +67,7 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view);
 std::string TapOn(const TapTarget& target);
 
 // "Company: Acme", "box Acme", "button OK", "Done", "close box", "toolbar
-// Beam", "key q", in UTF-8.
+// Beam", "key q", "input-panel button", "item Work", in UTF-8.
 std::string DescribeTarget(const TapTarget& target);
 
 // The name a person knows a menu bar button by: the command's string in the

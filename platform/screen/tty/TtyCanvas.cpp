@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen/tty/DisplayWidth.h"
+#include "platform/window/Controls.h"
 #include "platform/window/WinConst.h"
 
 namespace vnr::screen::tty {
@@ -77,7 +78,10 @@ private:
     int FreeCellsRightOf(const CellRect& cells, int row) const;
     void EditControl(const ControlView& control, const CellRect& cells, std::uint8_t style, bool focused);
     void MenuBar(const MenuBarView& bar);
+    void SipButton(const RECT& button, bool sipUp);
     void InputPanel(const RECT& panel);
+    void OpenList(const ControlView& combo);
+    void MessageIconOf(const WindowView& window);
 
     Canvas& C() { return m_frame.canvas; }
 
@@ -100,10 +104,26 @@ int Painter::IndexOf(TargetKind kind, HWND hwnd, int id, std::u16string_view tex
     for (std::size_t i = 0; i < m_frame.targets.size(); ++i) {
         const TapTarget& t = m_frame.targets[i];
         if (t.kind != kind) continue;
-        const bool same = kind == TargetKind::Control         ? t.hwnd == hwnd
-                          : kind == TargetKind::ToolbarButton ? t.id == id
-                          : kind == TargetKind::PanelKey      ? t.text == text
-                                                              : true;
+        bool same = true;
+        switch (kind) {
+            case TargetKind::Control:
+                same = t.hwnd == hwnd;
+                break;
+            case TargetKind::ToolbarButton:
+                same = t.id == id;
+                break;
+            case TargetKind::PanelKey:
+                same = t.text == text;
+                break;
+            case TargetKind::ListItem:
+            case TargetKind::ListScroll:
+                same = t.hwnd == hwnd && t.id == id;
+                break;
+            case TargetKind::Done:
+            case TargetKind::Close:
+            case TargetKind::SipButton:
+                break;
+        }
         if (same) return static_cast<int>(i);
     }
     return -1;
@@ -121,8 +141,81 @@ void Painter::Paint(const ScreenView& view) {
             break;
         }
     }
+    if (view.sipButton) SipButton(*view.sipButton, view.sipUp);
     if (view.sipUp) InputPanel(view.sipRect);
+    // An open list lies over everything of its window.
+    if (!view.windows.empty()) {
+        for (const ControlView& control : view.windows.front().controls) {
+            if (control.visible && control.dropped) OpenList(control);
+        }
+    }
     NavigationBar(view);
+}
+
+void Painter::SipButton(const RECT& button, bool sipUp) {
+    const CellRect cells = CellsOwned(button);
+    const int row =
+        std::max(CellOfPixel({0, kScreenHeight - kNavBarHeight + kCellHeight - 1}).y, LineRow(button));
+    // It shows which way a tap moves the panel.
+    C().Put(cells.col, row, FitToWidth(sipUp ? U"Kbv" : U"Kb^", cells.cols), kReverse | kBold, cells.cols);
+    CellRect claimed = cells;
+    claimed.row = std::min(cells.row, row);
+    claimed.rows = std::max(cells.rows, kScreenRows + 1 - claimed.row);
+    Claim(claimed, IndexOf(TargetKind::SipButton));
+}
+
+void Painter::OpenList(const ControlView& combo) {
+    const CellRect list = CellsOwned(combo.listRect);
+    if (list.Empty()) return;
+    C().Fill(list.col, list.row, list.cols, list.rows, U' ', kReverse);
+    Claim(list, -1);
+    const int arrowCols = combo.listScrolls ? 1 : 0;
+    for (int row = 0; row < combo.listRows; ++row) {
+        const int index = combo.listFirst + row;
+        if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
+        const LONG top = combo.listRect.top + 1 + row * vnr::win::kListRowHeight;
+        const int line =
+            CellsOwned(RECT{combo.listRect.left, top, combo.listRect.right, top + vnr::win::kListRowHeight})
+                .row;
+        const CellRect cells{list.col, line, list.cols - arrowCols, 1};
+        const bool hot = index == combo.listHot;
+        C().Put(cells.col, line,
+                FitToWidth(ToUtf32(combo.items[static_cast<std::size_t>(index)]), cells.cols),
+                hot ? kBold : kReverse, cells.cols);
+        Claim(cells, IndexOf(TargetKind::ListItem, combo.hwnd, index));
+    }
+    if (!combo.listScrolls) return;
+    const int col = list.col + list.cols - 1;
+    const int half = list.rows / 2;
+    for (int r = 0; r < list.rows; ++r) {
+        const bool up = r < half;
+        const std::u32string arrow = r == 0 ? U"^" : r == list.rows - 1 ? U"v" : U"|";
+        C().Put(col, list.row + r, arrow, kBold);
+        Claim({col, list.row + r, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, up ? -1 : +1));
+    }
+}
+
+void Painter::MessageIconOf(const WindowView& window) {
+    const CellRect cells = CellsOwned(window.iconRect);
+    if (cells.Empty()) return;
+    std::u32string glyph;
+    switch (window.icon) {
+        case MessageIcon::Error:
+            glyph = U"(X)";
+            break;
+        case MessageIcon::Warning:
+            glyph = U"/!\\";
+            break;
+        case MessageIcon::Question:
+            glyph = U"(?)";
+            break;
+        case MessageIcon::Information:
+            glyph = U"(i)";
+            break;
+        case MessageIcon::None:
+            return;
+    }
+    C().Put(cells.col, LineRow(window.iconRect), glyph, kBold, std::max(cells.cols, 3));
 }
 
 void Painter::NavigationBar(const ScreenView& view) {
@@ -173,6 +266,7 @@ void Painter::Window(const WindowView& window, bool top) {
         }
     }
     for (const ControlView& control : window.controls) Control(window, control, top);
+    if (window.messageBox) MessageIconOf(window);
 }
 
 int Painter::FreeCellsRightOf(const CellRect& cells, int row) const {

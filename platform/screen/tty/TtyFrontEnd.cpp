@@ -66,6 +66,13 @@ constexpr std::array<Ways, 4> kCtrlArrows = {{
     {Direction::Right, "kRIT5"},
 }};
 
+// The key code ncurses gives the key that a terminfo capability names, or 0.
+int KeyOf(const char* capability) {
+    const char* sequence = tigetstr(capability);
+    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
+    return std::max(0, key_defined(sequence));
+}
+
 attr_t AttributesOf(std::uint8_t style, bool colours) {
     attr_t attributes = A_NORMAL;
     if ((style & kReverse) != 0) attributes |= A_REVERSE;
@@ -119,9 +126,6 @@ private:
     void OnInput(const Input& input);
     bool OnFunctionKey(wint_t key);
     void OnMouse(POINT cell);
-    // Up and Down in the focused combo box choose the item before or after
-    // the selected one; false when no combo box has the focus.
-    bool StepCombo(int step);
     void Report(const std::string& outcome) { m_status = outcome; }
     bool FitsScreen() const { return COLS >= kFrameCols && LINES >= kFrameRows + 1; }
     void Shut();
@@ -137,8 +141,11 @@ private:
     Frame m_frame;
     StylusCursor m_cursor;
     std::array<int, kCtrlArrows.size()> m_ctrlArrowKeys{};
+    int m_altDownKey = 0;
+    int m_altUpKey = 0;
     bool m_messageBoxOnTop = false;
-    std::optional<ControlView> m_focusedCombo;
+    // Space types a blank into an edit box and presses any other control.
+    bool m_focusOnEdit = false;
     std::string m_status;
     // Input waits until the screen has settled, one key at a time, so that
     // keys typed ahead land where they would have after the previous one.
@@ -179,11 +186,10 @@ void TtyFrontEnd::Begin() {
         start_color();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
-    for (std::size_t i = 0; i < kCtrlArrows.size(); ++i) {
-        const char* sequence = tigetstr(kCtrlArrows[i].capability);
-        if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1))
-            m_ctrlArrowKeys[i] = key_defined(sequence);
-    }
+    for (std::size_t i = 0; i < kCtrlArrows.size(); ++i)
+        m_ctrlArrowKeys[i] = KeyOf(kCtrlArrows[i].capability);
+    m_altDownKey = KeyOf("kDN3");
+    m_altUpKey = KeyOf("kUP3");
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -226,11 +232,11 @@ platform::IdleOutcome TtyFrontEnd::Step() {
 void TtyFrontEnd::Draw() {
     const ScreenView view = Capture();
     m_messageBoxOnTop = !view.windows.empty() && view.windows.front().messageBox;
-    m_focusedCombo.reset();
+    m_focusOnEdit = false;
     if (!view.windows.empty()) {
         const WindowView& top = view.windows.front();
         for (const ControlView& control : top.controls) {
-            if (control.hwnd == top.focus && control.className == "ComboBox") m_focusedCombo = control;
+            if (control.hwnd == top.focus && control.className == "Edit") m_focusOnEdit = true;
         }
     }
     m_frame = RenderScreen(view);
@@ -299,6 +305,8 @@ void TtyFrontEnd::DrawLegend(const ScreenView& view) {
         "mouse        tap where clicked",
         "Tab/S-Tab    next/previous control",
         "arrows Home End Del  edit, choose",
+        "Alt+Down     open a list",
+        "Kb^ / Kbv    raise / lower the keyboard",
         last ? "Enter        default: ENDS Velnora" : "Enter        default button",
         last ? "Esc          cancel: ENDS Velnora" : "Esc          cancel",
         last ? "F10          Done: ENDS Velnora" : "F10          Done",
@@ -403,6 +411,7 @@ void TtyFrontEnd::OnInput(const Input& input) {
     // A message box has nothing to type into: Y and N answer it.
     if (m_messageBoxOnTop && (key == L'y' || key == L'Y')) return Report(AnswerMessageBox("yes"));
     if (m_messageBoxOnTop && (key == L'n' || key == L'N')) return Report(AnswerMessageBox("no"));
+    if (key == L' ' && !m_focusOnEdit) return Report(PressKey("Space"));
     std::u16string text;
     if (key >= 0x10000) {
         text += static_cast<char16_t>(0xD800 + ((key - 0x10000) >> 10));
@@ -419,6 +428,14 @@ bool TtyFrontEnd::OnFunctionKey(wint_t key) {
             if (!m_cursor.Move(kCtrlArrows[i].direction)) Report("the stylus can go no further that way");
             return true;
         }
+    }
+    if (m_altDownKey > 0 && key == static_cast<wint_t>(m_altDownKey)) {
+        Report(PressKey("Alt-Down"));
+        return true;
+    }
+    if (m_altUpKey > 0 && key == static_cast<wint_t>(m_altUpKey)) {
+        Report(PressKey("Alt-Up"));
+        return true;
     }
     if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(9))) {
         const std::size_t button = key - KEY_F(1);
@@ -445,10 +462,13 @@ bool TtyFrontEnd::OnFunctionKey(wint_t key) {
             Report(PressKey("Backspace"));
             return true;
         case KEY_UP:
-            Report(StepCombo(-1) ? "" : PressKey("Up"));
+            Report(PressKey("Up"));
             return true;
         case KEY_DOWN:
-            Report(StepCombo(+1) ? "" : PressKey("Down"));
+            Report(PressKey("Down"));
+            return true;
+        case KEY_BTAB:
+            Report(PressKey("Shift-Tab"));
             return true;
         case KEY_LEFT:
             Report(PressKey("Left"));
@@ -468,15 +488,6 @@ bool TtyFrontEnd::OnFunctionKey(wint_t key) {
         default:
             return false;
     }
-}
-
-bool TtyFrontEnd::StepCombo(int step) {
-    if (!m_focusedCombo || m_focusedCombo->items.empty()) return false;
-    const int count = static_cast<int>(m_focusedCombo->items.size());
-    const int next = std::clamp(m_focusedCombo->selected + step, 0, count - 1);
-    if (next != m_focusedCombo->selected)
-        Report(ChooseItem(m_focusedCombo->items[static_cast<std::size_t>(next)]));
-    return true;
 }
 
 void TtyFrontEnd::OnMouse(POINT cell) {
