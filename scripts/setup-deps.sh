@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-i686
-  libncurses-dev libpng-dev nlohmann-json3-dev
+  libncurses-dev libpng-dev nlohmann-json3-dev libicu-dev
   libfreetype-dev fonts-unifont fonts-dejavu-core
   python3 python3-vobject
   tmux xvfb

@@ -148,11 +148,11 @@ protected:
 
 TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     ASSERT_TRUE(terminal.WaitFor("[x]")) << "the dialog's close box";
     terminal.Keys({"Tab"});
     terminal.Text("Work");
-    ASSERT_TRUE(terminal.WaitFor("Card Name: Work___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:Work___"));
     terminal.Keys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     ASSERT_TRUE(terminal.WaitFor("F5"));
@@ -178,14 +178,14 @@ TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
 
 TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Tab"});
     terminal.Text("Work");
     terminal.Keys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     // F1 is the first button: a new card, whose dialog asks for a name.
     terminal.Keys({"F1"});
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Escape"});
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
@@ -193,7 +193,7 @@ TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {
 
 TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Tab"});
     terminal.Text("Work");
     terminal.Keys({"Enter"});
@@ -207,7 +207,7 @@ TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     ASSERT_TRUE(terminal.WaitFor("[Yes]"));
     terminal.Text("y");
     // The only card is gone: the program asks for a new one.
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
