@@ -3,6 +3,7 @@
 // pixels are read back with xwd.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -77,6 +78,24 @@ protected:
         return std::make_unique<Process>(args, m_server->Environment(), Folder(device + "-run"));
     }
 
+    // Saves what the window shows as a PNG for a person to look at; its name.
+    std::string Shot(unsigned long window) {
+        static int count = 0;
+        const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
+        std::string error;
+        std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
+        if (!shown) return error;
+        vnr::pixels::Canvas canvas(shown->width, shown->height, 0);
+        for (int y = 0; y < shown->height; ++y)
+            for (int x = 0; x < shown->width; ++x)
+                canvas.Set(x, y, 0xFF000000u | shown->rgb[static_cast<std::size_t>(y * shown->width + x)],
+                           RECT{0, 0, shown->width, shown->height});
+        const std::string file =
+            "/tmp/vnr-window-shot-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".png";
+        vnr::pixels::WritePng(canvas, file, &error);
+        return " (the window: " + file + ")";
+    }
+
     std::filesystem::path m_temp;
     std::unique_ptr<XServer> m_server;
 };
@@ -117,7 +136,8 @@ TEST_F(WindowScreen, AClickTypingAndOkMakeTheCardAndDoneSavesALineThenClosingEnd
     std::unique_ptr<Process> vnr = Start("device", {});
     const unsigned long window = m_server->WindowOf(vnr->Pid());
     ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
-    ASSERT_TRUE(m_server->WaitForName(window, newCard.at("caption"))) << m_server->NameOf(window);
+    ASSERT_TRUE(m_server->WaitForName(window, newCard.at("caption")))
+        << m_server->NameOf(window) << Shot(window);
     const auto geometry = m_server->GeometryOf(window);
     EXPECT_EQ(geometry.width, 240 * scale);
     EXPECT_EQ(geometry.height, 320 * scale);
@@ -127,7 +147,8 @@ TEST_F(WindowScreen, AClickTypingAndOkMakeTheCardAndDoneSavesALineThenClosingEnd
     m_server->Type(window, "Home");
     const Rect ok = ControlRect(newCard, kOk);
     m_server->Click(window, ok.MiddleX() * scale, ok.MiddleY() * scale);
-    ASSERT_TRUE(m_server->WaitForName(window, card.at("caption"))) << m_server->NameOf(window);
+    ASSERT_TRUE(m_server->WaitForName(window, card.at("caption")))
+        << m_server->NameOf(window) << Shot(window);
 
     const Rect company = ControlRect(card, kCompany);
     m_server->Click(window, company.MiddleX() * scale, company.MiddleY() * scale);

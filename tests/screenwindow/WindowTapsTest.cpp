@@ -1,9 +1,10 @@
-// What a press of the mouse taps: the buttons a tap finds are where the pixel
-// front end paints them, and every other pixel taps what lies under it.
+// What a press of the mouse taps: the places it finds are where the pixel
+// front end paints them, and where places overlap the last listed wins.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/ScreenPainter.h"
 #include "platform/screen/window/WindowTaps.h"
 
@@ -11,9 +12,18 @@ namespace {
 
 using namespace vnr::pixels;
 using vnr::screen::ScreenView;
+using vnr::screen::TapTarget;
+using vnr::screen::TapTargetsOf;
+using vnr::screen::TargetKind;
 using vnr::screen::WindowView;
-using vnr::screen::window::TapKind;
-using vnr::screen::window::TargetAt;
+using vnr::screen::window::PlaceAt;
+
+// The kind of place a press at that pixel finds, if any.
+std::optional<TargetKind> KindAt(const ScreenView& view, POINT pixel) {
+    const std::vector<TapTarget> targets = TapTargetsOf(view);
+    const auto index = PlaceAt(targets, pixel);
+    return index ? std::optional<TargetKind>(targets[*index].kind) : std::nullopt;
+}
 
 constexpr RECT kFullScreen{0, kNavBarHeight, kScreenWidth, kScreenHeight - kMenuBarHeight};
 constexpr RECT kPanel{0, kScreenHeight - kMenuBarHeight - 80, kScreenWidth, kScreenHeight - kMenuBarHeight};
@@ -53,19 +63,13 @@ RECT Around(const Canvas& canvas, const RECT& area, Drawn drawn) {
     return box;
 }
 
-// Every pixel of `area` finds `kind` exactly inside `expected`, else taps the point.
-void ExpectTargets(const ScreenView& view, const RECT& area, const RECT& expected, TapKind kind) {
-    ASSERT_LT(expected.left, expected.right) << "nothing of the button is painted";
+// Every pixel of `area` finds a place of `kind` exactly inside `expected`.
+void ExpectPlaces(const ScreenView& view, const RECT& area, const RECT& expected, TargetKind kind) {
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
             const bool inside =
                 x >= expected.left && x < expected.right && y >= expected.top && y < expected.bottom;
-            const auto target = TargetAt(view, POINT{x, y});
-            ASSERT_EQ(target.kind, inside ? kind : TapKind::Point) << "pixel " << x << ", " << y;
-            if (target.kind == TapKind::Point) {
-                ASSERT_EQ(target.point.x, x);
-                ASSERT_EQ(target.point.y, y);
-            }
+            ASSERT_EQ(KindAt(view, POINT{x, y}) == kind, inside) << "pixel " << x << ", " << y;
         }
     }
 }
@@ -77,12 +81,13 @@ TEST(WindowTaps, DoneOnTheNavigationBarIsWhereItIsPainted) {
     // Right of the title, everything that is not the bar's colour is the button.
     const RECT button = Around(canvas, RECT{kScreenWidth / 2, 0, kScreenWidth, kNavBarHeight},
                                [](Colour c) { return c != kTitleBar; });
-    ExpectTargets(view, bar, button, TapKind::Done);
+    ASSERT_LT(button.left, button.right) << "nothing of the button is painted";
+    ExpectPlaces(view, bar, button, TargetKind::Done);
 }
 
 TEST(WindowTaps, AWindowWithoutDoneHasNoneOnTheNavigationBar) {
     const ScreenView view = Screen({Window(true, false, false)});
-    ExpectTargets(view, RECT{0, 0, kScreenWidth, kNavBarHeight}, RECT{0, 0, 1, 1}, TapKind::Point);
+    ExpectPlaces(view, RECT{0, 0, kScreenWidth, kNavBarHeight}, RECT{}, TargetKind::Done);
 }
 
 TEST(WindowTaps, TheCloseBoxOfADialogsCaptionIsWhereItIsPainted) {
@@ -91,7 +96,8 @@ TEST(WindowTaps, TheCloseBoxOfADialogsCaptionIsWhereItIsPainted) {
     const RECT& r = view.windows.front().rect;
     const RECT caption{r.left + 1, r.top + 1, r.right - 1, r.top + 16};
     const RECT box = Around(canvas, caption, [](Colour c) { return c != kTitleBar && c != kWhite; });
-    ExpectTargets(view, caption, box, TapKind::Close);
+    ASSERT_LT(box.left, box.right) << "nothing of the box is painted";
+    ExpectPlaces(view, caption, box, TargetKind::Close);
 }
 
 TEST(WindowTaps, TheOkButtonOfADialogsCaptionIsWhereItIsPainted) {
@@ -102,32 +108,35 @@ TEST(WindowTaps, TheOkButtonOfADialogsCaptionIsWhereItIsPainted) {
     // Right of the short caption, the white is the button's frame and text.
     const RECT button = Around(canvas, RECT{r.left + 60, caption.top, caption.right, caption.bottom},
                                [](Colour c) { return c == kWhite; });
-    ExpectTargets(view, caption, button, TapKind::Done);
+    ASSERT_LT(button.left, button.right) << "nothing of the button is painted";
+    ExpectPlaces(view, caption, button, TargetKind::Done);
 }
 
-TEST(WindowTaps, AFullScreenWindowHasNoCaptionToTap) {
+TEST(WindowTaps, AFullScreenWindowHasNoCloseBoxToTap) {
     const ScreenView view = Screen({Window(true, true, true)});
-    ExpectTargets(view, RECT{0, kNavBarHeight, kScreenWidth, kNavBarHeight + 16}, RECT{0, 0, 1, 1},
-                  TapKind::Point);
+    ExpectPlaces(view, RECT{0, kNavBarHeight, kScreenWidth, kNavBarHeight + 16}, RECT{}, TargetKind::Close);
 }
 
-TEST(WindowTaps, EachKeyOfTheInputPanelTypesItsCharacterWhereItIsPainted) {
+TEST(WindowTaps, EachKeyOfTheInputPanelIsWhereItIsPaintedInItsRow) {
     const ScreenView view = Screen({Window(true, true, false)}, true);
     const Canvas canvas = PaintScreen(view);
+    const std::vector<TapTarget> targets = TapTargetsOf(view);
     std::set<std::u16string> rows;
     for (int y = kPanel.top; y < kPanel.bottom; ++y) {
         std::u16string row;
         for (int x = kPanel.left; x < kPanel.right; ++x) {
             const Colour drawn = canvas.At(x, y);
-            const auto target = TargetAt(view, POINT{x, y});
+            const auto index = PlaceAt(targets, POINT{x, y});
+            const bool key = index && targets[*index].kind == TargetKind::PanelKey;
             if (drawn == kFace) {
-                ASSERT_NE(target.kind, TapKind::Key) << "the panel between keys, pixel " << x << ", " << y;
+                ASSERT_FALSE(key) << "the panel between keys, pixel " << x << ", " << y;
             }
             if (drawn == kWhite) {
-                ASSERT_EQ(target.kind, TapKind::Key) << "a key, pixel " << x << ", " << y;
-                ASSERT_EQ(target.text.size(), 1u);
-                if (row.empty() || row.back() != target.text[0]) {
-                    row += target.text;
+                ASSERT_TRUE(key) << "a key, pixel " << x << ", " << y;
+                const std::u16string& types = targets[*index].text;
+                if (row.size() < types.size() ||
+                    row.compare(row.size() - types.size(), types.size(), types) != 0) {
+                    row += types;
                 }
             }
         }
@@ -136,14 +145,42 @@ TEST(WindowTaps, EachKeyOfTheInputPanelTypesItsCharacterWhereItIsPainted) {
         }
     }
     EXPECT_EQ(rows, (std::set<std::u16string>{u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'", u"zxcvbnm,./",
-                                              u" "}))
-        << "each row's keys from the left, and the space bar";
+                                              u"\b \r"}))
+        << "each row's keys from the left, and Backspace, the space bar and Enter";
 }
 
 TEST(WindowTaps, APanelThatIsDownHasNoKeys) {
-    ScreenView view = Screen({Window(true, true, false)}, false);
-    const auto target = TargetAt(view, POINT{kPanel.left + 12, kPanel.top + 8});
-    EXPECT_EQ(target.kind, TapKind::Point);
+    const ScreenView view = Screen({Window(true, true, false)}, false);
+    EXPECT_EQ(KindAt(view, POINT{kPanel.left + 12, kPanel.top + 8}), std::nullopt);
+}
+
+TEST(WindowTaps, WherePlacesOverlapThePressFindsTheLastListed) {
+    auto place = [](TargetKind kind, RECT rect) {
+        TapTarget target;
+        target.kind = kind;
+        target.rect = rect;
+        return target;
+    };
+    const std::vector<TapTarget> targets = {place(TargetKind::Control, RECT{0, 0, 100, 100}),
+                                            place(TargetKind::ListItem, RECT{10, 10, 50, 20}),
+                                            place(TargetKind::ListItem, RECT{10, 20, 50, 30})};
+    struct Case {
+        POINT pixel;
+        std::optional<std::size_t> index;
+    };
+    const Case cases[] = {
+        {{5, 5}, 0},
+        {{10, 10}, 1},
+        {{49, 19}, 1},
+        {{10, 20}, 2},
+        {{50, 20}, 0},
+        {{99, 99}, 0},
+        {{100, 50}, std::nullopt},
+        {{-1, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceAt(targets, c.pixel), c.index) << c.pixel.x << ", " << c.pixel.y;
+    }
 }
 
 }  // namespace

@@ -79,10 +79,18 @@ Ran XServer::Client(const std::vector<std::string>& args) const {
 }
 
 unsigned long XServer::WindowOf(pid_t pid) const {
+    // SDL may show a window of its own for a moment while it starts; the
+    // program's window is the last one made, and it has a name.
     const auto giveUp = Clock::now() + kPatience;
     while (Clock::now() < giveUp) {
         const Ran found = Client({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-        if (found.exitCode == 0 && !found.out.empty()) return std::stoul(found.out);
+        std::istringstream ids(found.out);
+        std::vector<unsigned long> windows;
+        for (unsigned long id = 0; ids >> id;) windows.push_back(id);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            const Ran named = Client({"xdotool", "getwindowname", std::to_string(*it)});
+            if (named.exitCode == 0 && !Trimmed(named.out).empty()) return *it;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;

@@ -15,6 +15,8 @@
 #include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
+#include "platform/screen/StylusCursor.h"
+#include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/ScreenPainter.h"
 #include "platform/screen/window/DisplayConnection.h"
 #include "platform/screen/window/ScaledPicture.h"
@@ -28,6 +30,8 @@ namespace {
 
 // How often SDL is asked for events when the display gives no descriptor.
 constexpr long kEventTimerNs = 10'000'000;
+// The stylus cursor's frame, in a colour the screen does not use.
+constexpr pixels::Colour kCursorColour = 0xFFFF8000;
 
 bool Named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -47,7 +51,7 @@ std::string DisplayDrivers() {
     return drivers;
 }
 
-struct PressAt {
+struct Press {
     POINT pixel;
 };
 struct KeyDown {
@@ -56,7 +60,7 @@ struct KeyDown {
 struct Typed {
     std::u16string text;
 };
-using Input = std::variant<PressAt, KeyDown, Typed>;
+using Input = std::variant<Press, KeyDown, Typed>;
 
 // The toolbar's buttons from the left, separators left out.
 std::vector<int> ToolbarIds(const ScreenView& view) {
@@ -92,6 +96,7 @@ private:
     void OnInput(const Input& input);
     void OnKey(const KeyAction& action);
     void OnText(const std::u16string& text);
+    void DrawCursor(pixels::Canvas& canvas) const;
     void Raise();
     void Shut();
 
@@ -103,6 +108,11 @@ private:
     ScaledPicture m_picture;
     bool m_exposed = false;
     std::string m_title;
+    StylusCursor m_cursor;
+    // The cursor shows once a key has moved it, and no longer once the mouse
+    // has pressed: a person with a mouse needs none.
+    bool m_cursorShown = false;
+    bool m_focusOnEdit = false;
     // Input waits until the screen has settled, one event at a time, so that
     // a click lands on what the screen shows after the one before it.
     std::deque<Input> m_pending;
@@ -121,6 +131,10 @@ bool WindowFrontEnd::Prepare(std::string* error) {
     // open on the desktop is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The picture goes to the display as it is, pixel for pixel, without a
+    // graphics driver in between (which would also make SDL replace the
+    // window by another once it is shown).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL_VIDEODRIVER, when set, still chooses.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -194,10 +208,29 @@ void WindowFrontEnd::Draw() {
         m_title = title;
         SDL_SetWindowTitle(m_window, title.c_str());
     }
-    if (m_picture.Take(pixels::PaintScreen(view)) || m_exposed) {
+    m_focusOnEdit = false;
+    if (!view.windows.empty()) {
+        const WindowView& top = view.windows.front();
+        for (const ControlView& control : top.controls) {
+            m_focusOnEdit = m_focusOnEdit || (control.hwnd == top.focus && control.className == "Edit");
+        }
+    }
+    m_cursor.Show(TapTargetsOf(view), view.windows.empty() ? nullptr : view.windows.front().hwnd);
+    pixels::Canvas canvas = pixels::PaintScreen(view);
+    DrawCursor(canvas);
+    if (m_picture.Take(canvas) || m_exposed) {
         m_exposed = false;
         Present();
     }
+}
+
+void WindowFrontEnd::DrawCursor(pixels::Canvas& canvas) const {
+    const TapTarget* current = m_cursor.Current();
+    if (!m_cursorShown || current == nullptr) {
+        return;
+    }
+    const RECT& r = current->rect;
+    canvas.Frame(RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, kCursorColour);
 }
 
 void WindowFrontEnd::Present() {
@@ -239,7 +272,7 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 const int scale = m_picture.Scale();
-                m_pending.push_back(PressAt{POINT{event.button.x / scale, event.button.y / scale}});
+                m_pending.push_back(Press{POINT{event.button.x / scale, event.button.y / scale}});
             }
             return;
         case SDL_KEYDOWN: {
@@ -260,8 +293,9 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
 }
 
 void WindowFrontEnd::OnInput(const Input& input) {
-    if (const auto* press = std::get_if<PressAt>(&input)) {
-        Tap(TargetAt(Capture(), press->pixel));
+    if (const auto* press = std::get_if<Press>(&input)) {
+        m_cursorShown = false;
+        PressAt(m_cursor, press->pixel);
     } else if (const auto* key = std::get_if<KeyDown>(&input)) {
         OnKey(key->action);
     } else if (const auto* typed = std::get_if<Typed>(&input)) {
@@ -287,6 +321,22 @@ void WindowFrontEnd::OnKey(const KeyAction& action) {
         case KeyKind::Close:
             PressClose();
             return;
+        case KeyKind::StylusMove:
+            m_cursorShown = true;
+            m_cursor.Move(action.direction);
+            return;
+        case KeyKind::StylusNext:
+            m_cursorShown = true;
+            m_cursor.Next();
+            return;
+        case KeyKind::StylusPrevious:
+            m_cursorShown = true;
+            m_cursor.Previous();
+            return;
+        case KeyKind::StylusTap:
+            m_cursorShown = true;
+            m_cursor.Tap();
+            return;
         case KeyKind::Quit:
         case KeyKind::None:
             return;
@@ -305,6 +355,11 @@ void WindowFrontEnd::OnText(const std::u16string& text) {
             AnswerMessageBox("no");
             return;
         }
+    }
+    // Space presses a focused button; in a box it is a character.
+    if (text == u" " && !m_focusOnEdit) {
+        PressKey("Space");
+        return;
     }
     TypeText(text);
 }

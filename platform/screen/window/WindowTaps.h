@@ -1,27 +1,26 @@
-// What a press of the mouse taps, at a pixel of the 240 x 320 screen as the
-// pixel front end paints it: the Done button on the navigation bar, the close
-// box and the ok button on a dialog's caption, a key of the input panel, else
-// whatever lies at that point (a control of the top window or a button of its
-// menu bar).
+// What a press of the mouse taps at a pixel of the 240 x 320 screen: the
+// place of the top window's tap targets under it (the Done button, the close
+// box, a toolbar or input-panel button, a key of the input panel, an item or
+// scroll arrow of an open list, a control), else the point itself, as a
+// stylus tap there would. The stylus cursor follows the mouse.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/screen/ScreenModel.h"
+#include "platform/screen/StylusCursor.h"
+#include "platform/screen/TapTargets.h"
 
 namespace vnr::screen::window {
 
-enum class TapKind { Point, Done, Close, Key };
+// The index of the place under `pixel`; the last one listed when places
+// overlap. None when no place is there.
+std::optional<std::size_t> PlaceAt(const std::vector<TapTarget>& targets, POINT pixel);
 
-struct TapTarget {
-    TapKind kind = TapKind::Point;
-    POINT point{};        // the pixel pressed
-    std::u16string text;  // what a key of the input panel types
-};
-
-TapTarget TargetAt(const ScreenView& view, POINT pixel);
-
-// Posts the tap to the program; empty when it was posted, else why not.
-std::string Tap(const TapTarget& target);
+// Taps at `pixel` and puts the cursor on the place pressed. A control is
+// tapped at the very point pressed (an edit box puts its caret there); any
+// other place is tapped as a whole. Empty when the tap was posted, else why not.
+std::string PressAt(StylusCursor& cursor, POINT pixel);
 
 }  // namespace vnr::screen::window
