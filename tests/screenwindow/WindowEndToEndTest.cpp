@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "XServer.h"
+#include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PngFile.h"
 
 namespace {
@@ -330,6 +331,51 @@ TEST_F(WindowScreen, ASecondCopyBringsTheFirstCopysWindowToTheFront) {
 
     ASSERT_TRUE(m_server->AskToClose(window));
     EXPECT_EQ(first->Wait(kPatience), std::optional<int>(0)) << first->Err();
+}
+
+TEST_F(WindowScreen, TheInputPanelsKeysTypeIntoTheFocusedBoxWhenClicked) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    const char* seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", std::string(seed) + "dump\ntap IDC_TELEPHONE\ndump\n");
+    ASSERT_EQ(layout.size(), 2u);
+    ASSERT_EQ(layout[1].at("sip"), "up") << "the phone editor raises the input panel";
+    Headless("device", seed);
+    const int scale = 2;
+
+    std::unique_ptr<Process> vnr = Start("device", {"--window"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[0]).at("caption")))
+        << m_server->NameOf(window);
+    const Rect telephone = ControlRect(TopWindow(layout[0]), 1003);
+    m_server->Click(window, telephone.MiddleX() * scale, telephone.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[1]).at("caption")))
+        << m_server->NameOf(window);
+
+    // The panel lies on the 80 pixels above the 26-pixel menu bar.
+    const std::vector<vnr::screen::PanelKey> keys = vnr::screen::InputPanelKeys(RECT{0, 214, 240, 294});
+    auto key = [&keys](const std::u16string& types) {
+        for (const vnr::screen::PanelKey& k : keys)
+            if (k.types == types) return k.rect;
+        ADD_FAILURE() << "no such key";
+        return RECT{};
+    };
+    for (const std::u16string types : {u"5", u"5", u"0", u"\b", u"1", u"2"}) {
+        const RECT r = key(types);
+        m_server->Click(window, (r.left + r.right) / 2 * scale, (r.top + r.bottom) / 2 * scale);
+    }
+    m_server->Click(window, kDoneX * scale, kDoneY * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[0]).at("caption")))
+        << m_server->NameOf(window);
+    ASSERT_TRUE(m_server->AskToClose(window));
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+
+    const Ran stored = vnrtest::Run(
+        {VNR_REG, "--device", Folder("device").string(), "query", "HKCU\\Software\\VNR\\Home", "Telephone"},
+        {});
+    EXPECT_EQ(stored.out, "Telephone\tREG_SZ\t5512\n") << stored.err;
 }
 
 }  // namespace
