@@ -378,4 +378,36 @@ TEST_F(WindowScreen, TheInputPanelsKeysTypeIntoTheFocusedBoxWhenClicked) {
     EXPECT_EQ(stored.out, "Telephone\tREG_SZ\t5512\n") << stored.err;
 }
 
+TEST_F(WindowScreen, ClosingTheWindowOverAnOpenEditorEndsItAsUsualSoThatItSaves) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    const char* seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", std::string(seed) + "dump\ntap IDC_COMPANY\ndump\n");
+    ASSERT_EQ(layout.size(), 2u);
+    Headless("device", seed);
+    const int scale = 3;
+
+    std::unique_ptr<Process> vnr = Start("device", {"--window", "--scale", "3"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[0]).at("caption")))
+        << m_server->NameOf(window);
+    const Rect company = ControlRect(TopWindow(layout[0]), kCompany);
+    m_server->Click(window, company.MiddleX() * scale, company.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[1]).at("caption")))
+        << m_server->NameOf(window);
+    const Rect box = ControlRect(TopWindow(layout[1]), kFieldValue);
+    m_server->Click(window, box.MiddleX() * scale, box.MiddleY() * scale);
+    m_server->Type(window, "Unsaved Ltd");
+    // The close comes after the typing; the window takes its input in order.
+    ASSERT_TRUE(m_server->AskToClose(window));
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+
+    const Ran stored = vnrtest::Run(
+        {VNR_REG, "--device", Folder("device").string(), "query", "HKCU\\Software\\VNR\\Home", "Company"},
+        {});
+    EXPECT_EQ(stored.out, "Company\tREG_SZ\tUnsaved Ltd\n") << stored.err;
+}
+
 }  // namespace

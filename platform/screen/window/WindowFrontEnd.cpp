@@ -60,7 +60,9 @@ struct KeyDown {
 struct Typed {
     std::u16string text;
 };
-using Input = std::variant<Press, KeyDown, Typed>;
+// Closing the window, or Ctrl-Q.
+struct EndAll {};
+using Input = std::variant<Press, KeyDown, Typed, EndAll>;
 
 // The toolbar's buttons from the left, separators left out.
 std::vector<int> ToolbarIds(const ScreenView& view) {
@@ -187,7 +189,7 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     TakeEvents();
     Draw();
     TakeEvents();
-    if (m_end.Ending() || m_exposed) {
+    if (m_exposed) {
         return {true, std::nullopt};
     }
     // Input before the first window shows waits for it.
@@ -257,13 +259,15 @@ void WindowFrontEnd::TakeEvents() {
 }
 
 void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
+    // Input is taken in the order it came, the close of the window too, so
+    // that what was typed before it reaches its box first.
     switch (event.type) {
         case SDL_QUIT:
-            m_end.Start();
+            m_pending.push_back(EndAll{});
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                m_end.Start();
+                m_pending.push_back(EndAll{});
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 m_exposed = true;
@@ -278,7 +282,7 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const KeyAction action = ActionOfKey(event.key.keysym.sym, event.key.keysym.mod);
             if (action.kind == KeyKind::Quit) {
-                m_end.Start();
+                m_pending.push_back(EndAll{});
             } else if (action.kind != KeyKind::None) {
                 m_pending.push_back(KeyDown{action});
             }
@@ -300,6 +304,8 @@ void WindowFrontEnd::OnInput(const Input& input) {
         OnKey(key->action);
     } else if (const auto* typed = std::get_if<Typed>(&input)) {
         OnText(typed->text);
+    } else if (std::holds_alternative<EndAll>(input)) {
+        m_end.Start();
     }
 }
 
