@@ -413,3 +413,16 @@ std::unique_ptr<FrontEnd> Create(const FrontEndArgs& args) {
 }
 
 }  // namespace vnr::screen::window
+
+#if defined(__SANITIZE_ADDRESS__)
+// The system's D-Bus library, which SDL starts with its video, keeps a buffer
+// to the end of the process: no leak of this program's, and reported as one
+// only in builds with the address sanitizer.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+// Without a count of them on standard error, which holds one line per fault.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
