@@ -410,4 +410,34 @@ TEST_F(WindowScreen, ClosingTheWindowOverAnOpenEditorEndsItAsUsualSoThatItSaves)
     EXPECT_EQ(stored.out, "Company\tREG_SZ\tUnsaved Ltd\n") << stored.err;
 }
 
+TEST_F(WindowScreen, TheKeysMoveAndTapTheStylusPressTheToolbarAndEndTheProgram) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    const char* seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
+    const std::vector<nlohmann::json> layout = Headless(
+        "layout", std::string(seed) + "dump\ntap IDC_NAME\ndump\nkey Escape\ntoolbar ID_CARD_NEW\ndump\n");
+    ASSERT_EQ(layout.size(), 3u);
+    const std::string card = TopWindow(layout[0]).at("caption");
+    const std::string nameEditor = TopWindow(layout[1]).at("caption");
+    const std::string newCard = TopWindow(layout[2]).at("caption");
+    ASSERT_NE(card, nameEditor);
+    ASSERT_NE(card, newCard);
+    Headless("device", seed);
+
+    std::unique_ptr<Process> vnr = Start("device", {"--window"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    // On a new top window the stylus starts on its first control: the Name line.
+    m_server->Keys(window, {"ctrl+t"});
+    ASSERT_TRUE(m_server->WaitForName(window, nameEditor)) << m_server->NameOf(window);
+    m_server->Keys(window, {"Escape"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    // F1 is the toolbar's first button, a new card.
+    m_server->Keys(window, {"F1"});
+    ASSERT_TRUE(m_server->WaitForName(window, newCard)) << m_server->NameOf(window);
+    m_server->Keys(window, {"ctrl+q"});
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+}
+
 }  // namespace

@@ -135,6 +135,12 @@ void XServer::Type(unsigned long window, const std::string& text) const {
     Client({"xdotool", "type", "--window", std::to_string(window), text});
 }
 
+void XServer::Keys(unsigned long window, const std::vector<std::string>& keys) const {
+    std::vector<std::string> args = {"xdotool", "key", "--window", std::to_string(window)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Client(args);
+}
+
 bool XServer::AskToClose(unsigned long window) const {
     ::Display* display = XOpenDisplay(m_display.c_str());
     if (display == nullptr) return false;

@@ -46,6 +46,8 @@ public:
     // A click of the first button at x, y of the window (its pixels).
     void Click(unsigned long window, int x, int y) const;
     void Type(unsigned long window, const std::string& text) const;
+    // Keys as xdotool names them ("ctrl+t", "F1", "Escape").
+    void Keys(unsigned long window, const std::vector<std::string>& keys) const;
     // What the window manager sends when its close button is pressed.
     bool AskToClose(unsigned long window) const;
 
