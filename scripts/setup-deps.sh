@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev fonts-unifont fonts-dejavu-core
   python3 python3-vobject
   tmux xvfb
-  libsdl2-dev libx11-dev xdotool x11-apps desktop-file-utils man-db groff-base
+  libsdl2-dev libx11-dev xdotool x11-apps x11-utils desktop-file-utils man-db groff-base
   clang clang-format clang-tidy libclang-rt-14-dev
 )
 

@@ -428,6 +428,10 @@ TEST_F(WindowScreen, TheKeysMoveAndTapTheStylusPressTheToolbarAndEndTheProgram) 
     const unsigned long window = m_server->WindowOf(vnr->Pid());
     ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
     ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    // The card window's icon, which the program gives it, is the desktop window's.
+    EXPECT_NE(
+        m_server->Client({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"}).out.find("Icon (32 x 32)"),
+        std::string::npos);
     // On a new top window the stylus starts on its first control: the Name line.
     m_server->Keys(window, {"ctrl+t"});
     ASSERT_TRUE(m_server->WaitForName(window, nameEditor)) << m_server->NameOf(window);

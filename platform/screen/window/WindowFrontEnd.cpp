@@ -20,6 +20,7 @@
 #include "platform/screen/pixels/ScreenPainter.h"
 #include "platform/screen/window/DisplayConnection.h"
 #include "platform/screen/window/ScaledPicture.h"
+#include "platform/screen/window/WindowIcon.h"
 #include "platform/screen/window/WindowKeys.h"
 #include "platform/screen/window/WindowTaps.h"
 #include "platform/window/EventLoop.h"
@@ -99,6 +100,7 @@ private:
     void OnKey(const KeyAction& action);
     void OnText(const std::u16string& text);
     void DrawCursor(pixels::Canvas& canvas) const;
+    void ShowIcon(const ScreenView& view);
     void Raise();
     void Shut();
 
@@ -110,6 +112,7 @@ private:
     ScaledPicture m_picture;
     bool m_exposed = false;
     std::string m_title;
+    std::optional<int> m_icon;
     StylusCursor m_cursor;
     // The cursor shows once a key has moved it, and no longer once the mouse
     // has pressed: a person with a mouse needs none.
@@ -210,6 +213,7 @@ void WindowFrontEnd::Draw() {
         m_title = title;
         SDL_SetWindowTitle(m_window, title.c_str());
     }
+    ShowIcon(view);
     m_focusOnEdit = false;
     if (!view.windows.empty()) {
         const WindowView& top = view.windows.front();
@@ -223,6 +227,24 @@ void WindowFrontEnd::Draw() {
     if (m_picture.Take(canvas) || m_exposed) {
         m_exposed = false;
         Present();
+    }
+}
+
+void WindowFrontEnd::ShowIcon(const ScreenView& view) {
+    const std::optional<int> icon = IconOfScreen(view);
+    if (icon == m_icon || !icon) {
+        return;
+    }
+    m_icon = icon;
+    std::optional<res::Bitmap> image = LargestIconImage(*icon);
+    if (!image) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height,
+                                                              32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(m_window, surface);
+        SDL_FreeSurface(surface);
     }
 }
 
