@@ -2,6 +2,7 @@
 // and the keyboard of xdotool use it as a person would, and the window's
 // pixels are read back with xwd.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ protected:
         vnr::pixels::WritePng(canvas, file, &error);
         return " (the window: " + file + ")";
     }
+
+    // Opens the Company editor in the window, types, and ends the program.
+    void Ends(const struct EndCase& c, const std::string& device);
 
     std::filesystem::path m_temp;
     std::unique_ptr<XServer> m_server;
@@ -378,17 +382,45 @@ TEST_F(WindowScreen, TheInputPanelsKeysTypeIntoTheFocusedBoxWhenClicked) {
     EXPECT_EQ(stored.out, "Telephone\tREG_SZ\t5512\n") << stored.err;
 }
 
-TEST_F(WindowScreen, ClosingTheWindowOverAnOpenEditorEndsItAsUsualSoThatItSaves) {
+struct EndCase {
+    const char* what;
+    int signal;  // 0: the window manager's close
+    const char* typed;
+};
+
+TEST_F(WindowScreen, ClosingTheWindowOrAnEndSignalOverAnOpenEditorEndsItAsUsualSoThatItSaves) {
     if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(m_server->Started());
-    const char* seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
+    const EndCase cases[] = {
+        {"the window's close", 0, "Closed Ltd"},
+        {"SIGTERM", SIGTERM, "Terminated Ltd"},
+        {"SIGINT", SIGINT, "Interrupted Ltd"},
+        {"SIGHUP", SIGHUP, "Hung up Ltd"},
+    };
+    int n = 0;
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ends(c, "device" + std::to_string(++n));
+        if (HasFatalFailure()) return;
+    }
+}
+
+void WindowScreen::Ends(const EndCase& c, const std::string& device) {
+    const std::string seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
     const std::vector<nlohmann::json> layout =
-        Headless("layout", std::string(seed) + "dump\ntap IDC_COMPANY\ndump\n");
+        Headless(device + "-layout", seed + "dump\ntap IDC_COMPANY\ndump\n");
     ASSERT_EQ(layout.size(), 2u);
-    Headless("device", seed);
+    // The screen once the typing has reached the box.
+    const std::filesystem::path png = Folder(device + ".png");
+    Headless(device + "-typed", seed + "tap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype " + c.typed +
+                                    "\nscreenshot " + png.string() + "\n");
+    std::string error;
+    const std::optional<vnr::pixels::Canvas> typed = vnr::pixels::ReadPng(png, &error);
+    ASSERT_TRUE(typed.has_value()) << error;
+    Headless(device, seed);
     const int scale = 3;
 
-    std::unique_ptr<Process> vnr = Start("device", {"--window", "--scale", "3"});
+    std::unique_ptr<Process> vnr = Start(device, {"--window", "--scale", "3"});
     const unsigned long window = m_server->WindowOf(vnr->Pid());
     ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
     ASSERT_TRUE(m_server->WaitForName(window, TopWindow(layout[0]).at("caption")))
@@ -399,15 +431,29 @@ TEST_F(WindowScreen, ClosingTheWindowOverAnOpenEditorEndsItAsUsualSoThatItSaves)
         << m_server->NameOf(window);
     const Rect box = ControlRect(TopWindow(layout[1]), kFieldValue);
     m_server->Click(window, box.MiddleX() * scale, box.MiddleY() * scale);
-    m_server->Type(window, "Unsaved Ltd");
-    // The close comes after the typing; the window takes its input in order.
-    ASSERT_TRUE(m_server->AskToClose(window));
+    m_server->Type(window, c.typed);
+    if (c.signal == 0) {
+        // The close comes after the typing, and the window takes its input in order.
+        ASSERT_TRUE(m_server->AskToClose(window));
+    } else {
+        // A signal comes by another way: it is sent once the typing shows.
+        std::string difference = "never read";
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
+            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
+            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
+            ASSERT_TRUE(shown.has_value()) << error;
+            difference = Compare(*shown, *typed, scale);
+            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(difference, "");
+        ASSERT_EQ(::kill(vnr->Pid(), c.signal), 0);
+    }
     EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
 
     const Ran stored = vnrtest::Run(
-        {VNR_REG, "--device", Folder("device").string(), "query", "HKCU\\Software\\VNR\\Home", "Company"},
-        {});
-    EXPECT_EQ(stored.out, "Company\tREG_SZ\tUnsaved Ltd\n") << stored.err;
+        {VNR_REG, "--device", Folder(device).string(), "query", "HKCU\\Software\\VNR\\Home", "Company"}, {});
+    EXPECT_EQ(stored.out, "Company\tREG_SZ\t" + std::string(c.typed) + "\n") << stored.err;
 }
 
 TEST_F(WindowScreen, TheKeysMoveAndTapTheStylusPressTheToolbarAndEndTheProgram) {

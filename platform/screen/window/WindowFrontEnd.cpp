@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -102,6 +104,7 @@ private:
     void DrawCursor(pixels::Canvas& canvas) const;
     void ShowIcon(const ScreenView& view);
     void Raise();
+    void CatchEndSignals();
     void Shut();
 
     FrontEndArgs m_args;
@@ -109,6 +112,10 @@ private:
     SDL_Window* m_window = nullptr;
     FileDescriptor m_timer;
     int m_source = 0;
+    // SIGINT, SIGTERM and SIGHUP end the program as closing the window does.
+    FileDescriptor m_signals;
+    int m_signalSource = 0;
+    sigset_t m_savedMask{};
     ScaledPicture m_picture;
     bool m_exposed = false;
     std::string m_title;
@@ -178,8 +185,31 @@ void WindowFrontEnd::Begin() {
         }
         TakeEvents();
     });
+    CatchEndSignals();
     platform::SetIdleHandler([this] { return Step(); });
     platform::SetBroughtToFrontHook([this](HWND) { Raise(); });
+}
+
+void WindowFrontEnd::CatchEndSignals() {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&ends, signal);
+    }
+    if (sigprocmask(SIG_BLOCK, &ends, &m_savedMask) != 0) {
+        return;
+    }
+    m_signals = FileDescriptor(signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!m_signals.IsOpen()) {
+        sigprocmask(SIG_SETMASK, &m_savedMask, nullptr);
+        return;
+    }
+    m_signalSource = platform::AddFdSource(m_signals.Get(), POLLIN, [this](short) {
+        signalfd_siginfo info{};
+        while (read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            m_pending.push_back(EndAll{});
+        }
+    });
 }
 
 platform::IdleOutcome WindowFrontEnd::Step() {
@@ -411,6 +441,12 @@ void WindowFrontEnd::Shut() {
         m_source = 0;
     }
     m_timer = FileDescriptor();
+    if (m_signals.IsOpen()) {
+        platform::RemoveFdSource(m_signalSource);
+        m_signalSource = 0;
+        m_signals = FileDescriptor();
+        sigprocmask(SIG_SETMASK, &m_savedMask, nullptr);
+    }
     if (m_window != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(m_window);
