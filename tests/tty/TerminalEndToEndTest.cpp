@@ -60,6 +60,7 @@ TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     terminal.Keys({"F3"});
     ASSERT_TRUE(terminal.WaitFor("[Yes]"));
+    EXPECT_TRUE(terminal.WaitFor("| (X)")) << "the question's error symbol";
     terminal.Text("n");
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     EXPECT_EQ(terminal.Locate("[Yes]").first, -1) << "No closes the box";
@@ -110,6 +111,157 @@ TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothi
     EXPECT_EQ(ran.exitCode, 2);
     EXPECT_EQ(ran.out, "");
     EXPECT_FALSE(std::filesystem::exists(m_device));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtOnce) {
+    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    Terminal terminal(UserCommand(), 30, 15);
+    ASSERT_TRUE(terminal.WaitFor("42 x 28"));
+    EXPECT_NE(terminal.Screen().find("30 x 15"), std::string::npos) << terminal.Screen();
+    // No key is pressed: the new size alone brings the whole screen.
+    terminal.Resize(100, 40);
+    ASSERT_TRUE(terminal.WaitFor("| Slogans:"));
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    terminal.Resize(41, 40);
+    ASSERT_TRUE(terminal.WaitFor("41 x 40"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
+    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("F5           About Velnora"));
+    EXPECT_TRUE(terminal.WaitFor("F4           Beam"));
+    EXPECT_EQ(terminal.Screen().find("ID_"), std::string::npos) << terminal.Screen();
+    EXPECT_TRUE(terminal.WaitFor("Esc          cancel: ENDS Velnora")) << "the card window's Escape ends it";
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+// Whether a screen captured with its escapes sets a colour anywhere.
+bool SetsAColour(const std::string& styled) {
+    for (std::size_t at = styled.find("\x1b["); at != std::string::npos; at = styled.find("\x1b[", at + 2)) {
+        const std::size_t end = styled.find('m', at);
+        if (end == std::string::npos) break;
+        std::istringstream codes(styled.substr(at + 2, end - at - 2));
+        for (std::string code; std::getline(codes, code, ';');) {
+            const int n = code.empty() ? 0 : std::atoi(code.c_str());
+            // 39 and 49 are the terminal's own colours.
+            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TerminalScreen, TheStylusCursorIsInColourUnlessNoColorIsSet) {
+    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    struct Case {
+        std::string environment;
+        bool colour;
+    };
+    for (const Case& c : {Case{"", true}, Case{"NO_COLOR=1", false}}) {
+        SCOPED_TRACE(c.environment);
+        Terminal terminal(UserCommand(c.environment));
+        ASSERT_TRUE(terminal.WaitFor("stylus: Name:"));
+        EXPECT_EQ(SetsAColour(terminal.StyledScreen()), c.colour);
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
+}
+
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+class SignalInTerminal : public TerminalScreen, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
+    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    const std::filesystem::path pidFile = m_temp / "pid";
+    // The shell's own settings after the program: raw mode and no echo must
+    // be gone.
+    Terminal terminal("sh -c 'echo $$ > " + pidFile.string() + "; exec env " + UserCommand() +
+                      "'; echo STATUS=$?; stty -a | tr ' ;' '\\n\\n' | grep -E -x -- '-?(icanon|echo)' | "
+                      "tr '\\n' ' '");
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    // An editor open with typed text: a tidy end saves it, as the editor does
+    // however it closes.
+    const auto [col, row] = terminal.Locate("| Company:");
+    terminal.Click(col + 3, row);
+    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    const auto [boxCol, boxRow] = terminal.Locate("____");
+    terminal.Click(boxCol, boxRow);
+    terminal.Text("Acme");
+    ASSERT_TRUE(terminal.WaitFor("Acme_"));
+
+    std::ifstream pidText(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(pidText >> pid);
+    ASSERT_EQ(::kill(pid, GetParam().number), 0);
+    ASSERT_TRUE(terminal.WaitFor("STATUS=" + std::to_string(128 + GetParam().number)));
+    ASSERT_TRUE(terminal.WaitFor("EXIT="));
+    const std::string screen = terminal.Screen();
+    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+    EXPECT_EQ(CardValue("Work", "Company"), "Company\tREG_SZ\tAcme\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalInTerminal,
+                         ::testing::Values(EndingSignal{"Interrupt", SIGINT},
+                                           EndingSignal{"Terminate", SIGTERM},
+                                           EndingSignal{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalScreen, TheCardPickersListOpensAndATapOnTheThirdNameChoosesThatCard) {
+    Headless(
+        "tap IDC_CARD_NAME\ntype Work\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype WorkCo\ndone\n"
+        "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\n"
+        "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Zeta\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\n"
+        "type ZetaCo\ndone\ndone\n");
+    struct Case {
+        const char* way;
+        bool keys;
+    };
+    for (const Case& c : {Case{"mouse", false}, Case{"stylus keys", true}}) {
+        SCOPED_TRACE(c.way);
+        Terminal terminal(UserCommand());
+        ASSERT_TRUE(terminal.WaitFor("[Home"));
+        if (c.keys) {
+            ASSERT_TRUE(terminal.WaitFor("stylus: list Home"));
+            terminal.Keys({"C-t"});
+        } else {
+            const auto [col, row] = terminal.Locate("[Home");
+            terminal.Click(col + 2, row);
+        }
+        // The list shows the three names, sorted, under the box.
+        ASSERT_TRUE(terminal.WaitFor("|  Zeta"));
+        const auto [homeCol, homeRow] = terminal.Locate("|  Home ");
+        const auto [workCol, workRow] = terminal.Locate("|  Work ");
+        const auto [zetaCol, zetaRow] = terminal.Locate("|  Zeta ");
+        EXPECT_LT(homeRow, workRow);
+        EXPECT_LT(workRow, zetaRow);
+        if (c.keys) {
+            for (int i = 0; i < 3; ++i) terminal.Keys({"C-Down"});
+            ASSERT_TRUE(terminal.WaitFor("stylus: item Zeta"));
+            terminal.Keys({"C-t"});
+        } else {
+            terminal.Click(zetaCol + 4, zetaRow);
+        }
+        ASSERT_TRUE(terminal.WaitFor("[Zeta"));
+        ASSERT_TRUE(terminal.WaitForGone("|  Home "));
+        terminal.Keys({"Enter"});
+        ASSERT_TRUE(terminal.WaitFor("Company: ZetaCo"));
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <deque>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/base/Utf.h"
@@ -340,18 +341,22 @@ void TtyFrontEnd::DrawLegend(const ScreenView& view) {
 }
 
 void TtyFrontEnd::DrawTooSmall() {
-    const std::string lines[] = {
-        "The handheld's screen needs a terminal of at least " + std::to_string(kFrameCols) + " x " +
-            std::to_string(kFrameRows + 1) + " cells;",
-        "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-        "Enlarge it, or press Ctrl-Q to quit.",
-    };
+    const std::string text = "Velnora's screen needs a terminal of at least " + std::to_string(kFrameCols) +
+                             " x " + std::to_string(kFrameRows + 1) + " cells; this one is " +
+                             std::to_string(COLS) + " x " + std::to_string(LINES) +
+                             ". Enlarge it, or press Ctrl-Q to quit.";
+    // Broken at blanks into lines that fit the width, so that all of it shows.
     int row = 0;
-    for (const std::string& line : lines) {
-        // Broken into pieces that fit the width, so that all of it shows.
-        for (std::size_t at = 0; at < line.size() && row < LINES; at += static_cast<std::size_t>(COLS))
-            mvaddnstr(row++, 0, line.c_str() + at, COLS);
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+            mvaddnstr(row++, 0, line.c_str(), COLS);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
+    if (!line.empty()) mvaddnstr(row, 0, line.c_str(), COLS);
     curs_set(0);
 }
 
