@@ -265,3 +265,43 @@ TEST_F(TerminalScreen, TheCardPickersListOpensAndATapOnTheThirdNameChoosesThatCa
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
+    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    const auto [col, row] = terminal.Locate("| Company:");
+    terminal.Click(col + 3, row);
+    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    const auto [boxCol, boxRow] = terminal.Locate("____");
+    terminal.Click(boxCol, boxRow);
+    terminal.Text("abcd");
+    ASSERT_TRUE(terminal.WaitFor("abcd_"));
+    struct Step {
+        std::vector<std::string> keys;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Step> steps = {
+        {{"Left", "Left", "DC"}, "", "abd_"},
+        {{"Home"}, "X", "Xabd_"},
+        {{"Right", "DC"}, "", "Xad_"},
+        {{"End", "BSpace"}, "Y", "XaY_"},
+    };
+    for (const Step& step : steps) {
+        terminal.Keys(step.keys);
+        if (!step.text.empty()) terminal.Text(step.text);
+        ASSERT_TRUE(terminal.WaitFor("| " + step.shown)) << step.shown;
+    }
+    terminal.Keys({"F10"});
+    ASSERT_TRUE(terminal.WaitFor("Company: XaY"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    EXPECT_EQ(CardValue("Work", "Company"), "Company\tREG_SZ\tXaY\n");
+}
+
+}  // namespace
