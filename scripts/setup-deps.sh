@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-i686
   libncurses-dev libpng-dev nlohmann-json3-dev libicu-dev
+  libfreetype-dev fonts-unifont fonts-dejavu-core
   python3 python3-vobject
   tmux xvfb
   clang clang-format clang-tidy libclang-rt-14-dev

@@ -349,3 +349,87 @@ TEST(ScreenPainter, AnIconStaticShowsTheProgramIcon) {
     EXPECT_GT(opaque, 500);
     EXPECT_GE(same, opaque - 32);
 }
+
+TEST(ScreenPainter, TheInputPanelButtonShowsWhetherThePanelIsUp) {
+    const RECT button{214, 296, 238, 318};
+    std::vector<Colour> drawn[2];
+    for (bool up : {false, true}) {
+        ScreenView view;
+        view.windows.push_back(FullScreenWindow(u"Card"));
+        view.sipButton = button;
+        view.sipUp = up;
+        view.sipRect = RECT{0, 214, 240, 294};
+        const Canvas screen = PaintScreen(view);
+        const int area = (button.right - button.left) * (button.bottom - button.top);
+        EXPECT_GT(Count(screen, button, up ? kHighlight : kFace), area / 2) << up;
+        // The keyboard's frame in the middle of the button.
+        EXPECT_GT(Count(screen, button, up ? kWhite : kBlack), 30) << up;
+        drawn[up ? 1 : 0] = Area(screen, button);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    ScreenView none;
+    none.windows.push_back(FullScreenWindow(u"Card"));
+    const Canvas screen = PaintScreen(none);
+    EXPECT_EQ(Count(screen, button, kBlack), 0) << "no button where the screen shows none";
+}
+
+TEST(ScreenPainter, AnOpenListShowsItsRowsOverTheDialogWithTheSelectedOneHighlighted) {
+    ControlView combo = Control("ComboBox", u"b", RECT{10, 40, 130, 61}, CBS_DROPDOWNLIST);
+    combo.items = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"};
+    combo.selected = 1;
+    ControlView under = Control("Button", u"OK", RECT{20, 70, 100, 93}, BS_DEFPUSHBUTTON);
+    for (bool scrolls : {false, true}) {
+        ControlView open = combo;
+        open.dropped = true;
+        open.listRows = scrolls ? 4 : 8;
+        open.listScrolls = scrolls;
+        open.listFirst = scrolls ? 1 : 0;
+        open.listHot = 1;
+        open.listRect = RECT{10, 61, 130, 61 + open.listRows * 13 + 2};
+        ScreenView view;
+        view.windows.push_back(FullScreenWindow(u"Pick", {under, open}));
+        const Canvas screen = PaintScreen(view);
+        const RECT& list = open.listRect;
+        EXPECT_EQ(screen.At(list.left, list.top + 5), kBlack) << "its frame";
+        EXPECT_EQ(Count(screen, RECT{20, 70, 100, 93}, kFace), 0) << "the button under it is covered";
+        const int hotRow = 1 - open.listFirst;
+        const RECT hot{list.left + 1, list.top + 1 + hotRow * 13, list.left + 60,
+                       list.top + 1 + (hotRow + 1) * 13};
+        EXPECT_GT(Count(screen, hot, kHighlight), 59 * 13 / 2) << scrolls;
+        const RECT bar{list.right - 14, list.top + 1, list.right - 1, list.bottom - 1};
+        EXPECT_EQ(Count(screen, bar, kFace) > (bar.bottom - bar.top) * 6, scrolls)
+            << "a scroll bar only when it scrolls";
+    }
+}
+
+TEST(ScreenPainter, AMessageBoxDrawsTheSymbolOfItsType) {
+    struct {
+        vnr::screen::MessageIcon icon;
+        Colour colour;
+    } const cases[] = {
+        {vnr::screen::MessageIcon::Error, kErrorRed},
+        {vnr::screen::MessageIcon::Warning, kWarningYellow},
+        {vnr::screen::MessageIcon::Question, kInformationBlue},
+        {vnr::screen::MessageIcon::Information, kInformationBlue},
+    };
+    const RECT iconRect{16, 130, 48, 162};
+    std::vector<std::vector<Colour>> drawn;
+    for (const auto& c : cases) {
+        WindowView box;
+        box.messageBox = true;
+        box.caption = u"Wait";
+        box.enabled = true;
+        box.rect = RECT{8, 114, 232, 200};
+        box.icon = c.icon;
+        box.iconRect = iconRect;
+        box.controls = {Control("Static", u"Sure?", RECT{56, 130, 224, 143}, SS_LEFT)};
+        ScreenView view;
+        view.windows.push_back(box);
+        const Canvas screen = PaintScreen(view);
+        EXPECT_GT(Count(screen, iconRect, c.colour), 200) << static_cast<int>(c.icon);
+        EXPECT_GT(Count(screen, iconRect, c.icon == vnr::screen::MessageIcon::Warning ? kBlack : kWhite), 20)
+            << static_cast<int>(c.icon) << ": its mark";
+        drawn.push_back(Area(screen, iconRect));
+    }
+    EXPECT_NE(drawn[2], drawn[3]) << "a question and information differ by their mark";
+}

@@ -91,28 +91,73 @@ void Canvas::Blit(const res::Bitmap& bitmap, const RECT& source, int x, int y, c
     }
 }
 
-int Canvas::Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Glyph& glyph = GlyphFor(text[i]);
-        for (int row = 0; row < kGlyphRows; ++row) {
-            for (int column = 0; column < glyph.width; ++column) {
-                if ((glyph.rows[static_cast<std::size_t>(row)] >> (4 - glyph.left - column)) & 1) {
-                    Set(x + column, y + kGlyphTop + row, colour, clip);
-                }
+void Canvas::BuiltInGlyph(int x, int y, char16_t c, Colour colour, const RECT& clip) {
+    const Glyph& glyph = GlyphFor(c);
+    for (int row = 0; row < kGlyphRows; ++row) {
+        for (int column = 0; column < glyph.width; ++column) {
+            if ((glyph.rows[static_cast<std::size_t>(row)] >> (4 - glyph.left - column)) & 1) {
+                Set(x + column, y + kGlyphTop + row, colour, clip);
             }
         }
-        if (static_cast<int>(i) == underline) {
-            for (int column = 0; column < glyph.width; ++column) {
+    }
+}
+
+void Canvas::Blend(int x, int y, Colour colour, int coverage, const RECT& clip) {
+    if (coverage <= 0) {
+        return;
+    }
+    if (coverage >= 255) {
+        Set(x, y, colour, clip);
+        return;
+    }
+    const Colour paper = At(x, y);
+    Colour mixed = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const int ink = static_cast<int>((colour >> shift) & 0xFF);
+        const int under = static_cast<int>((paper >> shift) & 0xFF);
+        mixed |= static_cast<Colour>((ink * coverage + under * (255 - coverage) + 127) / 255) << shift;
+    }
+    Set(x, y, mixed, clip);
+}
+
+void Canvas::UnicodeGlyph(int x, int y, const pixels::UnicodeGlyph& glyph, Colour colour, const RECT& clip) {
+    const int top = y + kUnicodeBaseline - glyph.top;
+    for (int row = 0; row < glyph.rows; ++row) {
+        for (int column = 0; column < glyph.width; ++column) {
+            Blend(x + glyph.left + column, top + row, colour,
+                  glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)], clip);
+        }
+    }
+}
+
+int Canvas::Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline) {
+    for (const TextPiece& piece : PiecesOf(text)) {
+        switch (piece.source) {
+            case GlyphSource::BuiltIn:
+                BuiltInGlyph(x, y, static_cast<char16_t>(piece.codePoint), colour, clip);
+                ++m_glyphs.builtIn;
+                break;
+            case GlyphSource::Unicode:
+                UnicodeGlyph(x, y, *piece.glyph, colour, clip);
+                ++m_glyphs.unicode;
+                break;
+            case GlyphSource::Replacement:
+                BuiltInGlyph(x, y, u'\x7F', colour, clip);
+                m_glyphs.replaced.push_back(piece.codePoint);
+                break;
+        }
+        if (static_cast<int>(piece.start) == underline) {
+            for (int column = 0; column < piece.advance - 1; ++column) {
                 Set(x + column, y + kBaseline + 2, colour, clip);
             }
         }
-        x += Advance(text[i]);
+        x += piece.advance;
     }
     return x;
 }
 
 int Canvas::TextWidth(std::u16string_view text) {
-    return pixels::TextWidth(text);
+    return WidthOf(text);
 }
 
 }  // namespace vnr::pixels

@@ -9,11 +9,20 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "platform/screen/pixels/TextPieces.h"
 #include "platform/window/Resources.h"
 
 namespace vnr::pixels {
 
 using Colour = std::uint32_t;
+
+// What the text drawn on a canvas took its glyphs from, so that a picture can
+// be checked for characters that showed as the replacement box.
+struct GlyphsDrawn {
+    int builtIn = 0;
+    int unicode = 0;
+    std::vector<char32_t> replaced;  // each code point drawn as the box
+};
 
 class Canvas {
 public:
@@ -24,6 +33,7 @@ public:
     int Height() const { return m_height; }
     Colour At(int x, int y) const;
     const std::vector<Colour>& Pixels() const { return m_pixels; }
+    const GlyphsDrawn& Glyphs() const { return m_glyphs; }
 
     // Operations
     void Set(int x, int y, Colour colour, const RECT& clip);
@@ -35,16 +45,23 @@ public:
     // x, y; pixels of the colour `transparent`, or with no alpha, are left out.
     void Blit(const res::Bitmap& bitmap, const RECT& source, int x, int y, const RECT& clip,
               std::optional<Colour> transparent = std::nullopt);
-    // One line of text in the built-in font from x, y (the top of its cells);
-    // returns the x after its last character. `underline` marks one character.
+    // One line of text from x, y (the top of its cells), each character in
+    // the glyph TextPieces gives it; returns the x after its last character.
+    // `underline` marks the character that starts at that UTF-16 index.
     int Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline = -1);
 
     static int TextWidth(std::u16string_view text);
 
 private:
+    void BuiltInGlyph(int x, int y, char16_t c, Colour colour, const RECT& clip);
+    void UnicodeGlyph(int x, int y, const pixels::UnicodeGlyph& glyph, Colour colour, const RECT& clip);
+    // Ink over what is there, by the coverage (0 to 255) of a pixel.
+    void Blend(int x, int y, Colour colour, int coverage, const RECT& clip);
+
     int m_width;
     int m_height;
     std::vector<Colour> m_pixels;
+    GlyphsDrawn m_glyphs;
 };
 
 RECT Intersect(const RECT& a, const RECT& b);

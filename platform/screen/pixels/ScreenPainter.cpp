@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/screen/pixels/PixelFont.h"
+#include "platform/screen/pixels/TextPieces.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Icons.h"
 #include "platform/window/PrefixText.h"
@@ -42,13 +43,17 @@ struct TextLine {
     int start = 0;
 };
 
-// How many characters from `from` fit in `width` pixels (at least one).
+// How many UTF-16 units from `from` fit in `width` pixels: whole characters,
+// at least one.
 std::size_t Fitting(const std::u16string& text, std::size_t from, std::size_t end, int width) {
     std::size_t count = 0;
     int used = 0;
-    while (from + count < end && used + Advance(text[from + count]) - 1 <= width) {
-        used += Advance(text[from + count]);
-        ++count;
+    for (const TextPiece& piece : PiecesOf(std::u16string_view(text).substr(from, end - from))) {
+        if (count > 0 && used + piece.advance - 1 > width) {
+            break;
+        }
+        used += piece.advance;
+        count = piece.start + piece.length;
     }
     return std::max<std::size_t>(count, 1);
 }
@@ -65,7 +70,8 @@ std::vector<TextLine> LayOut(const std::u16string& shown, int width, bool wrap) 
         }
         const std::size_t lineEnd = end > start && shown[end - 1] == u'\r' ? end - 1 : end;
         std::size_t from = start;
-        while (wrap && TextWidth(std::u16string_view(shown).substr(from, lineEnd - from)) - 1 > width) {
+        while (wrap &&
+               Canvas::TextWidth(std::u16string_view(shown).substr(from, lineEnd - from)) - 1 > width) {
             const std::size_t fit = Fitting(shown, from, lineEnd, width);
             const std::size_t blank = shown.rfind(u' ', from + fit);
             if (blank == std::u16string::npos || blank <= from) {
@@ -395,9 +401,12 @@ private:
         const RECT inner = Intersect(Deflate(c.rect, 2, 1), clip);
         const int room = Width(c.rect) - 6;
         const int caret = std::clamp(c.selEnd, 0, static_cast<int>(text.size()));
-        // Scrolled just enough that the caret shows.
-        int first = 0;
-        while (first < caret && TextWidth(std::u16string_view(text).substr(first, caret - first)) > room) {
+        const std::vector<TextPiece> pieces = PiecesOf(text);
+        // Scrolled just enough that the caret shows, by whole characters.
+        std::size_t first = 0;
+        while (first < pieces.size() && static_cast<int>(pieces[first].start) < caret &&
+               Canvas::TextWidth(std::u16string_view(text).substr(pieces[first].start,
+                                                                  caret - pieces[first].start)) > room) {
             ++first;
         }
         const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
@@ -406,15 +415,17 @@ private:
         const Colour colour = c.enabled ? kBlack : kGreyText;
         int x = c.rect.left + 3;
         int caretX = x - 1;
-        for (int i = first; i < static_cast<int>(text.size()) && x < inner.right; ++i) {
-            const char16_t ch = text[static_cast<std::size_t>(i)];
-            const bool selected = focused && i >= selFrom && i < selTo;
+        for (std::size_t i = first; i < pieces.size() && x < inner.right; ++i) {
+            const TextPiece& piece = pieces[i];
+            const int start = static_cast<int>(piece.start);
+            const std::u16string_view units = std::u16string_view(text).substr(piece.start, piece.length);
+            const bool selected = focused && start >= selFrom && start < selTo;
             if (selected) {
-                m_canvas.Fill(Intersect(RECT{x - 1, y, x + Advance(ch), y + kCellHeight - 2}, inner),
+                m_canvas.Fill(Intersect(RECT{x - 1, y, x + piece.advance, y + kCellHeight - 2}, inner),
                               kHighlight);
             }
-            x = m_canvas.Text(x, y - 1, std::u16string_view(&ch, 1), selected ? kWhite : colour, inner);
-            if (i + 1 == caret) {
+            x = m_canvas.Text(x, y - 1, units, selected ? kWhite : colour, inner);
+            if (start + static_cast<int>(piece.length) == caret) {
                 caretX = x - 1;
             }
         }
