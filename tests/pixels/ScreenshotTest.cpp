@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ProgramDialog.h"
 #include "platform/screen/Screenshot.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/PngFile.h"
@@ -28,18 +29,7 @@ protected:
     }
 
     HWND Open(int id) {
-        const auto* resources = vnr::res::ProgramResources();
-        if (!resources) {
-            ADD_FAILURE() << "no resources";
-            return nullptr;
-        }
-        const auto tmpl = resources->LoadDialog(static_cast<std::uint16_t>(id));
-        if (!tmpl) {
-            ADD_FAILURE() << "no template " << id;
-            return nullptr;
-        }
-        m_dialog = vnr::win::CreateDialogFromTemplate(*tmpl, id, nullptr, nullptr, 0);
-        ShowWindow(m_dialog, SW_SHOW);
+        m_dialog = vnr::test::OpenProgramDialog(id);
         return m_dialog;
     }
 

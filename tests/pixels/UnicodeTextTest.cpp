@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramDialog.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/pixels/Canvas.h"
 #include "platform/screen/pixels/PixelFont.h"
@@ -125,18 +126,7 @@ protected:
         }
     }
     HWND Open(int id) {
-        const auto* resources = vnr::res::ProgramResources();
-        if (resources == nullptr) {
-            ADD_FAILURE() << "no resources";
-            return nullptr;
-        }
-        const auto tmpl = resources->LoadDialog(static_cast<std::uint16_t>(id));
-        if (!tmpl) {
-            ADD_FAILURE() << "no template " << id;
-            return nullptr;
-        }
-        HWND dialog = vnr::win::CreateDialogFromTemplate(*tmpl, id, nullptr, nullptr, 0);
-        ShowWindow(dialog, SW_SHOW);
+        HWND dialog = vnr::test::OpenProgramDialog(id);
         m_windows.push_back(dialog);
         return dialog;
     }

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <deque>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/base/Utf.h"
@@ -55,22 +56,34 @@ extern "C" void OnSignal(int signal) {
     errno = saved;
 }
 
+// A key with a modifier: its terminfo name, and what xterm and tmux send for
+// it, for a terminal description that lacks it (tmux's own).
+struct ModifiedKey {
+    const char* capability;
+    const char* xtermSequence;
+};
 struct Ways {
     Direction direction;
-    const char* capability;  // the terminfo name of Ctrl and that arrow
+    ModifiedKey key;  // Ctrl and that arrow
 };
 constexpr std::array<Ways, 4> kCtrlArrows = {{
-    {Direction::Up, "kUP5"},
-    {Direction::Down, "kDN5"},
-    {Direction::Left, "kLFT5"},
-    {Direction::Right, "kRIT5"},
+    {Direction::Up, {"kUP5", "\033[1;5A"}},
+    {Direction::Down, {"kDN5", "\033[1;5B"}},
+    {Direction::Left, {"kLFT5", "\033[1;5D"}},
+    {Direction::Right, {"kRIT5", "\033[1;5C"}},
 }};
+constexpr ModifiedKey kAltDown{"kDN3", "\033[1;3B"};
+constexpr ModifiedKey kAltUp{"kUP3", "\033[1;3A"};
 
-// The key code ncurses gives the key that a terminfo capability names, or 0.
-int KeyOf(const char* capability) {
-    const char* sequence = tigetstr(capability);
-    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
-    return std::max(0, key_defined(sequence));
+// The key code ncurses gives the key; one of our own (from `spare` up) when
+// the terminal's description does not name it.
+int KeyOf(const ModifiedKey& key, int* spare) {
+    const char* sequence = tigetstr(key.capability);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && key_defined(sequence) > 0)
+        return key_defined(sequence);
+    if (key_defined(key.xtermSequence) > 0) return key_defined(key.xtermSequence);
+    const int code = (*spare)++;
+    return define_key(key.xtermSequence, code) == OK ? code : 0;
 }
 
 attr_t AttributesOf(std::uint8_t style, bool colours) {
@@ -186,10 +199,11 @@ void TtyFrontEnd::Begin() {
         start_color();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
+    int spare = KEY_MAX + 1;
     for (std::size_t i = 0; i < kCtrlArrows.size(); ++i)
-        m_ctrlArrowKeys[i] = KeyOf(kCtrlArrows[i].capability);
-    m_altDownKey = KeyOf("kDN3");
-    m_altUpKey = KeyOf("kUP3");
+        m_ctrlArrowKeys[i] = KeyOf(kCtrlArrows[i].key, &spare);
+    m_altDownKey = KeyOf(kAltDown, &spare);
+    m_altUpKey = KeyOf(kAltUp, &spare);
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -327,18 +341,22 @@ void TtyFrontEnd::DrawLegend(const ScreenView& view) {
 }
 
 void TtyFrontEnd::DrawTooSmall() {
-    const std::string lines[] = {
-        "The handheld's screen needs a terminal of at least " + std::to_string(kFrameCols) + " x " +
-            std::to_string(kFrameRows + 1) + " cells;",
-        "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-        "Enlarge it, or press Ctrl-Q to quit.",
-    };
+    const std::string text = "Velnora's screen needs a terminal of at least " + std::to_string(kFrameCols) +
+                             " x " + std::to_string(kFrameRows + 1) + " cells; this one is " +
+                             std::to_string(COLS) + " x " + std::to_string(LINES) +
+                             ". Enlarge it, or press Ctrl-Q to quit.";
+    // Broken at blanks into lines that fit the width, so that all of it shows.
     int row = 0;
-    for (const std::string& line : lines) {
-        // Broken into pieces that fit the width, so that all of it shows.
-        for (std::size_t at = 0; at < line.size() && row < LINES; at += static_cast<std::size_t>(COLS))
-            mvaddnstr(row++, 0, line.c_str() + at, COLS);
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+            mvaddnstr(row++, 0, line.c_str(), COLS);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
+    if (!line.empty()) mvaddnstr(row, 0, line.c_str(), COLS);
     curs_set(0);
 }
 
