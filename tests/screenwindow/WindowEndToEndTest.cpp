@@ -449,7 +449,8 @@ void WindowScreen::Ends(const EndCase& c, const std::string& device) {
         ASSERT_EQ(difference, "");
         ASSERT_EQ(::kill(vnr->Pid(), c.signal), 0);
     }
-    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+    // As the terminal does: 0 for the close, 128 plus its number for a signal.
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(c.signal == 0 ? 0 : 128 + c.signal)) << vnr->Err();
 
     const Ran stored = vnrtest::Run(
         {VNR_REG, "--device", Folder(device).string(), "query", "HKCU\\Software\\VNR\\Home", "Company"}, {});

@@ -63,8 +63,10 @@ struct KeyDown {
 struct Typed {
     std::u16string text;
 };
-// Closing the window, or Ctrl-Q.
-struct EndAll {};
+// Closing the window, Ctrl-Q, or an end signal (0 for none).
+struct EndAll {
+    int signal = 0;
+};
 using Input = std::variant<Press, KeyDown, Typed, EndAll>;
 
 // The toolbar's buttons from the left, separators left out.
@@ -129,6 +131,7 @@ private:
     // a click lands on what the screen shows after the one before it.
     std::deque<Input> m_pending;
     EndFromTheTop m_end;
+    int m_endSignal = 0;
 };
 
 bool WindowFrontEnd::Prepare(std::string* error) {
@@ -207,7 +210,7 @@ void WindowFrontEnd::CatchEndSignals() {
     m_signalSource = platform::AddFdSource(m_signals.Get(), POLLIN, [this](short) {
         signalfd_siginfo info{};
         while (read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            m_pending.push_back(EndAll{});
+            m_pending.push_back(EndAll{static_cast<int>(info.ssi_signo)});
         }
     });
 }
@@ -356,7 +359,10 @@ void WindowFrontEnd::OnInput(const Input& input) {
         OnKey(key->action);
     } else if (const auto* typed = std::get_if<Typed>(&input)) {
         OnText(typed->text);
-    } else if (std::holds_alternative<EndAll>(input)) {
+    } else if (const auto* end = std::get_if<EndAll>(&input)) {
+        if (!m_end.Ending()) {
+            m_endSignal = end->signal;
+        }
         m_end.Start();
     }
 }
@@ -461,7 +467,8 @@ void WindowFrontEnd::Shut() {
 
 int WindowFrontEnd::End(int exitCode) {
     Shut();
-    return exitCode;
+    // As a shell reports a program that a signal ended.
+    return m_endSignal != 0 ? 128 + m_endSignal : exitCode;
 }
 
 }  // namespace
