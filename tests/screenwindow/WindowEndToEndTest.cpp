@@ -491,4 +491,20 @@ TEST_F(WindowScreen, TheKeysMoveAndTapTheStylusPressTheToolbarAndEndTheProgram) 
     EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
 }
 
+TEST_F(WindowScreen, AScaleTooLargeForTheDisplayIsLoweredUntilTheWholeScreenFits) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    // The test's display is 1280 x 1024: 4 x 320 rows do not fit, 3 x 320 do.
+    std::unique_ptr<Process> vnr = Start("device", {"--window", "--scale", "4"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, "New Business Card")) << m_server->NameOf(window);
+    const auto geometry = m_server->GeometryOf(window);
+    EXPECT_EQ(geometry.width, 240 * 3);
+    EXPECT_EQ(geometry.height, 320 * 3);
+    ASSERT_TRUE(m_server->AskToClose(window));
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+    EXPECT_EQ(vnr->Err(), "vnr: a scale of 4 does not fit the display (1280 x 1024); the window takes 3\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <variant>
@@ -107,6 +108,7 @@ private:
     void ShowIcon(const ScreenView& view);
     void Raise();
     void CatchEndSignals();
+    void FitScale();
     void Shut();
 
     FrontEndArgs m_args;
@@ -157,6 +159,7 @@ bool WindowFrontEnd::Prepare(std::string* error) {
         return false;
     }
     m_videoStarted = true;
+    FitScale();
     // Made now, hidden, so that a failure ends start-up with its message;
     // shown only once this copy is the one that runs.
     m_window = SDL_CreateWindow(m_args.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -168,6 +171,25 @@ bool WindowFrontEnd::Prepare(std::string* error) {
         return false;
     }
     return true;
+}
+
+// A window larger than the display would be cut, and the screen with it: the
+// scale is lowered until the whole screen fits the display's usable area.
+void WindowFrontEnd::FitScale() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        return;
+    }
+    int scale = m_picture.Scale();
+    while (scale > 1 &&
+           (pixels::kScreenWidth * scale > usable.w || pixels::kScreenHeight * scale > usable.h)) {
+        --scale;
+    }
+    if (scale != m_picture.Scale()) {
+        std::fprintf(stderr, "%s: a scale of %d does not fit the display (%d x %d); the window takes %d\n",
+                     m_args.program.c_str(), m_picture.Scale(), usable.w, usable.h, scale);
+        m_picture = ScaledPicture(scale);
+    }
 }
 
 void WindowFrontEnd::Begin() {
