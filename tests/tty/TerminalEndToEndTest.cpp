@@ -120,7 +120,7 @@ namespace {
 using namespace vnr::test;
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtOnce) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand(), 30, 15);
     ASSERT_TRUE(terminal.WaitFor("42 x 28"));
     EXPECT_NE(terminal.Screen().find("30 x 15"), std::string::npos) << terminal.Screen();
@@ -135,7 +135,7 @@ TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtO
 }
 
 TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("F5           About Velnora"));
     EXPECT_TRUE(terminal.WaitFor("F4           Beam"));
@@ -161,7 +161,7 @@ bool SetsAColour(const std::string& styled) {
 }
 
 TEST_F(TerminalScreen, TheStylusCursorIsInColourUnlessNoColorIsSet) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     struct Case {
         std::string environment;
         bool colour;
@@ -184,7 +184,7 @@ struct EndingSignal {
 class SignalInTerminal : public TerminalScreen, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     const std::filesystem::path pidFile = m_temp / "pid";
     // The shell's own settings after the program: raw mode and no echo must
     // be gone.
@@ -194,11 +194,8 @@ TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     // An editor open with typed text: a tidy end saves it, as the editor does
     // however it closes.
-    const auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
-    const auto [boxCol, boxRow] = terminal.Locate("____");
-    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
 
@@ -271,14 +268,11 @@ namespace {
 using namespace vnr::test;
 
 TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
-    const auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
-    const auto [boxCol, boxRow] = terminal.Locate("____");
-    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
     terminal.Text("abcd");
     ASSERT_TRUE(terminal.WaitFor("abcd_"));
     struct Step {
