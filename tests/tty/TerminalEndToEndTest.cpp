@@ -1,5 +1,7 @@
 // The card program in a real terminal: tmux runs it, the test types and
 // clicks as a person would and reads the screen back.
+#include <set>
+
 #include "TmuxTerminal.h"
 
 namespace {
@@ -145,32 +147,35 @@ TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
-// Whether a screen captured with its escapes sets a colour anywhere.
-bool SetsAColour(const std::string& styled) {
+// The colours a screen captured with its escapes sets (30 to 37 and 90 to 97
+// for the letters, 40 to 47 and 100 to 107 behind them; 39 and 49, the
+// terminal's own, left out).
+std::set<int> ColoursSet(const std::string& styled) {
+    std::set<int> colours;
     for (std::size_t at = styled.find("\x1b["); at != std::string::npos; at = styled.find("\x1b[", at + 2)) {
         const std::size_t end = styled.find('m', at);
         if (end == std::string::npos) break;
         std::istringstream codes(styled.substr(at + 2, end - at - 2));
         for (std::string code; std::getline(codes, code, ';');) {
             const int n = code.empty() ? 0 : std::atoi(code.c_str());
-            // 39 and 49 are the terminal's own colours.
-            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) return true;
+            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) colours.insert(n);
         }
     }
-    return false;
+    return colours;
 }
 
 TEST_F(TerminalScreen, TheStylusCursorIsInColourUnlessNoColorIsSet) {
     MakeCard();
     struct Case {
         std::string environment;
-        bool colour;
+        std::set<int> colours;
     };
-    for (const Case& c : {Case{"", true}, Case{"NO_COLOR=1", false}}) {
+    // Black on yellow, or no colour at all.
+    for (const Case& c : {Case{"", {30, 43}}, Case{"NO_COLOR=1", {}}}) {
         SCOPED_TRACE(c.environment);
         Terminal terminal(UserCommand(c.environment));
         ASSERT_TRUE(terminal.WaitFor("stylus: Name:"));
-        EXPECT_EQ(SetsAColour(terminal.StyledScreen()), c.colour);
+        EXPECT_EQ(ColoursSet(terminal.StyledScreen()), c.colours);
         terminal.Keys({"C-q"});
         ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
     }

@@ -215,6 +215,8 @@ void TtyFrontEnd::Begin() {
     m_colours = (noColour == nullptr || *noColour == '\0') && has_colors();
     if (m_colours) {
         start_color();
+        // The terminal's own colours everywhere but under the stylus cursor.
+        use_default_colors();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
     int spare = KEY_MAX + 1;
@@ -310,15 +312,16 @@ void TtyFrontEnd::DrawCanvas() {
                     text[used++] = static_cast<wchar_t>(cell.glyph[i]);
             }
             const attr_t attributes = AttributesOf(cell.style, m_colours);
+            const short pair = static_cast<short>(PAIR_NUMBER(attributes));
             cchar_t glyph;
             if (width == 2 && text[0] == L'?') {
                 // Both cells, so that nothing of an earlier screen shows.
-                setcchar(&glyph, L"?", attributes, 0, nullptr);
+                setcchar(&glyph, L"?", attributes, pair, nullptr);
                 mvadd_wch(row, col, &glyph);
                 mvadd_wch(row, col + 1, &glyph);
                 continue;
             }
-            setcchar(&glyph, text.data(), attributes, 0, nullptr);
+            setcchar(&glyph, text.data(), attributes, pair, nullptr);
             mvadd_wch(row, col, &glyph);
         }
     }
