@@ -24,26 +24,12 @@ long DistanceSquared(POINT a, POINT b) {
 std::optional<long> Cost(const RECT& from, const RECT& to, Direction direction, bool cone) {
     const POINT a = Middle(from);
     const POINT b = Middle(to);
-    long ahead = 0;
-    long aside = 0;
-    switch (direction) {
-        case Direction::Up:
-            ahead = a.y - b.y;
-            aside = std::labs(static_cast<long>(a.x - b.x));
-            break;
-        case Direction::Down:
-            ahead = b.y - a.y;
-            aside = std::labs(static_cast<long>(a.x - b.x));
-            break;
-        case Direction::Left:
-            ahead = a.x - b.x;
-            aside = std::labs(static_cast<long>(a.y - b.y));
-            break;
-        case Direction::Right:
-            ahead = b.x - a.x;
-            aside = std::labs(static_cast<long>(a.y - b.y));
-            break;
-    }
+    const long dx = b.x - a.x;
+    const long dy = b.y - a.y;
+    const bool vertical = direction == Direction::Up || direction == Direction::Down;
+    const bool backwards = direction == Direction::Up || direction == Direction::Left;
+    const long ahead = (vertical ? dy : dx) * (backwards ? -1 : 1);
+    const long aside = std::labs(vertical ? dx : dy);
     if (ahead <= 0 || (cone && aside > ahead)) return std::nullopt;
     return ahead + 3 * aside;
 }

@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         TerminalScreen::SetUp();
         if (IsSkipped()) return;
-        Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+        MakeCard();
     }
 };
 
@@ -118,15 +118,12 @@ INSTANTIATE_TEST_SUITE_P(EachLine, CardLineInTerminal,
                          });
 
 TEST_F(TerminalScreen, TheInputPanelButtonLowersThePanelSoThatTheLowestLinesCanBeTapped) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     ASSERT_TRUE(terminal.WaitFor("Kb^")) << "the button shows the panel down";
-    auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone(kCardFace));
-    const auto [boxCol, boxRow] = terminal.Locate("____");
-    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
     terminal.Keys({"F10"});
@@ -146,14 +143,11 @@ TEST_F(TerminalScreen, TheInputPanelButtonLowersThePanelSoThatTheLowestLinesCanB
         const char* line;
         const char* editor;
     };
-    for (const Lower& lower :
-         {Lower{"| Street Addr:", "Street 2:"}, Lower{"| Certifications:", "Certifications:"},
-          Lower{"| Slogans:", "Slogans:"}}) {
+    for (const Lower& lower : {Lower{"Street Addr:", "Street 2:"},
+                               Lower{"Certifications:", "Certifications:"}, Lower{"Slogans:", "Slogans:"}}) {
         SCOPED_TRACE(lower.line);
-        ASSERT_TRUE(terminal.WaitFor(lower.line));
-        std::tie(col, row) = terminal.Locate(lower.line);
-        terminal.Click(col + 3, row);
-        ASSERT_TRUE(terminal.WaitForGone(kCardFace));
+        ASSERT_TRUE(terminal.WaitFor(std::string("| ") + lower.line));
+        ASSERT_TRUE(OpenLine(terminal, lower.line));
         ASSERT_TRUE(terminal.WaitFor(lower.editor));
         terminal.Keys({"Escape"});
         ASSERT_TRUE(terminal.WaitFor(kCardFace));

@@ -1,5 +1,7 @@
 // The card program in a real terminal: tmux runs it, the test types and
 // clicks as a person would and reads the screen back.
+#include <set>
+
 #include "TmuxTerminal.h"
 
 namespace {
@@ -123,7 +125,7 @@ namespace {
 using namespace vnr::test;
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtOnce) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand(), 30, 15);
     ASSERT_TRUE(terminal.WaitFor("42 x 28"));
     EXPECT_NE(terminal.Screen().find("30 x 15"), std::string::npos) << terminal.Screen();
@@ -138,7 +140,7 @@ TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtO
 }
 
 TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("F5           About Velnora"));
     EXPECT_TRUE(terminal.WaitFor("F4           Beam"));
@@ -148,32 +150,35 @@ TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
-// Whether a screen captured with its escapes sets a colour anywhere.
-bool SetsAColour(const std::string& styled) {
+// The colours a screen captured with its escapes sets (30 to 37 and 90 to 97
+// for the letters, 40 to 47 and 100 to 107 behind them; 39 and 49, the
+// terminal's own, left out).
+std::set<int> ColoursSet(const std::string& styled) {
+    std::set<int> colours;
     for (std::size_t at = styled.find("\x1b["); at != std::string::npos; at = styled.find("\x1b[", at + 2)) {
         const std::size_t end = styled.find('m', at);
         if (end == std::string::npos) break;
         std::istringstream codes(styled.substr(at + 2, end - at - 2));
         for (std::string code; std::getline(codes, code, ';');) {
             const int n = code.empty() ? 0 : std::atoi(code.c_str());
-            // 39 and 49 are the terminal's own colours.
-            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) return true;
+            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) colours.insert(n);
         }
     }
-    return false;
+    return colours;
 }
 
 TEST_F(TerminalScreen, TheStylusCursorIsInColourUnlessNoColorIsSet) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     struct Case {
         std::string environment;
-        bool colour;
+        std::set<int> colours;
     };
-    for (const Case& c : {Case{"", true}, Case{"NO_COLOR=1", false}}) {
+    // Black on yellow, or no colour at all.
+    for (const Case& c : {Case{"", {30, 43}}, Case{"NO_COLOR=1", {}}}) {
         SCOPED_TRACE(c.environment);
         Terminal terminal(UserCommand(c.environment));
         ASSERT_TRUE(terminal.WaitFor("stylus: Name:"));
-        EXPECT_EQ(SetsAColour(terminal.StyledScreen()), c.colour);
+        EXPECT_EQ(ColoursSet(terminal.StyledScreen()), c.colours);
         terminal.Keys({"C-q"});
         ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
     }
@@ -187,7 +192,7 @@ struct EndingSignal {
 class SignalInTerminal : public TerminalScreen, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     const std::filesystem::path pidFile = m_temp / "pid";
     // The shell's own settings after the program: raw mode and no echo must
     // be gone.
@@ -197,11 +202,8 @@ TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     // An editor open with typed text: a tidy end saves it, as the editor does
     // however it closes.
-    const auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
-    const auto [boxCol, boxRow] = terminal.Locate("____");
-    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
 
@@ -274,14 +276,11 @@ namespace {
 using namespace vnr::test;
 
 TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
-    Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n");
+    MakeCard();
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
-    const auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
-    const auto [boxCol, boxRow] = terminal.Locate("____");
-    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
     terminal.Text("abcd");
     ASSERT_TRUE(terminal.WaitFor("abcd_"));
     struct Step {

@@ -88,9 +88,7 @@ TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) 
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the card";
 
     // In the Company editor's box, the text and the rest of the box.
-    auto [col, row] = terminal.Locate("| Company:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
     ASSERT_TRUE(terminal.WaitFor(text + "____"));
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the Company editor";
     terminal.Keys({"F10"});
@@ -98,8 +96,7 @@ TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) 
 
     // The name editor: the text in the Middle box, which its label never
     // runs into.
-    std::tie(col, row) = terminal.Locate("| Name:");
-    terminal.Click(col + 3, row);
+    ASSERT_TRUE(OpenLine(terminal, "Name:"));
     ASSERT_TRUE(terminal.WaitFor("First Name:"));
     ASSERT_TRUE(terminal.WaitFor("Middle Name" + text));
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the name editor";
@@ -107,9 +104,7 @@ TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) 
     ASSERT_TRUE(terminal.WaitFor("| Name:"));
 
     // Another editor shows nothing of the text that the card showed before.
-    std::tie(col, row) = terminal.Locate("| Mobile:");
-    terminal.Click(col + 3, row);
-    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    ASSERT_TRUE(OpenLine(terminal, "Mobile:"));
     ASSERT_TRUE(terminal.WaitFor("Mobile:"));
     const std::string editor = terminal.Screen();
     for (const std::string& frameRow : FrameRows(editor)) {

@@ -149,6 +149,21 @@ private:
     std::string m_server;
 };
 
+// A tap on the card line that begins with `line` ("Company:"); succeeds
+// once the editor it opens has covered the card.
+inline ::testing::AssertionResult OpenLine(Terminal& terminal, const std::string& line) {
+    const auto [col, row] = terminal.Locate("| " + line);
+    if (col < 0) return ::testing::AssertionFailure() << "no line " << line << ":\n" << terminal.Screen();
+    terminal.Click(col + 3, row);
+    return terminal.WaitForGone("| Name:");
+}
+
+// A tap on the topmost edit box, at its first cell.
+inline void TapFirstBox(Terminal& terminal) {
+    const auto [col, row] = terminal.Locate("____");
+    terminal.Click(col, row);
+}
+
 class TerminalScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +186,8 @@ protected:
     std::string UserCommand(const std::string& environment = "") const {
         return "LC_ALL=C.UTF-8 " + environment + " " + Command();
     }
+    // The card "Work", made as a person makes it on the first start.
+    void MakeCard() const { Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ndone\n"); }
     // Runs a headless script on the device; its dump lines.
     std::string Headless(const std::string& script) const {
         const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string(), "--headless"}, script);

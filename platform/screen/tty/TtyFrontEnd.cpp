@@ -72,6 +72,24 @@ constexpr std::array<Ways, 4> kCtrlArrows = {{
     {Direction::Left, {"kLFT5", "\033[1;5D"}},
     {Direction::Right, {"kRIT5", "\033[1;5C"}},
 }};
+// The terminal's keys that go to the dialog as they are, by the names the
+// screen's input takes.
+struct DialogKey {
+    int code;
+    const char* name;
+};
+constexpr std::array<DialogKey, 10> kDialogKeys = {{
+    {KEY_ENTER, "Enter"},
+    {KEY_BACKSPACE, "Backspace"},
+    {KEY_UP, "Up"},
+    {KEY_DOWN, "Down"},
+    {KEY_BTAB, "Shift-Tab"},
+    {KEY_LEFT, "Left"},
+    {KEY_RIGHT, "Right"},
+    {KEY_HOME, "Home"},
+    {KEY_END, "End"},
+    {KEY_DC, "Delete"},
+}};
 constexpr ModifiedKey kAltDown{"kDN3", "\033[1;3B"};
 constexpr ModifiedKey kAltUp{"kUP3", "\033[1;3A"};
 
@@ -197,6 +215,8 @@ void TtyFrontEnd::Begin() {
     m_colours = (noColour == nullptr || *noColour == '\0') && has_colors();
     if (m_colours) {
         start_color();
+        // The terminal's own colours everywhere but under the stylus cursor.
+        use_default_colors();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
     int spare = KEY_MAX + 1;
@@ -292,15 +312,16 @@ void TtyFrontEnd::DrawCanvas() {
                     text[used++] = static_cast<wchar_t>(cell.glyph[i]);
             }
             const attr_t attributes = AttributesOf(cell.style, m_colours);
+            const short pair = static_cast<short>(PAIR_NUMBER(attributes));
             cchar_t glyph;
             if (width == 2 && text[0] == L'?') {
                 // Both cells, so that nothing of an earlier screen shows.
-                setcchar(&glyph, L"?", attributes, 0, nullptr);
+                setcchar(&glyph, L"?", attributes, pair, nullptr);
                 mvadd_wch(row, col, &glyph);
                 mvadd_wch(row, col + 1, &glyph);
                 continue;
             }
-            setcchar(&glyph, text.data(), attributes, 0, nullptr);
+            setcchar(&glyph, text.data(), attributes, pair, nullptr);
             mvadd_wch(row, col, &glyph);
         }
     }
@@ -464,6 +485,12 @@ bool TtyFrontEnd::OnFunctionKey(wint_t key) {
         }
         return true;
     }
+    for (const DialogKey& dialogKey : kDialogKeys) {
+        if (key == static_cast<wint_t>(dialogKey.code)) {
+            Report(PressKey(dialogKey.name));
+            return true;
+        }
+    }
     switch (key) {
         case KEY_RESIZE:
             return true;
@@ -472,36 +499,6 @@ bool TtyFrontEnd::OnFunctionKey(wint_t key) {
             return true;
         case KEY_F(12):
             Report(PressClose());
-            return true;
-        case KEY_ENTER:
-            Report(PressKey("Enter"));
-            return true;
-        case KEY_BACKSPACE:
-            Report(PressKey("Backspace"));
-            return true;
-        case KEY_UP:
-            Report(PressKey("Up"));
-            return true;
-        case KEY_DOWN:
-            Report(PressKey("Down"));
-            return true;
-        case KEY_BTAB:
-            Report(PressKey("Shift-Tab"));
-            return true;
-        case KEY_LEFT:
-            Report(PressKey("Left"));
-            return true;
-        case KEY_RIGHT:
-            Report(PressKey("Right"));
-            return true;
-        case KEY_HOME:
-            Report(PressKey("Home"));
-            return true;
-        case KEY_END:
-            Report(PressKey("End"));
-            return true;
-        case KEY_DC:
-            Report(PressKey("Delete"));
             return true;
         default:
             return false;
