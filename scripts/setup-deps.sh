@@ -8,11 +8,12 @@ packages=(
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-i686
-  libncurses-dev libpng-dev nlohmann-json3-dev
+  libncurses-dev libpng-dev nlohmann-json3-dev libicu-dev
   libfreetype-dev fonts-unifont fonts-dejavu-core
   python3 python3-vobject
   libqrencode-dev zbar-tools
   tmux xvfb
+  libsdl2-dev libx11-dev xdotool x11-apps x11-utils desktop-file-utils man-db groff-base
   clang clang-format clang-tidy libclang-rt-14-dev
   libicu-dev
 )

@@ -1,9 +1,11 @@
 #include "platform/framework/ProgramMain.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,50 @@ std::string RegistryNotWritable() {
     return vnr::registry::CheckWritable(vnr::registry::MakeRegistry::IfMissing);
 }
 
+// A front end of that name, prepared; null with a message.
+std::unique_ptr<screen::FrontEnd> Prepared(const char* name, const screen::FrontEndArgs& args,
+                                           std::string* error) {
+    screen::FrontEndFactory factory = screen::FindFrontEnd(name);
+    if (factory == nullptr) {
+        *error = std::string("this build has no ") + name +
+                 " screen; run it with --headless --script FILE (see --help)";
+        return nullptr;
+    }
+    std::unique_ptr<screen::FrontEnd> frontEnd = factory(args);
+    if (!frontEnd->Prepare(error)) {
+        return nullptr;
+    }
+    return frontEnd;
+}
+
+// The front end the options name; with none named, the window when a display
+// can be had, else the terminal when standard input and output are one.
+std::unique_ptr<screen::FrontEnd> ChooseFrontEnd(const StartOptions& options,
+                                                 const screen::FrontEndArgs& args, std::string* error) {
+    if (options.headless) {
+        return Prepared("headless", args, error);
+    }
+    if (options.window) {
+        return Prepared("window", args, error);
+    }
+    if (options.terminal) {
+        return Prepared("terminal", args, error);
+    }
+    // The window front end refuses to start without a display.
+    if (screen::FindFrontEnd("window") != nullptr) {
+        std::string ignored;
+        if (std::unique_ptr<screen::FrontEnd> window = Prepared("window", args, &ignored)) {
+            return window;
+        }
+    }
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        return Prepared("terminal", args, error);
+    }
+    *error =
+        "no display and no terminal to show the screen on; run it with --headless --script FILE (see --help)";
+    return nullptr;
+}
+
 int RunMessageLoop() {
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0)) {
@@ -90,17 +136,9 @@ int RunProgram(int argc, char** argv) {
     }
     UseStartOptions(options);
 
-    const char* frontEndName = options.headless ? "headless" : "terminal";
-    screen::FrontEndFactory factory = screen::FindFrontEnd(frontEndName);
-    if (factory == nullptr) {
-        std::fprintf(stderr,
-                     "%s: this build has no terminal screen; run it with --headless --script FILE "
-                     "(see --help)\n",
-                     program.c_str());
-        return 2;
-    }
-    std::unique_ptr<screen::FrontEnd> frontEnd = factory(screen::FrontEndArgs{program, options.script});
-    if (!frontEnd->Prepare(&error)) {
+    std::unique_ptr<screen::FrontEnd> frontEnd =
+        ChooseFrontEnd(options, screen::FrontEndArgs{program, options.script, options.scale}, &error);
+    if (frontEnd == nullptr) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 2;
     }

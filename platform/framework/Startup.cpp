@@ -1,6 +1,7 @@
 #include "platform/framework/Startup.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/base/Folders.h"
 
@@ -38,6 +39,18 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
     return true;
 }
 
+bool ParseScale(const std::string& text, int* scale) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(text);
+    if (value < 1 || value > kMaxScale) {
+        return false;
+    }
+    *scale = value;
+    return true;
+}
+
 bool Named(const std::string& arg, const std::string& name) {
     return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
 }
@@ -49,6 +62,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
     o.device = vnr::DefaultDeviceFolder();
     o.desktop = vnr::DefaultDesktopFolder();
     bool scriptGiven = false;
+    bool scaleGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
@@ -58,6 +72,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
             o.version = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--window") {
+            o.window = true;
+        } else if (arg == "--terminal") {
+            o.terminal = true;
+        } else if (Named(arg, "--scale")) {
+            if (!TakeValue(args, i, "--scale", &value, error)) {
+                return false;
+            }
+            if (!ParseScale(value, &o.scale)) {
+                *error =
+                    "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " + value;
+                return false;
+            }
+            scaleGiven = true;
         } else if (Named(arg, "--device")) {
             if (!TakeValue(args, i, "--device", &value, error)) {
                 return false;
@@ -91,13 +119,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
         *error = "--script needs --headless";
         return false;
     }
+    if (int(o.headless) + int(o.window) + int(o.terminal) > 1) {
+        *error = "choose one of --headless, --window and --terminal";
+        return false;
+    }
+    if (scaleGiven && (o.headless || o.terminal)) {
+        *error = "--scale is for the window";
+        return false;
+    }
     *options = o;
     return true;
 }
 
 std::string UsageLine(const std::string& program) {
     return "usage: " + program +
-           " [--device DIR] [--desktop DIR] [--ir DIR] [--headless [--script FILE|-]] [--help] [--version]";
+           " [--device DIR] [--desktop DIR] [--ir DIR] [--window [--scale N] | --terminal |"
+           " --headless [--script FILE|-]] [--help] [--version]";
 }
 
 std::string HelpText(const std::string& program) {
@@ -109,6 +146,11 @@ std::string HelpText(const std::string& program) {
            "                   $XDG_DATA_HOME/velnora/desktop)\n"
            "  --ir DIR         the infrared folder beamed cards go to (default: $VELNORA_IR,\n"
            "                   else the device's own)\n"
+           "  --window         show the screen in a window on the desktop (the default\n"
+           "                   when a display is there)\n"
+           "  --scale N        window pixels per screen pixel, 1 to 8 (default: 2)\n"
+           "  --terminal       show the screen in the terminal (the default without a\n"
+           "                   display)\n"
            "  --headless       run without a screen, driven by a script\n"
            "  --script FILE    the script of --headless, - for standard input (the default)\n"
            "  --help           show this text\n"

@@ -1,8 +1,9 @@
 // What the entry point does before InitInstance, and the hooks other platform
 // services plug into it.
 //
-//   ParseCommandLine        --device, --desktop, --headless, --script, --ir,
-//                           --help, --version
+//   ParseCommandLine        --device, --desktop, --headless, --script,
+//                           --window, --terminal, --scale, --ir, --help,
+//                           --version
 //   DeviceFolder ...        the folders chosen at start-up, for the platform's
 //                           services (the contact store reads
 //                           InfraredFolderOverride)
@@ -22,10 +23,16 @@ struct StartOptions {
     std::filesystem::path desktop;  // --desktop, else vnr::DefaultDesktopFolder()
     bool headless = false;
     std::string script = "-";                       // --script FILE, "-" for standard input
+    bool window = false;                            // --window: the screen in a window on the desktop
+    bool terminal = false;                          // --terminal: the screen in the terminal
+    int scale = 2;                                  // --scale N: screen pixels to window pixels
     std::optional<std::filesystem::path> infrared;  // --ir
     bool help = false;
     bool version = false;
 };
+
+// The largest --scale taken.
+constexpr int kMaxScale = 8;
 
 // args without the program name. Returns false with a message for a usage error.
 bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* options, std::string* error);

@@ -1,6 +1,7 @@
 // Front ends: what shows the screen to a person or a script and feeds their
 // input to the program. The entry point picks one by name: "headless" with
-// --headless, else "terminal".
+// --headless, "window" with --window, "terminal" with --terminal; with none
+// of them the window when a display can be had, else the terminal.
 //
 // The entry point (AppMain.cpp) registers the front ends it is built with
 // before it reads the command line. Another one can register itself from a
@@ -18,6 +19,7 @@ namespace vnr::screen {
 struct FrontEndArgs {
     std::string program;  // the program's name, for messages
     std::string script;   // --script: a file, or "-" for standard input
+    int scale = 2;        // --scale: window pixels per screen pixel
 };
 
 class FrontEnd {

@@ -6,6 +6,9 @@
 //   TopLevelWindows   the current list, front first
 //   BringToFront      raises a window together with the windows it owns and
 //                     activates the frontmost of them
+//   SetBroughtToFrontHook  called after BringToFront has raised a window, so
+//                     that a front end raises what shows the screen (the
+//                     desktop's window)
 #pragma once
 
 #include <functional>
@@ -32,5 +35,9 @@ std::vector<TopLevelInfo> TopLevelWindows();
 
 // False when hwnd names no top-level window.
 bool BringToFront(HWND hwnd);
+
+using BroughtToFrontHook = std::function<void(HWND hwnd)>;
+// Replaces the hook (an empty one removes it).
+void SetBroughtToFrontHook(BroughtToFrontHook hook);
 
 }  // namespace vnr::platform

@@ -19,6 +19,7 @@ struct State {
     HWND active = nullptr;
     DestroyObserver destroyObserver;
     platform::TopLevelHook topLevelHook;
+    platform::BroughtToFrontHook broughtToFrontHook;
 };
 
 State& S() {
@@ -546,7 +547,14 @@ bool BringToFront(HWND hwnd) {
             break;
         }
     }
+    if (vnr::win::S().broughtToFrontHook) {
+        vnr::win::S().broughtToFrontHook(hwnd);
+    }
     return true;
+}
+
+void SetBroughtToFrontHook(BroughtToFrontHook hook) {
+    vnr::win::S().broughtToFrontHook = std::move(hook);
 }
 
 }  // namespace vnr::platform

@@ -1,157 +1,25 @@
 // The card program in a real terminal: tmux runs it, the test types and
 // clicks as a person would and reads the screen back.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
+#include <set>
 
-extern char** environ;
+#include "TmuxTerminal.h"
 
 namespace {
 
-struct Ran {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs a program (found on PATH) with `input` on standard input; standard
-// output is kept, standard error goes to the test's.
-Ran RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    Ran ran;
-    if (spawned != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return ran;
-    }
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "no input written";
-    ::close(in[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        ran.out.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
-bool HaveTmux() {
-    return RunProgram({"tmux", "-V"}).exitCode == 0;
-}
-
-// A tmux server of its own with one 100 x 40 pane running `command`.
-class Terminal {
-public:
-    explicit Terminal(const std::string& command)
-        : m_server("vnr-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)) {
-        const Ran started = Tmux(
-            {"new-session", "-d", "-s", "t", "-x", "100", "-y", "40", command + "; echo EXIT=$?; sleep 600"});
-        EXPECT_EQ(started.exitCode, 0) << "tmux did not start";
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-    ~Terminal() { Tmux({"kill-server"}); }
-
-    std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}).out; }
-    void Keys(const std::vector<std::string>& keys) {
-        std::vector<std::string> args = {"send-keys", "-t", "t"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        Tmux(args);
-    }
-    void Text(const std::string& text) { Tmux({"send-keys", "-t", "t", "-l", text}); }
-    // A click of the first button on a cell, as the terminal reports it.
-    void Click(int col, int row) {
-        const std::string at = {static_cast<char>(33 + col), static_cast<char>(33 + row)};
-        Text("\x1b[M " + at);
-        Text("\x1b[M#" + at);
-    }
-
-    // Waits until the screen shows `text`; gives the screen when it never does.
-    ::testing::AssertionResult WaitFor(const std::string& text) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::string screen;
-        while (std::chrono::steady_clock::now() < giveUp) {
-            screen = Screen();
-            if (screen.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ::testing::AssertionFailure() << "never showed \"" << text << "\":\n" << screen;
-    }
-
-    // Where `text` is on the screen (column, row), or (-1, -1).
-    std::pair<int, int> Locate(const std::string& text) {
-        std::istringstream lines(Screen());
-        int row = 0;
-        for (std::string line; std::getline(lines, line); ++row) {
-            if (const auto col = line.find(text); col != std::string::npos)
-                return {static_cast<int>(col), row};
-        }
-        return {-1, -1};
-    }
-
-private:
-    Ran Tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"tmux", "-L", m_server, "-f", "/dev/null"});
-        return RunProgram(args);
-    }
-
-    static inline int s_count = 0;
-    std::string m_server;
-};
-
-class TerminalScreen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = (std::filesystem::temp_directory_path() / "vnr-tty-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_temp = pattern;
-        m_device = m_temp / "device";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!m_temp.empty()) std::filesystem::remove_all(m_temp, ec);
-    }
-
-    std::string Command() const { return std::string(VNR_PROGRAM) + " --device " + m_device.string(); }
-
-    std::filesystem::path m_temp;
-    std::filesystem::path m_device;
-};
+using namespace vnr::test;
 
 TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     ASSERT_TRUE(terminal.WaitFor("[x]")) << "the dialog's close box";
     terminal.Keys({"Tab"});
     terminal.Text("Work");
-    ASSERT_TRUE(terminal.WaitFor("Card Name: Work___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:Work___"));
     terminal.Keys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     ASSERT_TRUE(terminal.WaitFor("F5"));
@@ -200,7 +68,7 @@ TEST_F(TerminalScreen, AWriteThatFailsIsSaidOnceAfterTheTerminalIsRestored) {
            "  [ -e \"$2/$f\" ] && cp \"$2/$f\" \"$1/\"\n"
            "done\n"
            "(cat \"$3\" >/dev/null; dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null; : >\"$4\") &\n"
-           "exec \"$5\" --device \"$1\"\n";
+           "exec \"$5\" --terminal --device \"$1\"\n";
     Terminal terminal("unshare -rm sh " + script.string() + " " + mount.string() + " " + m_device.string() +
                       " " + trigger.string() + " " + filled.string() + " " + VNR_PROGRAM);
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
@@ -214,7 +82,7 @@ TEST_F(TerminalScreen, AWriteThatFailsIsSaidOnceAfterTheTerminalIsRestored) {
 
     // A new card: its key and its blank values are writes, and all fail.
     terminal.Keys({"F1"});
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Tab"});
     terminal.Text("Trip");
     terminal.Keys({"Enter"});
@@ -236,14 +104,14 @@ TEST_F(TerminalScreen, AWriteThatFailsIsSaidOnceAfterTheTerminalIsRestored) {
 
 TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Tab"});
     terminal.Text("Work");
     terminal.Keys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     // F1 is the first button: a new card, whose dialog asks for a name.
     terminal.Keys({"F1"});
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Escape"});
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
@@ -251,13 +119,14 @@ TEST_F(TerminalScreen, ToolbarKeyOpensTheDialogOfItsButton) {
 
 TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     Terminal terminal(Command());
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"Tab"});
     terminal.Text("Work");
     terminal.Keys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     terminal.Keys({"F3"});
     ASSERT_TRUE(terminal.WaitFor("[Yes]"));
+    EXPECT_TRUE(terminal.WaitFor("| (X)")) << "the question's error symbol";
     terminal.Text("n");
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     EXPECT_EQ(terminal.Locate("[Yes]").first, -1) << "No closes the box";
@@ -265,7 +134,7 @@ TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     ASSERT_TRUE(terminal.WaitFor("[Yes]"));
     terminal.Text("y");
     // The only card is gone: the program asks for a new one.
-    ASSERT_TRUE(terminal.WaitFor("Card Name: ___"));
+    ASSERT_TRUE(terminal.WaitFor("Card Name:___"));
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
@@ -304,10 +173,201 @@ TEST_F(TerminalScreen, TerminalTypeItCannotDriveIsRefusedBeforeAnythingIsDrawn) 
 }
 
 TEST_F(TerminalScreen, WithoutATerminalItAsksForTheHeadlessScreenAndTouchesNothing) {
+    // Nor a display, on which it would open a window.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     const Ran ran = RunProgram({VNR_PROGRAM, "--device", m_device.string()});
     EXPECT_EQ(ran.exitCode, 2);
     EXPECT_EQ(ran.out, "");
     EXPECT_FALSE(std::filesystem::exists(m_device));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtOnce) {
+    MakeCard();
+    Terminal terminal(UserCommand(), 30, 15);
+    ASSERT_TRUE(terminal.WaitFor("42 x 28"));
+    EXPECT_NE(terminal.Screen().find("30 x 15"), std::string::npos) << terminal.Screen();
+    // No key is pressed: the new size alone brings the whole screen.
+    terminal.Resize(100, 40);
+    ASSERT_TRUE(terminal.WaitFor("| Slogans:"));
+    ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    terminal.Resize(41, 40);
+    ASSERT_TRUE(terminal.WaitFor("41 x 40"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+TEST_F(TerminalScreen, TheLegendNamesEveryToolbarButtonByWhatItDoes) {
+    MakeCard();
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("F5           About Velnora"));
+    EXPECT_TRUE(terminal.WaitFor("F4           Beam"));
+    EXPECT_EQ(terminal.Screen().find("ID_"), std::string::npos) << terminal.Screen();
+    EXPECT_TRUE(terminal.WaitFor("Esc          cancel: ENDS Velnora")) << "the card window's Escape ends it";
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+// The colours a screen captured with its escapes sets (30 to 37 and 90 to 97
+// for the letters, 40 to 47 and 100 to 107 behind them; 39 and 49, the
+// terminal's own, left out).
+std::set<int> ColoursSet(const std::string& styled) {
+    std::set<int> colours;
+    for (std::size_t at = styled.find("\x1b["); at != std::string::npos; at = styled.find("\x1b[", at + 2)) {
+        const std::size_t end = styled.find('m', at);
+        if (end == std::string::npos) break;
+        std::istringstream codes(styled.substr(at + 2, end - at - 2));
+        for (std::string code; std::getline(codes, code, ';');) {
+            const int n = code.empty() ? 0 : std::atoi(code.c_str());
+            if (((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) && n != 39 && n != 49) colours.insert(n);
+        }
+    }
+    return colours;
+}
+
+TEST_F(TerminalScreen, TheStylusCursorIsInColourUnlessNoColorIsSet) {
+    MakeCard();
+    struct Case {
+        std::string environment;
+        std::set<int> colours;
+    };
+    // Black on yellow, or no colour at all.
+    for (const Case& c : {Case{"", {30, 43}}, Case{"NO_COLOR=1", {}}}) {
+        SCOPED_TRACE(c.environment);
+        Terminal terminal(UserCommand(c.environment));
+        ASSERT_TRUE(terminal.WaitFor("stylus: Name:"));
+        EXPECT_EQ(ColoursSet(terminal.StyledScreen()), c.colours);
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
+}
+
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+class SignalInTerminal : public TerminalScreen, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
+    MakeCard();
+    const std::filesystem::path pidFile = m_temp / "pid";
+    // The shell's own settings after the program: raw mode and no echo must
+    // be gone.
+    Terminal terminal("sh -c 'echo $$ > " + pidFile.string() + "; exec env " + UserCommand() +
+                      "'; echo STATUS=$?; stty -a | tr ' ;' '\\n\\n' | grep -E -x -- '-?(icanon|echo)' | "
+                      "tr '\\n' ' '");
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    // An editor open with typed text: a tidy end saves it, as the editor does
+    // however it closes.
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
+    terminal.Text("Acme");
+    ASSERT_TRUE(terminal.WaitFor("Acme_"));
+
+    std::ifstream pidText(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(pidText >> pid);
+    ASSERT_EQ(::kill(pid, GetParam().number), 0);
+    ASSERT_TRUE(terminal.WaitFor("STATUS=" + std::to_string(128 + GetParam().number)));
+    ASSERT_TRUE(terminal.WaitFor("EXIT="));
+    const std::string screen = terminal.Screen();
+    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+    EXPECT_EQ(CardValue("Work", "Company"), "Company\tREG_SZ\tAcme\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalInTerminal,
+                         ::testing::Values(EndingSignal{"Interrupt", SIGINT},
+                                           EndingSignal{"Terminate", SIGTERM},
+                                           EndingSignal{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalScreen, TheCardPickersListOpensAndATapOnTheThirdNameChoosesThatCard) {
+    Headless(
+        "tap IDC_CARD_NAME\ntype Work\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype WorkCo\ndone\n"
+        "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\n"
+        "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Zeta\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\n"
+        "type ZetaCo\ndone\ndone\n");
+    struct Case {
+        const char* way;
+        bool keys;
+    };
+    for (const Case& c : {Case{"mouse", false}, Case{"stylus keys", true}}) {
+        SCOPED_TRACE(c.way);
+        Terminal terminal(UserCommand());
+        ASSERT_TRUE(terminal.WaitFor("[Home"));
+        if (c.keys) {
+            ASSERT_TRUE(terminal.WaitFor("stylus: list Home"));
+            terminal.Keys({"C-t"});
+        } else {
+            const auto [col, row] = terminal.Locate("[Home");
+            terminal.Click(col + 2, row);
+        }
+        // The list shows the three names, sorted, under the box.
+        ASSERT_TRUE(terminal.WaitFor("|  Zeta"));
+        const auto [homeCol, homeRow] = terminal.Locate("|  Home ");
+        const auto [workCol, workRow] = terminal.Locate("|  Work ");
+        const auto [zetaCol, zetaRow] = terminal.Locate("|  Zeta ");
+        EXPECT_LT(homeRow, workRow);
+        EXPECT_LT(workRow, zetaRow);
+        if (c.keys) {
+            for (int i = 0; i < 3; ++i) terminal.Keys({"C-Down"});
+            ASSERT_TRUE(terminal.WaitFor("stylus: item Zeta"));
+            terminal.Keys({"C-t"});
+        } else {
+            terminal.Click(zetaCol + 4, zetaRow);
+        }
+        ASSERT_TRUE(terminal.WaitFor("[Zeta"));
+        ASSERT_TRUE(terminal.WaitForGone("|  Home "));
+        terminal.Keys({"Enter"});
+        ASSERT_TRUE(terminal.WaitFor("Company: ZetaCo"));
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
+    MakeCard();
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    TapFirstBox(terminal);
+    terminal.Text("abcd");
+    ASSERT_TRUE(terminal.WaitFor("abcd_"));
+    struct Step {
+        std::vector<std::string> keys;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Step> steps = {
+        {{"Left", "Left", "DC"}, "", "abd_"},
+        {{"Home"}, "X", "Xabd_"},
+        {{"Right", "DC"}, "", "Xad_"},
+        {{"End", "BSpace"}, "Y", "XaY_"},
+    };
+    for (const Step& step : steps) {
+        terminal.Keys(step.keys);
+        if (!step.text.empty()) terminal.Text(step.text);
+        ASSERT_TRUE(terminal.WaitFor("| " + step.shown)) << step.shown;
+    }
+    terminal.Keys({"F10"});
+    ASSERT_TRUE(terminal.WaitFor("Company: XaY"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    EXPECT_EQ(CardValue("Work", "Company"), "Company\tREG_SZ\tXaY\n");
 }
 
 }  // namespace

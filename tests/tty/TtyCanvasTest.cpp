@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/base/Utf.h"
+#include "platform/screen/tty/DisplayWidth.h"
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/window/WinConst.h"
 
@@ -11,7 +14,14 @@ using namespace vnr::screen::tty;
 
 std::string Utf8(const std::u32string& text) {
     std::u16string utf16;
-    for (char32_t c : text) utf16 += static_cast<char16_t>(c);
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            utf16 += static_cast<char16_t>(c);
+        }
+    }
     return vnr::Utf16ToUtf8(utf16);
 }
 
@@ -134,8 +144,9 @@ TEST(TtyRender, NavigationBarShowsTheTopWindowsTitleAndItsDoneButton) {
     const int done = Find(frame, 1, "[Done]");
     ASSERT_GT(done, 0);
     EXPECT_EQ(done + 6, kFrameCols - 2) << "at the right end";
-    EXPECT_EQ(frame.TapAt(done + 2, 1).kind, TapKind::Done);
-    EXPECT_EQ(frame.TapAt(3, 1).kind, TapKind::None) << "the title is not a button";
+    ASSERT_NE(frame.TargetAt(done + 2, 1), nullptr);
+    EXPECT_EQ(frame.TargetAt(done + 2, 1)->kind, TargetKind::Done);
+    EXPECT_EQ(frame.TargetAt(3, 1), nullptr) << "the title is not a button";
     EXPECT_TRUE((frame.canvas.At(3, 1).style & kReverse) != 0);
 
     view.windows[0].doneButton = false;
@@ -152,20 +163,24 @@ TEST(TtyRender, ControlsSitWhereTheirRectanglesAreAndTapsLandInTheirMiddle) {
     view.windows.push_back(window);
     const Frame frame = RenderScreen(view);
 
-    EXPECT_EQ(Find(frame, 3, "Name: Jo Bloggs"), 2) << Row(frame, 3);
+    // On the row that holds the label's middle, where most of it lies.
+    const int nameRow = CellOfPixel({0, 34 + 13 / 2}).y;
+    EXPECT_EQ(nameRow, 4);
+    EXPECT_EQ(Find(frame, nameRow, "Name: Jo Bloggs"), 2) << Row(frame, nameRow);
     const int ok = Find(frame, CellOfPixel({0, 183 + 11}).y, "[OK]");
     ASSERT_GE(ok, 0);
     EXPECT_GE(ok, CellOfPixel({82, 0}).x);
     EXPECT_LE(ok + 4, CellOfPixel({82 + 75, 0}).x + 1);
-    const Tap& tap = frame.TapAt(ok + 1, CellOfPixel({0, 194}).y);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, 82 + 75 / 2);
-    EXPECT_EQ(tap.point.y, 183 + 23 / 2);
+    const TapTarget* tap = frame.TargetAt(ok + 1, CellOfPixel({0, 194}).y);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->kind, TargetKind::Control);
+    EXPECT_EQ(tap->id, 1);
+    EXPECT_EQ((tap->rect.left + tap->rect.right) / 2, 82 + 75 / 2);
+    EXPECT_EQ((tap->rect.top + tap->rect.bottom) / 2, 183 + 23 / 2);
 
     EXPECT_GE(Find(frame, CellOfPixel({0, 111}).y, "[Work"), 0);
-    const Tap& empty = frame.TapAt(38, 20);
-    EXPECT_EQ(empty.kind, TapKind::Point) << "a tap on nothing still reaches the window";
-    EXPECT_EQ(frame.TapAt(0, 5).kind, TapKind::None) << "the frame is not the screen";
+    EXPECT_EQ(frame.TargetAt(38, 20), nullptr) << "a cell that shows nothing taps nothing";
+    EXPECT_EQ(frame.TargetAt(0, 5), nullptr) << "the frame is not the screen";
 }
 
 TEST(TtyRender, FocusedEditShowsItsTextSelectionAndCaret) {
@@ -217,11 +232,12 @@ TEST(TtyRender, DialogOnTopIsBoxedOverTheWindowBehindWithItsCloseBox) {
     const Frame frame = RenderScreen(view);
 
     const POINT corner = CellOfPixel({18, 100});
-    EXPECT_EQ(frame.canvas.At(corner.x, corner.y).ch, U'+');
+    EXPECT_EQ(frame.canvas.At(corner.x, corner.y).glyph, U"+");
     EXPECT_GE(Find(frame, corner.y, "New Business Card"), corner.x);
     const int close = Find(frame, corner.y, "[x]");
     ASSERT_GT(close, 0);
-    EXPECT_EQ(frame.TapAt(close + 1, corner.y).kind, TapKind::Close);
+    ASSERT_NE(frame.TargetAt(close + 1, corner.y), nullptr);
+    EXPECT_EQ(frame.TargetAt(close + 1, corner.y)->kind, TargetKind::Close);
 
     const int row = CellOfPixel({0, 130}).y;
     const std::string text = Row(frame, row);
@@ -236,11 +252,10 @@ TEST(TtyRender, ControlsOfWindowsBehindTakeNoTaps) {
     view.windows.push_back(Popup(u"Top", Box(60, 200, 120, 60)));
     WindowView behind = FullScreen(u"Behind");
     behind.controls.push_back(Control(1000, "Static", u"Name:", Box(8, 34, 203, 13)));
+    behind.controls.back().style = SS_NOTIFY;
     view.windows.push_back(behind);
     const Frame frame = RenderScreen(view);
-    const Tap& tap = frame.TapAt(3, CellOfPixel({0, 34}).y);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, PixelOfCell({3, 0}).x) << "a plain point, not the hidden control's middle";
+    EXPECT_EQ(frame.TargetAt(3, CellOfPixel({0, 34}).y), nullptr) << "the window behind takes no tap";
 }
 
 TEST(TtyRender, DisabledControlsAreDim) {
@@ -252,8 +267,8 @@ TEST(TtyRender, DisabledControlsAreDim) {
     window.controls.push_back(Control(6, "Static", u"On", Box(8, 60, 60, 13)));
     view.windows.push_back(window);
     const Frame frame = RenderScreen(view);
-    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 34}).y).style & kDim) != 0);
-    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 60}).y).style & kDim) == 0);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 34 + 6}).y).style & kDim) != 0);
+    EXPECT_TRUE((frame.canvas.At(2, CellOfPixel({0, 60 + 6}).y).style & kDim) == 0);
 }
 
 TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
@@ -273,9 +288,11 @@ TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
     ASSERT_GE(f3, 0) << Row(frame, row);
     EXPECT_LT(Find(frame, row, "F1"), Find(frame, row, "F2"));
     EXPECT_LT(Find(frame, row, "F2"), f3);
-    const Tap& tap = frame.TapAt(f3, row);
-    EXPECT_EQ(tap.kind, TapKind::Point);
-    EXPECT_EQ(tap.point.x, (54 + 77) / 2) << "the button's own middle";
+    const TapTarget* tap = frame.TargetAt(f3, row);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->kind, TargetKind::ToolbarButton);
+    EXPECT_EQ(tap->id, 32781);
+    EXPECT_EQ((tap->rect.left + tap->rect.right) / 2, (54 + 77) / 2) << "the button's own middle";
 }
 
 TEST(TtyRender, RaisedInputPanelIsALineOverTheWindow) {
@@ -293,6 +310,190 @@ TEST(TtyRender, RaisedInputPanelIsALineOverTheWindow) {
         EXPECT_EQ(Row(frame, row).find('#'), std::string::npos) << "the panel covers the window";
     }
     EXPECT_TRUE(shown);
+}
+
+// The card window's thirteen lines where the window system puts them.
+struct CardLine {
+    int id;
+    std::u16string text;
+    RECT rect;
+};
+const std::vector<CardLine> kCardLines = {
+    {1000, u"Name:", Box(8, 34, 195, 13)},
+    {1001, u"Position:", Box(8, 50, 195, 13)},
+    {1002, u"Company:", Box(8, 67, 195, 13)},
+    {1003, u"Telephone:  x:", Box(8, 107, 195, 13)},
+    {1004, u"Fax:  x:", Box(8, 156, 195, 13)},
+    {1005, u"Pager:", Box(8, 172, 195, 13)},
+    {1007, u"Street Addr: \n\n\n\n\n", Box(8, 213, 195, 13)},
+    {1008, u"Email:", Box(8, 140, 195, 13)},
+    {1009, u"Web Site:", Box(8, 189, 195, 13)},
+    {1010, u"Slogans:", Box(8, 245, 195, 13)},
+    {1011, u"Department:", Box(8, 83, 195, 13)},
+    {1012, u"Mobile:", Box(8, 124, 195, 13)},
+    {1013, u"Certifications:", Box(8, 229, 195, 13)},
+};
+
+WindowView CardWindow() {
+    WindowView window = FullScreen(u"Velnora");
+    for (const CardLine& line : kCardLines) {
+        window.controls.push_back(Control(line.id, "Static", line.text, line.rect));
+        window.controls.back().style = SS_NOTIFY | SS_LEFTNOWORDWRAP;
+    }
+    return window;
+}
+
+TEST(TtyRender, EveryCellOfACardLinesTextTapsThatLine) {
+    ScreenView view;
+    view.windows.push_back(CardWindow());
+    const Frame frame = RenderScreen(view);
+    std::set<int> rows;
+    for (const CardLine& line : kCardLines) {
+        SCOPED_TRACE(line.id);
+        const std::string prefix = vnr::Utf16ToUtf8(line.text.substr(0, line.text.find(u' ')));
+        int row = -1;
+        for (int r = 0; r < kFrameRows && row < 0; ++r) {
+            if (Find(frame, r, prefix) == 2) row = r;
+        }
+        ASSERT_GE(row, 0) << prefix << " is not drawn";
+        EXPECT_TRUE(rows.insert(row).second) << "two lines on row " << row;
+        for (int col = 2; col < 2 + static_cast<int>(prefix.size()); ++col) {
+            const TapTarget* target = frame.TargetAt(col, row);
+            ASSERT_NE(target, nullptr) << "column " << col;
+            EXPECT_EQ(target->id, line.id) << "column " << col;
+        }
+    }
+}
+
+TEST(TtyRender, TheStylusCursorMarksTheCellsOfItsPlaceOnly) {
+    ScreenView view;
+    view.windows.push_back(CardWindow());
+    Frame frame = RenderScreen(view);
+    std::size_t email = frame.targets.size();
+    for (std::size_t i = 0; i < frame.targets.size(); ++i) {
+        if (frame.targets[i].id == 1008) email = i;
+    }
+    ASSERT_LT(email, frame.targets.size());
+    frame.MarkCursor(email);
+    int marked = 0;
+    for (int row = 0; row < kFrameRows; ++row) {
+        for (int col = 0; col < kFrameCols; ++col) {
+            if ((frame.canvas.At(col, row).style & kCursor) == 0) continue;
+            ++marked;
+            ASSERT_NE(frame.TargetAt(col, row), nullptr);
+            EXPECT_EQ(frame.TargetAt(col, row)->id, 1008) << col << "," << row;
+        }
+    }
+    EXPECT_GE(marked, 6) << "at least the cells of \"Email:\"";
+}
+
+TEST(TtyText, CharactersTakeTheCellsTheTerminalGivesThem) {
+    struct Case {
+        char32_t c;
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {U'a', 1},
+        {0xE9, 1} /* e acute */,
+        {0x301, 0} /* combining acute */,
+        {0x682A, 2} /* CJK */,
+        {0x1F600, 2} /* emoji */,
+        {0x200D, 0} /* zero-width joiner */,
+        {0xFF21, 2} /* full-width A */,
+        {0x0416, 1} /* Cyrillic */,
+        {0xAC00, 2} /* Hangul syllable */,
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CellWidth(c.c), c.width) << std::hex << static_cast<unsigned>(c.c);
+    }
+}
+
+TEST(TtyText, TextIsPutAndCutByDisplayWidth) {
+    struct Case {
+        std::u32string text;
+        int limit;
+        int written;
+        std::u32string row;  // the first eight cells
+    };
+    const std::vector<Case> cases = {
+        {U"Acme", 8, 4, U"Acme...."},
+        {U"\u682A\u5F0F\u4F1A\u793E Acme", 8, 8, U"\u682A\u5F0F\u4F1A\u793E"},
+        {U"\u682A\u5F0F\u4F1A\u793E", 5, 4, U"\u682A\u5F0F...."},  // the third does not fit whole
+        {U"Zoe\u0308 \u00C5ngstr\u00F6m", 8, 8, U"Zoe\u0308 \u00C5ngs"},
+        {U"e\u0301e\u0301e\u0301", 8, 3, U"e\u0301e\u0301e\u0301....."},
+        {U"\U0001F600!", 8, 3, U"\U0001F600!....."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        Canvas canvas(12, 1);
+        canvas.Fill(0, 0, 12, 1, U'.', kPlain);
+        EXPECT_EQ(canvas.Put(0, 0, c.text, kPlain, c.limit), c.written);
+        std::u32string first;
+        for (int col = 0, cells = 0; cells < 8; ++col, ++cells) first += canvas.At(col, 0).glyph;
+        EXPECT_EQ(Utf8(first), Utf8(c.row));
+    }
+}
+
+TEST(TtyText, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+    Canvas canvas(6, 1);
+    canvas.Put(0, 0, U"\u682A\u5F0F\u4F1A", kPlain);
+    canvas.Put(1, 0, U"x", kPlain);  // the second half of the first
+    canvas.Put(4, 0, U"y", kPlain);  // the first half of the third
+    EXPECT_EQ(Utf8(canvas.RowText(0)), " x\u5F0Fy ");
+}
+
+TEST(TtyRender, EditTextOfWideCharactersStaysInItsBox) {
+    ScreenView view;
+    WindowView window = FullScreen(u"Company:");
+    // 13 characters, 21 cells of text for a box of 20 cells.
+    ControlView edit =
+        Control(1021, "Edit", u"\u682A\u5F0F\u4F1A\u793E\u682A\u5F0F\u4F1A\u793E Acme", Box(9, 59, 120, 23));
+    edit.selStart = edit.selEnd = 0;
+    window.controls.push_back(edit);
+    window.controls.push_back(Control(7, "Static", u"#", Box(129, 59, 12, 23)));
+    window.focus = edit.hwnd;
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+    const int row = CellOfPixel({0, 59 + 11}).y;
+    const std::string text = Row(frame, row);
+    EXPECT_NE(text.find("\u682A\u5F0F\u4F1A\u793E\u682A\u5F0F\u4F1A\u793E Acm#"), std::string::npos)
+        << "cut at the box's 20 cells, and what lies right of it still shows: " << text;
+    ASSERT_TRUE(frame.caret);
+    EXPECT_EQ(frame.caret->x, 2);
+
+    // With the caret at the end it scrolls, counting cells.
+    view.windows[0].controls[0].selStart = view.windows[0].controls[0].selEnd = 13;
+    const Frame scrolled = RenderScreen(view);
+    ASSERT_TRUE(scrolled.caret);
+    EXPECT_EQ(scrolled.caret->x, 2 + 19) << Row(scrolled, row);
+    EXPECT_NE(Row(scrolled, row).find("Acme_"), std::string::npos) << Row(scrolled, row);
+}
+
+TEST(TtyRender, ALabelNeverRunsIntoTheBoxBesideIt) {
+    struct Case {
+        std::u16string label;
+        RECT labelRect;
+        std::string shown;
+    };
+    // Labels and boxes of the name editor, as the window system places them.
+    const std::vector<Case> cases = {
+        {u"Middle Name:", Box(8, 104, 66, 13), "Middle Name_"},
+        {u"First Name:", Box(8, 72, 57, 13), "First Name:_"},  // runs on into a free cell
+        {u"Title:", Box(8, 39, 26, 13), "Title:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vnr::Utf16ToUtf8(c.label));
+        ScreenView view;
+        WindowView window = FullScreen(u"Dialog");
+        window.controls.push_back(Control(1016, "Edit", u"", Box(75, c.labelRect.top - 5, 120, 23)));
+        window.controls.push_back(Control(-1, "Static", c.label, c.labelRect));
+        view.windows.push_back(window);
+        const Frame frame = RenderScreen(view);
+        const int row = CellOfPixel({0, c.labelRect.top + 6}).y;
+        EXPECT_EQ(Find(frame, row, c.shown), 2) << Row(frame, row);
+        const int boxCol = CellOfPixel({75 + 3, 0}).x;
+        EXPECT_EQ(frame.canvas.At(boxCol, row).glyph, U"_") << "the box's first cell";
+    }
 }
 
 }  // namespace

@@ -94,6 +94,21 @@ TEST_F(DialogTest, BringingAWindowToTheFrontBringsTheWindowsItOwns) {
     EXPECT_FALSE(platform::BringToFront(GetDlgItem(owner, IDC_TAPPABLE)));
 }
 
+TEST_F(DialogTest, TheFrontEndHearsOfEveryWindowBroughtToTheFrontAndOfNoOther) {
+    HWND owner = Create(IDD_LABELS);
+    HWND other = Create(IDD_GROUPS);
+    ShowWindow(other, SW_SHOW);
+    Settle();
+    std::vector<HWND> heard;
+    platform::SetBroughtToFrontHook([&heard](HWND hwnd) { heard.push_back(hwnd); });
+    EXPECT_TRUE(platform::BringToFront(owner));
+    EXPECT_FALSE(platform::BringToFront(GetDlgItem(owner, IDC_TAPPABLE)));
+    EXPECT_TRUE(platform::BringToFront(other));
+    platform::SetBroughtToFrontHook({});
+    EXPECT_TRUE(platform::BringToFront(owner));
+    EXPECT_THAT(heard, ElementsAre(owner, other));
+}
+
 TEST_F(DialogTest, BringingAWindowToTheFrontActivatesItWhenWhatItOwnsIsHidden) {
     HWND owner = Create(IDD_LABELS);
     HWND owned = Create(IDD_PLACED, owner);

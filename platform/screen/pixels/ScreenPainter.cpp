@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/TextPieces.h"
 #include "platform/window/Controls.h"
@@ -598,30 +599,23 @@ private:
         m_canvas.Fill(RECT{keyboard.left + 4, keyboard.top + 7, keyboard.right - 4, keyboard.top + 8}, ink);
     }
 
+    // The keys are the ones a tap finds (TapTargets.h), so that every key
+    // shown types and nothing else does.
     void PaintInputPanel(const RECT& panel) {
-        static const std::u16string_view kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'",
-                                                    u"zxcvbnm,./"};
         m_canvas.Fill(panel, kFace);
         m_canvas.Fill(RECT{panel.left, panel.top, panel.right, panel.top + 1}, kDarkEdge);
-        const int rowHeight = Height(panel) / 5;
-        const int keyWidth = 18;
-        for (int row = 0; row < 4; ++row) {
-            const int left = panel.left + 3 + row * keyWidth / 3;
-            const int top = panel.top + 1 + row * rowHeight;
-            for (std::size_t k = 0; k < kRows[row].size(); ++k) {
-                const RECT key{left + static_cast<int>(k) * keyWidth, top + 1,
-                               left + static_cast<int>(k + 1) * keyWidth - 1, top + rowHeight};
-                m_canvas.Fill(key, kWhite);
-                m_canvas.Frame(key, kDarkEdge);
-                m_canvas.Text(key.left + 6, key.top + (Height(key) - kCellHeight) / 2,
-                              kRows[row].substr(k, 1), kBlack, key);
+        for (const screen::PanelKey& key : screen::InputPanelKeys(panel)) {
+            m_canvas.Fill(key.rect, kWhite);
+            m_canvas.Frame(key.rect, kDarkEdge);
+            if (key.types == u" ") {
+                continue;
             }
+            const int x = key.label.size() == 1
+                              ? key.rect.left + 6
+                              : key.rect.left + (Width(key.rect) - Canvas::TextWidth(key.label)) / 2;
+            m_canvas.Text(x, key.rect.top + (Height(key.rect) - kCellHeight) / 2, key.label, kBlack,
+                          key.rect);
         }
-        const int top = panel.top + 1 + 4 * rowHeight;
-        const RECT space{panel.left + 3 + 3 * keyWidth, top + 1, panel.left + 3 + 9 * keyWidth - 1,
-                         panel.bottom - 1};
-        m_canvas.Fill(space, kWhite);
-        m_canvas.Frame(space, kDarkEdge);
     }
 
     const ScreenView& m_view;

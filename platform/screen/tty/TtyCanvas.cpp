@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/base/Utf.h"
+#include "platform/screen/tty/DisplayWidth.h"
+#include "platform/window/Controls.h"
 #include "platform/window/WinConst.h"
 
 namespace vnr::screen::tty {
@@ -17,42 +18,42 @@ struct CellRect {
     bool Empty() const { return cols <= 0 || rows <= 0; }
 };
 
-CellRect CellsOf(const RECT& r) {
+// Every cell a rectangle touches: what a window covers.
+CellRect CellsTouched(const RECT& r) {
     if (r.right <= r.left || r.bottom <= r.top) return {};
     const POINT topLeft = CellOfPixel({r.left, r.top});
     const POINT bottomRight = CellOfPixel({r.right - 1, r.bottom - 1});
     return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x + 1, bottomRight.y - topLeft.y + 1};
 }
 
-POINT Middle(const RECT& r) {
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+// The cells whose middle lies in [from, to) along one axis, else the one cell
+// under the middle of it; as canvas indexes from `first`.
+std::pair<int, int> CellSpan(LONG from, LONG to, int size) {
+    const int firstCell = static_cast<int>((from - size / 2 + size - 1) / size);
+    const int lastCell = static_cast<int>((to - 1 - size / 2) / size);
+    if (from >= to) return {0, 0};
+    if (lastCell < firstCell) return {static_cast<int>((from + to) / 2 / size) + 1, 1};
+    return {firstCell + 1, lastCell - firstCell + 1};
 }
 
-// The row of a rectangle that holds its vertical middle.
-int MiddleRow(const RECT& r) {
-    return CellOfPixel(Middle(r)).y;
+// The cells a control owns: those whose middle lies in it, and the one under
+// its own middle.
+CellRect CellsOwned(const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return {};
+    auto [col, cols] = CellSpan(r.left, r.right, kCellWidth);
+    auto [row, rows] = CellSpan(r.top, r.bottom, kCellHeight);
+    const POINT middle = CellOfPixel({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    if (middle.x < col) cols += col - middle.x, col = middle.x;
+    if (middle.x >= col + cols) cols = middle.x - col + 1;
+    if (middle.y < row) rows += row - middle.y, row = middle.y;
+    if (middle.y >= row + rows) rows = middle.y - row + 1;
+    return {col, row, cols, rows};
 }
 
-std::u32string ToUtf32(std::u16string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::u32string Padded(std::u32string text, int width, char32_t fill = U' ') {
-    if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(std::max(width, 0)));
-    text.append(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), fill);
-    return text;
+// The row a one-line control draws on: the one under its middle, so that a
+// label and the box beside it share a row.
+int LineRow(const RECT& r) {
+    return CellOfPixel({r.left, (r.top + r.bottom) / 2}).y;
 }
 
 // An edit box's free room is drawn as a line, so that an empty box shows.
@@ -65,37 +66,72 @@ public:
     void Paint(const ScreenView& view);
 
 private:
-    void SetTaps(const CellRect& cells, Tap tap) {
-        for (int r = cells.row; r < cells.row + cells.rows; ++r) {
-            for (int c = cells.col; c < cells.col + cells.cols; ++c) {
-                if (c >= 1 && c <= kScreenCols && r >= 1 && r <= kScreenRows) {
-                    m_frame.taps[static_cast<std::size_t>(r * kFrameCols + c)] = tap;
-                }
-            }
-        }
-    }
+    // The cells of `cells` inside the screen now show the place at `index`.
+    void Claim(const CellRect& cells, int index);
+    int IndexOf(TargetKind kind, HWND hwnd = nullptr, int id = 0, std::u16string_view text = {}) const;
 
     void NavigationBar(const ScreenView& view);
     void Window(const WindowView& window, bool top);
     void Control(const WindowView& window, const ControlView& control, bool top);
-    void StaticControl(const ControlView& control, std::uint8_t style);
-    void EditControl(const ControlView& control, std::uint8_t style, bool focused);
+    void StaticControl(const ControlView& control, CellRect cells, std::uint8_t style, int index);
+    // How many cells right of `cells` on `row` no control of the window owns.
+    int FreeCellsRightOf(const CellRect& cells, int row) const;
+    void EditControl(const ControlView& control, const CellRect& cells, std::uint8_t style, bool focused);
     void MenuBar(const MenuBarView& bar);
+    void SipButton(const RECT& button, bool sipUp);
     void InputPanel(const RECT& panel);
+    void OpenList(const ControlView& combo);
+    void MessageIconOf(const WindowView& window);
 
     Canvas& C() { return m_frame.canvas; }
 
     Frame& m_frame;
+    // The cells the controls of the window being drawn own, and how far it
+    // reaches.
+    std::vector<bool> m_used = std::vector<bool>(kFrameCols * kFrameRows, false);
+    CellRect m_inside;
 };
 
-void Painter::Paint(const ScreenView& view) {
-    C().Box(0, 0, kFrameCols, kFrameRows, kDim);
-    for (int r = 1; r <= kScreenRows; ++r) {
-        for (int c = 1; c <= kScreenCols; ++c) {
-            m_frame.taps[static_cast<std::size_t>(r * kFrameCols + c)] = {TapKind::Point,
-                                                                          PixelOfCell({c, r})};
+void Painter::Claim(const CellRect& cells, int index) {
+    for (int r = std::max(cells.row, 1); r < cells.row + cells.rows && r <= kScreenRows; ++r) {
+        for (int c = std::max(cells.col, 1); c < cells.col + cells.cols && c <= kScreenCols; ++c) {
+            m_frame.owner[static_cast<std::size_t>(r * kFrameCols + c)] = index;
         }
     }
+}
+
+int Painter::IndexOf(TargetKind kind, HWND hwnd, int id, std::u16string_view text) const {
+    for (std::size_t i = 0; i < m_frame.targets.size(); ++i) {
+        const TapTarget& t = m_frame.targets[i];
+        if (t.kind != kind) continue;
+        bool same = true;
+        switch (kind) {
+            case TargetKind::Control:
+                same = t.hwnd == hwnd;
+                break;
+            case TargetKind::ToolbarButton:
+                same = t.id == id;
+                break;
+            case TargetKind::PanelKey:
+                same = t.text == text;
+                break;
+            case TargetKind::ListItem:
+            case TargetKind::ListScroll:
+                same = t.hwnd == hwnd && t.id == id;
+                break;
+            case TargetKind::Done:
+            case TargetKind::Close:
+            case TargetKind::SipButton:
+                break;
+        }
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Painter::Paint(const ScreenView& view) {
+    m_frame.targets = TapTargetsOf(view);
+    C().Box(0, 0, kFrameCols, kFrameRows, kDim);
     for (auto it = view.windows.rbegin(); it != view.windows.rend(); ++it) {
         Window(*it, &*it == &view.windows.front());
     }
@@ -105,14 +141,87 @@ void Painter::Paint(const ScreenView& view) {
             break;
         }
     }
+    if (view.sipButton) SipButton(*view.sipButton, view.sipUp);
     if (view.sipUp) InputPanel(view.sipRect);
+    // An open list lies over everything of its window.
+    if (!view.windows.empty()) {
+        for (const ControlView& control : view.windows.front().controls) {
+            if (control.visible && control.dropped) OpenList(control);
+        }
+    }
     NavigationBar(view);
 }
 
+void Painter::SipButton(const RECT& button, bool sipUp) {
+    const CellRect cells = CellsOwned(button);
+    const int row =
+        std::max(CellOfPixel({0, kScreenHeight - kNavBarHeight + kCellHeight - 1}).y, LineRow(button));
+    // It shows which way a tap moves the panel.
+    C().Put(cells.col, row, FitToWidth(sipUp ? U"Kbv" : U"Kb^", cells.cols), kReverse | kBold, cells.cols);
+    CellRect claimed = cells;
+    claimed.row = std::min(cells.row, row);
+    claimed.rows = std::max(cells.rows, kScreenRows + 1 - claimed.row);
+    Claim(claimed, IndexOf(TargetKind::SipButton));
+}
+
+void Painter::OpenList(const ControlView& combo) {
+    const CellRect list = CellsOwned(combo.listRect);
+    if (list.Empty()) return;
+    C().Fill(list.col, list.row, list.cols, list.rows, U' ', kReverse);
+    Claim(list, -1);
+    const int arrowCols = combo.listScrolls ? 1 : 0;
+    for (int row = 0; row < combo.listRows; ++row) {
+        const int index = combo.listFirst + row;
+        if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
+        const LONG top = combo.listRect.top + 1 + row * vnr::win::kListRowHeight;
+        const int line =
+            CellsOwned(RECT{combo.listRect.left, top, combo.listRect.right, top + vnr::win::kListRowHeight})
+                .row;
+        const CellRect cells{list.col, line, list.cols - arrowCols, 1};
+        const bool hot = index == combo.listHot;
+        C().Put(cells.col, line,
+                FitToWidth(ToUtf32(combo.items[static_cast<std::size_t>(index)]), cells.cols),
+                hot ? kBold : kReverse, cells.cols);
+        Claim(cells, IndexOf(TargetKind::ListItem, combo.hwnd, index));
+    }
+    if (!combo.listScrolls) return;
+    const int col = list.col + list.cols - 1;
+    const int half = list.rows / 2;
+    for (int r = 0; r < list.rows; ++r) {
+        const bool up = r < half;
+        const std::u32string arrow = r == 0 ? U"^" : r == list.rows - 1 ? U"v" : U"|";
+        C().Put(col, list.row + r, arrow, kBold);
+        Claim({col, list.row + r, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, up ? -1 : +1));
+    }
+}
+
+void Painter::MessageIconOf(const WindowView& window) {
+    const CellRect cells = CellsOwned(window.iconRect);
+    if (cells.Empty()) return;
+    std::u32string glyph;
+    switch (window.icon) {
+        case MessageIcon::Error:
+            glyph = U"(X)";
+            break;
+        case MessageIcon::Warning:
+            glyph = U"/!\\";
+            break;
+        case MessageIcon::Question:
+            glyph = U"(?)";
+            break;
+        case MessageIcon::Information:
+            glyph = U"(i)";
+            break;
+        case MessageIcon::None:
+            return;
+    }
+    C().Put(cells.col, LineRow(window.iconRect), glyph, kBold, std::max(cells.cols, 3));
+}
+
 void Painter::NavigationBar(const ScreenView& view) {
-    const CellRect bar = CellsOf({0, 0, kScreenWidth, kNavBarHeight});
+    const CellRect bar = CellsTouched({0, 0, kScreenWidth, kNavBarHeight});
     C().Fill(bar.col, bar.row, bar.cols, bar.rows, U' ', kReverse);
-    SetTaps(bar, {});
+    Claim(bar, -1);
     if (view.windows.empty()) return;
     const WindowView& top = view.windows.front();
     constexpr std::u32string_view kDone = U"[Done]";
@@ -121,14 +230,15 @@ void Painter::NavigationBar(const ScreenView& view) {
     if (top.doneButton) {
         const int col = bar.col + bar.cols - static_cast<int>(kDone.size()) - 1;
         C().Put(col, bar.row, kDone, kReverse | kBold);
-        SetTaps({col, bar.row, static_cast<int>(kDone.size()), bar.rows}, {TapKind::Done, {}});
+        Claim({col, bar.row, static_cast<int>(kDone.size()), bar.rows}, IndexOf(TargetKind::Done));
     }
 }
 
 void Painter::Window(const WindowView& window, bool top) {
-    const CellRect cells = CellsOf(window.rect);
+    const CellRect cells = CellsTouched(window.rect);
     if (cells.Empty()) return;
     C().Fill(cells.col, cells.row, cells.cols, cells.rows, U' ', kPlain);
+    Claim(cells, -1);
     if (!window.fullScreen) {
         C().Box(cells.col, cells.row, cells.cols, cells.rows, kPlain);
         const int closeCols = window.closeBox ? 3 : 0;
@@ -139,61 +249,110 @@ void Painter::Window(const WindowView& window, bool top) {
         if (window.closeBox) {
             const int col = cells.col + cells.cols - 1 - closeCols;
             C().Put(col, cells.row, U"[x]", kBold);
-            if (top) SetTaps({col, cells.row, closeCols, 1}, {TapKind::Close, {}});
+            if (top) Claim({col, cells.row, closeCols, 1}, IndexOf(TargetKind::Close));
+        }
+    }
+    m_used.assign(m_used.size(), false);
+    m_inside =
+        window.fullScreen ? cells : CellRect{cells.col + 1, cells.row + 1, cells.cols - 2, cells.rows - 2};
+    for (const ControlView& control : window.controls) {
+        if (!control.visible) continue;
+        const CellRect owned = CellsOwned(control.rect);
+        for (int r = owned.row; r < owned.row + owned.rows; ++r) {
+            for (int c = owned.col; c < owned.col + owned.cols; ++c) {
+                if (c >= 0 && c < kFrameCols && r >= 0 && r < kFrameRows)
+                    m_used[static_cast<std::size_t>(r * kFrameCols + c)] = true;
+            }
         }
     }
     for (const ControlView& control : window.controls) Control(window, control, top);
+    if (window.messageBox) MessageIconOf(window);
+}
+
+int Painter::FreeCellsRightOf(const CellRect& cells, int row) const {
+    int free = 0;
+    for (int c = cells.col + cells.cols; c < m_inside.col + m_inside.cols && c <= kScreenCols; ++c, ++free) {
+        if (m_used[static_cast<std::size_t>(row * kFrameCols + c)]) break;
+    }
+    return free;
 }
 
 void Painter::Control(const WindowView& window, const ControlView& control, bool top) {
     if (!control.visible) return;
-    const CellRect cells = CellsOf(control.rect);
+    CellRect cells = CellsOwned(control.rect);
     if (cells.Empty()) return;
     const bool focused = top && control.hwnd != nullptr && control.hwnd == window.focus;
     std::uint8_t style = control.enabled && window.enabled ? kPlain : kDim;
-    if (top) SetTaps(cells, {TapKind::Point, Middle(control.rect)});
+    // A combo box's rectangle takes in its list; the box itself is one line.
+    if (control.className == "ComboBox") {
+        cells.row = CellOfPixel({control.rect.left, control.rect.top + 11}).y;
+        cells.rows = 1;
+    }
+    const int index = top ? IndexOf(TargetKind::Control, control.hwnd) : -1;
+    Claim(cells, index);
+    const int middleRow = std::clamp(LineRow(control.rect), cells.row, cells.row + cells.rows - 1);
 
     if (control.className == "Static") {
-        StaticControl(control, style);
+        StaticControl(control, cells, style, index);
     } else if (control.className == "Edit") {
-        EditControl(control, style, focused);
+        EditControl(control, cells, style, focused);
     } else if (control.className == "Button") {
         const std::u32string label = U"[" + ToUtf32(WithoutPrefixes(control.text, 0)) + U"]";
         if ((control.style & BS_DEFPUSHBUTTON) != 0) style |= kBold;
         if (focused) style |= kReverse;
-        const int width = std::min(cells.cols, static_cast<int>(label.size()));
-        C().Put(cells.col + (cells.cols - width) / 2, MiddleRow(control.rect), label, style, width);
+        const int width = std::min(cells.cols, TextWidth(label));
+        C().Put(cells.col + (cells.cols - width) / 2, middleRow, label, style, width);
     } else if (control.className == "ComboBox") {
         if (focused) style |= kReverse;
-        const int row = CellOfPixel({control.rect.left, control.rect.top + 11}).y;
-        C().Put(cells.col, row, U"[" + Padded(ToUtf32(control.text), cells.cols - 3) + U"v]", style,
+        C().Put(cells.col, cells.row, U"[" + FitToWidth(ToUtf32(control.text), cells.cols - 3) + U"v]", style,
                 cells.cols);
     } else {
-        C().Put(cells.col, cells.row, ToUtf32(control.text), style, cells.cols);
+        C().Put(cells.col, cells.row, FitToWidth(ToUtf32(control.text), cells.cols), style, cells.cols);
     }
 }
 
-void Painter::StaticControl(const ControlView& control, std::uint8_t style) {
-    const CellRect cells = CellsOf(control.rect);
+void Painter::StaticControl(const ControlView& control, CellRect cells, std::uint8_t style, int index) {
     const DWORD type = control.style & SS_TYPEMASK;
+    const int lineRow = std::clamp(LineRow(control.rect), cells.row, cells.row + cells.rows - 1);
     if (type == SS_ICON || type == SS_BITMAP) {
-        C().Put(cells.col, MiddleRow(control.rect), type == SS_ICON ? U"[icon]" : U"[picture]", style,
-                cells.cols);
+        C().Put(cells.col, lineRow, type == SS_ICON ? U"[icon]" : U"[picture]", style, cells.cols);
         return;
     }
     const std::u32string text = ToUtf32(WithoutPrefixes(control.text, control.style));
-    const auto lines = LayOut(text, cells.cols, type != SS_LEFTNOWORDWRAP);
-    for (int i = 0; i < cells.rows && i < static_cast<int>(lines.size()); ++i) {
-        const int width = static_cast<int>(lines[static_cast<std::size_t>(i)].size());
+    if (cells.rows == 1) {
+        // One line. The terminal's cells are wider than the device's letters,
+        // so a plain label that does not fit runs on into cells that no
+        // control owns; a line that takes taps keeps to its own width.
+        std::u32string line = LayOut(text, 1 << 16, false).front();
+        cells.row = lineRow;
+        cells.rows = 1;
+        if (type == SS_LEFT && (control.style & SS_NOTIFY) == 0) {
+            const int more =
+                std::min(FreeCellsRightOf(cells, lineRow), std::max(0, TextWidth(line) - cells.cols));
+            Claim({cells.col + cells.cols, lineRow, more, 1}, index);
+            cells.cols += more;
+        }
+        line = LayOut(line, cells.cols, false).front();
+        const int width = TextWidth(line);
         int col = cells.col;
         if (type == SS_CENTER) col += (cells.cols - width) / 2;
         if (type == SS_RIGHT) col += cells.cols - width;
-        C().Put(col, cells.row + i, lines[static_cast<std::size_t>(i)], style, cells.cols);
+        C().Put(col, lineRow, line, style, cells.col + cells.cols - col);
+        return;
+    }
+    const auto lines = LayOut(text, cells.cols, type != SS_LEFTNOWORDWRAP);
+    for (int i = 0; i < cells.rows && i < static_cast<int>(lines.size()); ++i) {
+        const std::u32string& line = lines[static_cast<std::size_t>(i)];
+        const int width = TextWidth(line);
+        int col = cells.col;
+        if (type == SS_CENTER) col += (cells.cols - width) / 2;
+        if (type == SS_RIGHT) col += cells.cols - width;
+        C().Put(col, cells.row + i, line, style, cells.col + cells.cols - col);
     }
 }
 
-void Painter::EditControl(const ControlView& control, std::uint8_t style, bool focused) {
-    const CellRect cells = CellsOf(control.rect);
+void Painter::EditControl(const ControlView& control, const CellRect& cells, std::uint8_t style,
+                          bool focused) {
     std::u32string text = ToUtf32(control.text);
     if ((control.style & ES_PASSWORD) != 0) text.assign(text.size(), U'*');
     if ((control.style & ES_MULTILINE) != 0) {
@@ -205,66 +364,92 @@ void Painter::EditControl(const ControlView& control, std::uint8_t style, bool f
         for (int i = 0; i < cells.rows; ++i) {
             const std::u32string line =
                 i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : U"";
-            C().Put(cells.col, cells.row + i, Padded(line, cells.cols, kEditFill), style | kUnderline);
+            C().Put(cells.col, cells.row + i, FitToWidth(line, cells.cols, kEditFill), style | kUnderline);
         }
         if (focused) {
             const int last =
                 std::min(cells.rows, static_cast<int>(std::max<std::size_t>(lines.size(), 1))) - 1;
-            const int used = last < static_cast<int>(lines.size())
-                                 ? static_cast<int>(lines[static_cast<std::size_t>(last)].size())
-                                 : 0;
+            const int used =
+                last < static_cast<int>(lines.size()) ? TextWidth(lines[static_cast<std::size_t>(last)]) : 0;
             m_frame.caret = POINT{cells.col + std::min(used, cells.cols - 1), cells.row + last};
         }
         return;
     }
-    const int row = MiddleRow(control.rect);
-    const int width = cells.cols;
-    const int caret = std::clamp(control.selEnd, 0, static_cast<int>(text.size()));
-    // Scrolled so that the caret stays in view, as the box itself scrolls.
-    const int first = std::max(0, caret - (width - 1));
-    const std::u32string shown = Padded(text.substr(static_cast<std::size_t>(first)), width, kEditFill);
-    C().Put(cells.col, row, shown, style | kUnderline);
-    if (!focused) return;
-    const int selStart =
-        std::clamp(std::min(control.selStart, control.selEnd), 0, static_cast<int>(text.size()));
-    const int selEnd =
-        std::clamp(std::max(control.selStart, control.selEnd), 0, static_cast<int>(text.size()));
-    for (int i = selStart; i < selEnd; ++i) {
-        const int col = i - first;
-        if (col >= 0 && col < width) {
-            C().Put(cells.col + col, row, std::u32string(1, shown[static_cast<std::size_t>(col)]),
-                    style | kReverse);
+    // The selection and the caret count UTF-16 units; the text shown counts
+    // characters.
+    auto charIndex = [&control](int unit) {
+        int index = 0;
+        for (int i = 0; i < unit && i < static_cast<int>(control.text.size()); ++i) {
+            const char16_t u = control.text[static_cast<std::size_t>(i)];
+            if (u < 0xDC00 || u >= 0xE000 || i == 0) ++index;
         }
+        return index;
+    };
+    const int row = std::clamp(LineRow(control.rect), cells.row, cells.row + cells.rows - 1);
+    const int width = cells.cols;
+    const int length = static_cast<int>(text.size());
+    const int caret = std::clamp(charIndex(control.selEnd), 0, length);
+    // Scrolled so that the caret stays in view, as the box itself scrolls.
+    int first = caret;
+    while (first > 0 &&
+           TextWidth(std::u32string_view(text).substr(static_cast<std::size_t>(first - 1),
+                                                      static_cast<std::size_t>(caret - first + 1))) < width) {
+        --first;
     }
-    m_frame.caret = POINT{cells.col + std::min(caret - first, width - 1), row};
+    const std::u32string_view visible = std::u32string_view(text).substr(static_cast<std::size_t>(first));
+    C().Put(cells.col, row, FitToWidth(visible, width, kEditFill), style | kUnderline);
+    if (!focused) return;
+    const int selStart = std::clamp(charIndex(std::min(control.selStart, control.selEnd)), 0, length);
+    const int selEnd = std::clamp(charIndex(std::max(control.selStart, control.selEnd)), 0, length);
+    int col = cells.col;
+    for (int i = first; i < length && col < cells.col + width; ++i) {
+        const int w = CellWidth(text[static_cast<std::size_t>(i)]);
+        if (i >= selStart && i < selEnd) {
+            for (int k = 0; k < w && col + k < cells.col + width; ++k) C().AddStyle(col + k, row, kReverse);
+        }
+        col += w;
+    }
+    const int caretCol = TextWidth(std::u32string_view(text).substr(static_cast<std::size_t>(first),
+                                                                    static_cast<std::size_t>(caret - first)));
+    m_frame.caret = POINT{cells.col + std::min(caretCol, width - 1), row};
 }
 
 void Painter::MenuBar(const MenuBarView& bar) {
     // The rows that lie wholly in the menu bar, under the dialog.
     const int firstRow = CellOfPixel({0, kScreenHeight - kNavBarHeight + kCellHeight - 1}).y;
-    C().Fill(1, firstRow, kScreenCols, kScreenRows + 1 - firstRow, U' ', kReverse);
-    SetTaps({1, firstRow, kScreenCols, kScreenRows + 1 - firstRow}, {});
+    const int rows = kScreenRows + 1 - firstRow;
+    C().Fill(1, firstRow, kScreenCols, rows, U' ', kReverse);
+    Claim({1, firstRow, kScreenCols, rows}, -1);
     for (const ToolbarButtonView& button : bar.buttons) {
         if (button.id == 0) continue;
         m_frame.toolbarIds.push_back(button.id);
-        const CellRect cells = CellsOf(button.rect);
-        const std::u32string label = U"F" + ToUtf32(Utf8ToUtf16(std::to_string(m_frame.toolbarIds.size())));
-        const int row = std::max(firstRow, MiddleRow(button.rect));
-        C().Put(cells.col + std::max(0, (cells.cols - static_cast<int>(label.size())) / 2), row, label,
-                kReverse | kBold, cells.cols);
-        SetTaps({cells.col, firstRow, cells.cols, kScreenRows + 1 - firstRow},
-                {TapKind::Point, Middle(button.rect)});
+        CellRect cells = CellsOwned(button.rect);
+        cells.row = firstRow;
+        cells.rows = rows;
+        std::u32string label = U"F";
+        for (char c : std::to_string(m_frame.toolbarIds.size())) label += static_cast<char32_t>(c);
+        const int row = std::max(firstRow, CellOfPixel({0, (button.rect.top + button.rect.bottom) / 2}).y);
+        C().Put(cells.col + std::max(0, (cells.cols - TextWidth(label)) / 2), row, label, kReverse | kBold,
+                cells.cols);
+        Claim(cells, IndexOf(TargetKind::ToolbarButton, nullptr, button.id));
     }
 }
 
 void Painter::InputPanel(const RECT& panel) {
-    const CellRect cells = CellsOf(panel);
+    const CellRect cells = CellsTouched(panel);
     if (cells.Empty()) return;
     C().Fill(cells.col, cells.row, cells.cols, cells.rows, U' ', kPlain);
-    const std::u32string line = Padded(U"-- input panel: type on the keyboard ", cells.cols);
-    C().Put(cells.col, cells.row, std::u32string(line.size(), U'-'), kDim);
-    C().Put(cells.col, cells.row + cells.rows / 2, line, kDim, cells.cols);
-    SetTaps(cells, {});
+    Claim(cells, -1);
+    C().Put(cells.col, cells.row, FitToWidth(U"-- input panel ", cells.cols, U'-'), kDim);
+    for (const PanelKey& key : InputPanelKeys(panel)) {
+        const CellRect keyCells = CellsOwned(key.rect);
+        const std::u32string label = ToUtf32(key.label);
+        const int width = std::min(keyCells.cols, TextWidth(label));
+        C().Fill(keyCells.col, keyCells.row, keyCells.cols, keyCells.rows, U' ', kReverse);
+        C().Put(keyCells.col + (keyCells.cols - width) / 2, keyCells.row + (keyCells.rows - 1) / 2, label,
+                kReverse, width);
+        Claim(keyCells, IndexOf(TargetKind::PanelKey, nullptr, 0, key.types));
+    }
 }
 
 }  // namespace
@@ -277,28 +462,58 @@ const Cell& Canvas::At(int col, int row) const {
                    static_cast<std::size_t>(col)];
 }
 
+Cell& Canvas::CellAt(int col, int row) {
+    return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_cols) +
+                   static_cast<std::size_t>(col)];
+}
+
 std::u32string Canvas::RowText(int row) const {
     std::u32string text;
-    for (int c = 0; c < m_cols; ++c) text += At(c, row).ch;
+    for (int c = 0; c < m_cols; ++c) text += At(c, row).glyph;
     return text;
 }
 
-void Canvas::Put(int col, int row, std::u32string_view text, std::uint8_t style, int limit) {
-    if (row < 0 || row >= m_rows) return;
-    const int count =
-        limit < 0 ? static_cast<int>(text.size()) : std::min(limit, static_cast<int>(text.size()));
-    for (int i = 0; i < count; ++i) {
-        const int c = col + i;
-        if (c < 0 || c >= m_cols) continue;
-        Cell& cell = m_cells[static_cast<std::size_t>(row * m_cols + c)];
-        cell.ch = text[static_cast<std::size_t>(i)] < U' ' ? U' ' : text[static_cast<std::size_t>(i)];
-        cell.style = style;
+void Canvas::Split(int col, int row) {
+    Cell& cell = CellAt(col, row);
+    if (cell.SecondHalf() && col > 0) CellAt(col - 1, row).glyph = U" ";
+    if (!cell.SecondHalf() && col + 1 < m_cols && CellAt(col + 1, row).SecondHalf())
+        CellAt(col + 1, row).glyph = U" ";
+    cell.glyph = U" ";
+}
+
+int Canvas::Put(int col, int row, std::u32string_view text, std::uint8_t style, int limit) {
+    if (row < 0 || row >= m_rows) return 0;
+    const int end = limit < 0 ? m_cols : std::min(m_cols, col + std::max(limit, 0));
+    int c = col;
+    int last = -1;  // the cell of the last character written, for the marks after it
+    for (char32_t ch : text) {
+        if (ch < U' ' || ch == 0x7F) ch = U' ';
+        const int width = CellWidth(ch);
+        if (width == 0) {
+            // A cluster holds a few marks at most; the rest are dropped.
+            if (last >= 0 && CellAt(last, row).glyph.size() < 5) CellAt(last, row).glyph += ch;
+            continue;
+        }
+        if (c + width > end) break;
+        if (c >= 0) {
+            for (int k = 0; k < width; ++k) Split(c + k, row);
+            Cell& cell = CellAt(c, row);
+            cell.glyph = std::u32string(1, ch);
+            cell.style = style;
+            if (width == 2) {
+                CellAt(c + 1, row).glyph.clear();
+                CellAt(c + 1, row).style = style;
+            }
+            last = c;
+        }
+        c += width;
     }
+    return std::max(0, c - col);
 }
 
 void Canvas::Fill(int col, int row, int cols, int rows, char32_t ch, std::uint8_t style) {
     for (int r = row; r < row + rows; ++r)
-        Put(col, r, std::u32string(static_cast<std::size_t>(std::max(cols, 0)), ch), style);
+        Put(col, r, std::u32string(static_cast<std::size_t>(std::max(cols, 0)), ch), style, cols);
 }
 
 void Canvas::Box(int col, int row, int cols, int rows, std::uint8_t style) {
@@ -313,10 +528,30 @@ void Canvas::Box(int col, int row, int cols, int rows, std::uint8_t style) {
     }
 }
 
-const Tap& Frame::TapAt(int col, int row) const {
-    static const Tap kNone{};
-    if (col < 0 || col >= kFrameCols || row < 0 || row >= kFrameRows) return kNone;
-    return taps[static_cast<std::size_t>(row * kFrameCols + col)];
+void Canvas::AddStyle(int col, int row, std::uint8_t style) {
+    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows) return;
+    CellAt(col, row).style |= style;
+}
+
+std::optional<std::size_t> Frame::TargetIndexAt(int col, int row) const {
+    if (col < 0 || col >= kFrameCols || row < 0 || row >= kFrameRows) return std::nullopt;
+    const int index = owner[static_cast<std::size_t>(row * kFrameCols + col)];
+    if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+const TapTarget* Frame::TargetAt(int col, int row) const {
+    const std::optional<std::size_t> index = TargetIndexAt(col, row);
+    return index ? &targets[*index] : nullptr;
+}
+
+void Frame::MarkCursor(std::size_t index) {
+    for (int row = 0; row < kFrameRows; ++row) {
+        for (int col = 0; col < kFrameCols; ++col) {
+            if (owner[static_cast<std::size_t>(row * kFrameCols + col)] == static_cast<int>(index))
+                canvas.AddStyle(col, row, kCursor);
+        }
+    }
 }
 
 POINT CellOfPixel(POINT pixel) {
@@ -349,21 +584,62 @@ std::u16string WithoutPrefixes(std::u16string_view text, DWORD style) {
     return out;
 }
 
+std::u32string ToUtf32(std::u16string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::u32string FitToWidth(std::u32string_view text, int width, char32_t fill) {
+    std::u32string out;
+    int used = 0;
+    for (char32_t c : text) {
+        const int w = CellWidth(c < U' ' ? U' ' : c);
+        if (used + w > width) break;
+        out += c;
+        used += w;
+    }
+    out.append(static_cast<std::size_t>(std::max(0, width - used)), fill);
+    return out;
+}
+
 std::vector<std::u32string> LayOut(std::u32string_view text, int width, bool wrap) {
     std::vector<std::u32string> lines;
     if (width <= 0) return lines;
+    // How many characters of `line` fit `width` cells.
+    auto fitting = [width](std::u32string_view line) {
+        int used = 0;
+        std::size_t n = 0;
+        for (; n < line.size(); ++n) {
+            const int w = CellWidth(line[n]);
+            if (used + w > width) break;
+            used += w;
+        }
+        return n;
+    };
     std::u32string_view rest = text;
     for (;;) {
         const std::size_t end = rest.find_first_of(U"\r\n");
         std::u32string_view line = rest.substr(0, end);
-        while (wrap && static_cast<int>(line.size()) > width) {
-            std::size_t cut = line.substr(0, static_cast<std::size_t>(width) + 1).rfind(U' ');
-            if (cut == std::u32string_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
+        while (wrap && fitting(line) < line.size()) {
+            const std::size_t fit = fitting(line);
+            std::size_t cut = line.substr(0, fit + 1).rfind(U' ');
+            if (cut == std::u32string_view::npos || cut == 0) cut = std::max<std::size_t>(fit, 1);
             lines.emplace_back(line.substr(0, cut));
-            line.remove_prefix(cut);
+            line.remove_prefix(std::min(cut, line.size()));
             while (!line.empty() && line.front() == U' ') line.remove_prefix(1);
         }
-        lines.emplace_back(line.substr(0, std::min(line.size(), static_cast<std::size_t>(width))));
+        lines.emplace_back(line.substr(0, fitting(line)));
         if (end == std::u32string_view::npos) break;
         // "\r\n" is one break.
         const std::size_t skip = rest.substr(end, 2) == U"\r\n" ? 2 : 1;

@@ -2,10 +2,17 @@
 // onto character cells, one cell for the font's 6 x 13 pixel base unit (so a
 // control's text fits its rectangle as the template meant), inside a frame.
 //
-//   Canvas        cells of text with a style each
-//   Frame         a rendered screen: its canvas, what a tap on each cell
-//                 does, where the caret is, the toolbar's commands by key
+//   Canvas        cells of text with a style each; text is laid out by
+//                 display width (a wide character takes two cells, a
+//                 combining mark none)
+//   Frame         a rendered screen: its canvas, which tap target each cell
+//                 shows, where the caret is, the toolbar's commands by key
 //   RenderScreen  draws a ScreenView; no terminal needed
+//
+// A control owns the cells whose middle lies in its rectangle (at least the
+// cell under the rectangle's middle); it draws only there, and a tap on one
+// of those cells taps it. So a click taps what is drawn under it, and a label
+// never runs into the box beside it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "platform/screen/ScreenModel.h"
+#include "platform/screen/TapTargets.h"
 
 namespace vnr::screen::tty {
 
@@ -35,11 +43,16 @@ enum CellStyle : std::uint8_t {
     kUnderline = 2,
     kDim = 4,
     kBold = 8,
+    kCursor = 16,  // under the stylus cursor
 };
 
 struct Cell {
-    char32_t ch = U' ';
+    // A character with the marks that combine with it; empty in the second
+    // cell of a wide character.
+    std::u32string glyph = U" ";
     std::uint8_t style = kPlain;
+
+    bool SecondHalf() const { return glyph.empty(); }
 };
 
 class Canvas {
@@ -52,33 +65,40 @@ public:
     // One row as text, trailing spaces kept.
     std::u32string RowText(int row) const;
 
-    // Writes text from (col, row), cut at `limit` columns (and at the edge).
-    void Put(int col, int row, std::u32string_view text, std::uint8_t style, int limit = -1);
+    // Writes text from (col, row), cut at `limit` cells (and at the edge);
+    // a wide character that does not fit whole is left out. Returns the
+    // cells written.
+    int Put(int col, int row, std::u32string_view text, std::uint8_t style, int limit = -1);
     void Fill(int col, int row, int cols, int rows, char32_t ch, std::uint8_t style);
     void Box(int col, int row, int cols, int rows, std::uint8_t style);
+    void AddStyle(int col, int row, std::uint8_t style);
 
 private:
+    Cell& CellAt(int col, int row);
+    // Makes room at a cell: a wide character that it cuts becomes a blank.
+    void Split(int col, int row);
+
     int m_cols;
     int m_rows;
     std::vector<Cell> m_cells;
 };
 
-enum class TapKind { None, Point, Done, Close };
-
-struct Tap {
-    TapKind kind = TapKind::None;
-    POINT point{};  // screen pixels, for TapKind::Point
-};
-
 struct Frame {
     Canvas canvas{kFrameCols, kFrameRows};
-    std::vector<Tap> taps = std::vector<Tap>(kFrameCols * kFrameRows);
+    // The places of the top window (TapTargetsOf), and for each cell the
+    // index of the one it shows, or -1.
+    std::vector<TapTarget> targets;
+    std::vector<int> owner = std::vector<int>(kFrameCols * kFrameRows, -1);
     // Where the caret of the focused edit box is, in canvas cells.
     std::optional<POINT> caret;
     // The toolbar's buttons in order, separators left out: F1 is the first.
     std::vector<int> toolbarIds;
 
-    const Tap& TapAt(int col, int row) const;
+    // The place a tap on that cell taps, or null.
+    const TapTarget* TargetAt(int col, int row) const;
+    std::optional<std::size_t> TargetIndexAt(int col, int row) const;
+    // Marks the cells of the place at `index` as under the stylus cursor.
+    void MarkCursor(std::size_t index);
 };
 
 // Screen pixels to the canvas cell that shows them, and a cell back to the
@@ -88,15 +108,22 @@ POINT PixelOfCell(POINT cell);
 
 // Draws the screen: the navigation bar with the title and Done, the windows
 // from the back, each control as text, the menu bar's buttons as F-key
-// labels, and the input panel as a line.
+// labels, and the input panel with its keys.
 Frame RenderScreen(const ScreenView& view);
 
 // A static's text as shown: "&&" is "&", a lone "&" marks the next
 // character and is not shown (unless the style says SS_NOPREFIX).
 std::u16string WithoutPrefixes(std::u16string_view text, DWORD style);
 
-// Text laid into `width` columns: line breaks kept, long lines broken at
+// UTF-16 to characters; a lone surrogate becomes U+FFFD.
+std::u32string ToUtf32(std::u16string_view text);
+
+// Text laid into `width` cells: line breaks kept, long lines broken at
 // spaces when `wrap`, else cut.
 std::vector<std::u32string> LayOut(std::u32string_view text, int width, bool wrap);
+
+// The longest start of `text` that fits `width` cells, then `fill` up to
+// exactly `width` cells.
+std::u32string FitToWidth(std::u32string_view text, int width, char32_t fill = U' ');
 
 }  // namespace vnr::screen::tty
