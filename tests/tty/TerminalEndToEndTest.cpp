@@ -200,7 +200,7 @@ TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
     // An editor open with typed text: a tidy end saves it, as the editor does
     // however it closes.
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
-    TapFirstBox(terminal);
+    ASSERT_TRUE(TapFirstBox(terminal));
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
 
@@ -277,7 +277,7 @@ TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
-    TapFirstBox(terminal);
+    ASSERT_TRUE(TapFirstBox(terminal));
     terminal.Text("abcd");
     ASSERT_TRUE(terminal.WaitFor("abcd_"));
     struct Step {

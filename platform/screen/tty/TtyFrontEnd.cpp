@@ -208,7 +208,9 @@ void TtyFrontEnd::Begin() {
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    // Long enough that a mouse report or an arrow's sequence arriving in
+    // pieces on a busy machine is not taken for Escape and its letters.
+    set_escdelay(100);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
     const char* noColour = std::getenv("NO_COLOR");
