@@ -130,6 +130,12 @@ TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtO
     terminal.Resize(100, 40);
     ASSERT_TRUE(terminal.WaitFor("| Slogans:"));
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    // Too narrow for the legend: the line under the screen names the keys
+    // that matter and the width that shows them all.
+    terminal.Resize(50, 40);
+    ASSERT_TRUE(terminal.WaitFor("Ctrl-T taps"));
+    EXPECT_NE(terminal.Screen().find("64 columns"), std::string::npos) << terminal.Screen();
+    EXPECT_EQ(terminal.Screen().find("Ctrl+arrows  move"), std::string::npos) << "no legend cut off";
     terminal.Resize(41, 40);
     ASSERT_TRUE(terminal.WaitFor("41 x 40"));
     terminal.Keys({"C-q"});
