@@ -25,6 +25,7 @@ TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
     ASSERT_TRUE(terminal.WaitFor("________")) << "the field editor's box";
     const auto [boxCol, boxRow] = terminal.Locate("________");
     terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(terminal.WaitFor("Kbv |")) << "the box has the focus and the input panel is up";
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme____"));
     terminal.Keys({"F10"});
