@@ -77,6 +77,8 @@ TEST_P(CardLineInTerminal, OpensItsEditorWhichSavesWhatIsTyped) {
         ASSERT_TRUE(terminal.WaitFor("stylus: box"));
         terminal.Keys({"C-t"});
     }
+    // A box with the focus has the input panel up.
+    ASSERT_TRUE(terminal.WaitFor("Kbv |"));
     terminal.Text(typed);
     ASSERT_TRUE(terminal.WaitFor(typed + "_"));
     if (way == Way::Mouse) {
@@ -123,7 +125,7 @@ TEST_F(TerminalScreen, TheInputPanelButtonLowersThePanelSoThatTheLowestLinesCanB
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     ASSERT_TRUE(terminal.WaitFor("Kb^")) << "the button shows the panel down";
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
-    TapFirstBox(terminal);
+    ASSERT_TRUE(TapFirstBox(terminal));
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
     terminal.Keys({"F10"});

@@ -30,6 +30,7 @@ TEST_F(TerminalScreen, NamingACardEditingALineByClickAndQuitting) {
     ASSERT_TRUE(terminal.WaitFor("________")) << "the field editor's box";
     const auto [boxCol, boxRow] = terminal.Locate("________");
     terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(terminal.WaitFor("Kbv |")) << "the box has the focus and the input panel is up";
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme____"));
     terminal.Keys({"F10"});
@@ -197,6 +198,12 @@ TEST_F(TerminalScreen, ATerminalTooSmallSaysWhichSizeItNeedsAndAResizeRedrawsAtO
     terminal.Resize(100, 40);
     ASSERT_TRUE(terminal.WaitFor("| Slogans:"));
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
+    // Too narrow for the legend: the line under the screen names the keys
+    // that matter and the width that shows them all.
+    terminal.Resize(50, 40);
+    ASSERT_TRUE(terminal.WaitFor("Ctrl-T taps"));
+    EXPECT_NE(terminal.Screen().find("64 columns"), std::string::npos) << terminal.Screen();
+    EXPECT_EQ(terminal.Screen().find("Ctrl+arrows  move"), std::string::npos) << "no legend cut off";
     terminal.Resize(41, 40);
     ASSERT_TRUE(terminal.WaitFor("41 x 40"));
     terminal.Keys({"C-q"});
@@ -267,7 +274,7 @@ TEST_P(SignalInTerminal, EndsTheProgramTidilyAndGivesTheTerminalBack) {
     // An editor open with typed text: a tidy end saves it, as the editor does
     // however it closes.
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
-    TapFirstBox(terminal);
+    ASSERT_TRUE(TapFirstBox(terminal));
     terminal.Text("Acme");
     ASSERT_TRUE(terminal.WaitFor("Acme_"));
 
@@ -344,7 +351,7 @@ TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
     Terminal terminal(UserCommand());
     ASSERT_TRUE(terminal.WaitFor("| Company:"));
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
-    TapFirstBox(terminal);
+    ASSERT_TRUE(TapFirstBox(terminal));
     terminal.Text("abcd");
     ASSERT_TRUE(terminal.WaitFor("abcd_"));
     struct Step {
@@ -368,6 +375,79 @@ TEST_F(TerminalScreen, CaretKeysEditTheFocusedBox) {
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
     EXPECT_EQ(CardValue("Work", "Company"), "Company\tREG_SZ\tXaY\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+TEST_F(TerminalScreen, ThePickersListScrollsToTheLastOfThirtyCards) {
+    std::string script = "tap IDC_CARD_NAME\ntype Card 01\ntap IDOK\n";
+    for (int i = 2; i <= 30; ++i) {
+        script += "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Card " + std::string(i < 10 ? "0" : "") +
+                  std::to_string(i) + "\ntap IDOK\n";
+    }
+    Headless(script + "tap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype LastCo\ndone\ndone\n");
+    struct Case {
+        const char* way;
+        bool keys;
+    };
+    for (const Case& c : {Case{"mouse", false}, Case{"stylus keys", true}}) {
+        SCOPED_TRACE(c.way);
+        Terminal terminal(UserCommand());
+        ASSERT_TRUE(terminal.WaitFor("stylus: list Card 01"));
+        terminal.Keys({"C-t"});
+        ASSERT_TRUE(terminal.WaitFor("|  Card 05 "));
+        EXPECT_EQ(terminal.Screen().find("Card 06"), std::string::npos) << "five rows show";
+        // The scroll bar's lower arrow, right of the last row.
+        const auto [col, row] = terminal.Locate("|  Card 05 ");
+        std::istringstream lines(terminal.Screen());
+        std::string line;
+        for (int i = 0; i <= row; ++i) std::getline(lines, line);
+        const int arrow = static_cast<int>(line.find("v  |"));
+        ASSERT_GT(arrow, col) << line;
+        if (c.keys) {
+            for (int i = 0; i < 5; ++i) terminal.Keys({"C-Down"});
+            terminal.Keys({"C-Right"});
+            ASSERT_TRUE(terminal.WaitFor("stylus: list: scroll down"));
+        }
+        // Each tap brings later names into view, until the last shows.
+        for (int taps = 0; terminal.Screen().find("|  Card 30 ") == std::string::npos; ++taps) {
+            ASSERT_LT(taps, 30) << "the list never reached the last card";
+            const std::string before = terminal.Screen();
+            if (c.keys) {
+                terminal.Keys({"C-t"});
+            } else {
+                terminal.Click(arrow, row);
+            }
+            ASSERT_TRUE(
+                terminal.WaitUntil([&before](const std::string& now) { return now != before; }, "scrolled"));
+        }
+        if (c.keys) {
+            // Left of the arrow is a row of the list; the last is below it.
+            terminal.Keys({"C-Left"});
+            ASSERT_TRUE(terminal.WaitFor("stylus: item Card "));
+            for (int i = 0; i < 5 && terminal.Screen().find("stylus: item Card 30") == std::string::npos;
+                 ++i) {
+                const std::string before = terminal.Screen();
+                terminal.Keys({"C-Down"});
+                ASSERT_TRUE(terminal.WaitUntil([&before](const std::string& now) { return now != before; },
+                                               "moved down"));
+            }
+            ASSERT_TRUE(terminal.WaitFor("stylus: item Card 30"));
+            terminal.Keys({"C-t"});
+        } else {
+            const auto [lastCol, lastRow] = terminal.Locate("|  Card 30 ");
+            terminal.Click(lastCol + 4, lastRow);
+        }
+        ASSERT_TRUE(terminal.WaitFor("[Card 30"));
+        terminal.Keys({"Enter"});
+        ASSERT_TRUE(terminal.WaitFor("Company: LastCo"));
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
 }
 
 }  // namespace

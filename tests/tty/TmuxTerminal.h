@@ -158,10 +158,12 @@ inline ::testing::AssertionResult OpenLine(Terminal& terminal, const std::string
     return terminal.WaitForGone("| Name:");
 }
 
-// A tap on the topmost edit box, at its first cell.
-inline void TapFirstBox(Terminal& terminal) {
+// A tap on the topmost edit box, at its first cell; succeeds once the box has
+// the focus, which raises the input panel.
+inline ::testing::AssertionResult TapFirstBox(Terminal& terminal) {
     const auto [col, row] = terminal.Locate("____");
     terminal.Click(col, row);
+    return terminal.WaitFor("Kbv |");
 }
 
 class TerminalScreen : public ::testing::Test {

@@ -496,4 +496,69 @@ TEST(TtyRender, ALabelNeverRunsIntoTheBoxBesideIt) {
     }
 }
 
+TEST(TtyRender, AnOpenListShowsItsRowsOverTheDialogEachTappingItsItem) {
+    ScreenView view;
+    WindowView window = Popup(u"Select Card", Box(18, 100, 204, 120));
+    ControlView combo = Control(1022, "ComboBox", u"Name 12", Box(30, 130, 180, 20));
+    for (int i = 0; i < 30; ++i) combo.items.push_back(u"Name " + vnr::Utf8ToUtf16(std::to_string(i)));
+    combo.dropped = true;
+    combo.listRect = Box(30, 150, 180, 5 * 13 + 2);
+    combo.listFirst = 10;
+    combo.listRows = 5;
+    combo.listScrolls = true;
+    combo.listHot = 12;
+    window.controls.push_back(combo);
+    window.controls.push_back(Control(1, "Button", u"OK", Box(90, 170, 60, 20)));  // under the list
+    view.windows.push_back(window);
+    view.sipButton = Box(214, 296, 24, 22);
+    const Frame frame = RenderScreen(view);
+
+    for (int row = 0; row < 5; ++row) {
+        const int line = CellOfPixel({0, 151 + 13 * row + 6}).y;
+        const std::string name = "Name " + std::to_string(10 + row);
+        const int col = Find(frame, line, name);
+        ASSERT_GE(col, 0) << Row(frame, line);
+        const TapTarget* item = frame.TargetAt(col + 1, line);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->kind, TargetKind::ListItem);
+        EXPECT_EQ(item->id, 10 + row);
+        EXPECT_EQ((frame.canvas.At(col, line).style & kReverse) == 0, row == 2) << "the hot item stands out";
+    }
+    EXPECT_EQ(Find(frame, CellOfPixel({0, 176}).y, "[OK]"), -1) << "the list covers the button";
+    const int arrows = CellOfPixel({30 + 180 - 3, 0}).x;
+    const TapTarget* up = frame.TargetAt(arrows, CellOfPixel({0, 157}).y);
+    const TapTarget* down = frame.TargetAt(arrows, CellOfPixel({0, 209}).y);
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(up->kind, TargetKind::ListScroll);
+    EXPECT_EQ(up->id, -1);
+    EXPECT_EQ(down->id, +1);
+
+    const TapTarget* sip = frame.TargetAt(CellOfPixel({226, 0}).x, CellOfPixel({0, 307}).y);
+    ASSERT_NE(sip, nullptr);
+    EXPECT_EQ(sip->kind, TargetKind::SipButton);
+    EXPECT_GE(Find(frame, CellOfPixel({0, 307}).y, "Kb^"), 0) << "the panel is down: a tap raises it";
+}
+
+TEST(TtyRender, AMessageBoxShowsTheSymbolOfItsType) {
+    struct Case {
+        MessageIcon icon;
+        std::string glyph;
+    };
+    for (const Case& c : {Case{MessageIcon::Error, "(X)"}, Case{MessageIcon::Warning, "/!\\"},
+                          Case{MessageIcon::Question, "(?)"}, Case{MessageIcon::Information, "(i)"}}) {
+        SCOPED_TRACE(c.glyph);
+        ScreenView view;
+        WindowView box = Popup(u"Wait", Box(12, 120, 216, 100));
+        box.messageBox = true;
+        box.icon = c.icon;
+        box.iconRect = Box(20, 150, 32, 32);
+        box.controls.push_back(Control(-1, "Static", u"Sure?", Box(70, 150, 140, 30)));
+        view.windows.push_back(box);
+        const Frame frame = RenderScreen(view);
+        const int row = CellOfPixel({0, 166}).y;
+        EXPECT_EQ(Find(frame, row, c.glyph), CellOfPixel({20 + 3, 0}).x) << Row(frame, row);
+    }
+}
+
 }  // namespace

@@ -41,6 +41,8 @@ constexpr int kCtrlQ = 17;
 constexpr int kCtrlT = 20;
 constexpr int kEscape = 27;
 constexpr short kCursorColours = 1;
+// The columns the legend needs beside the frame.
+constexpr int kLegendWidth = 20;
 
 // The signals that end the program tidily, and the one that says the
 // terminal changed its size. Each is written to a pipe that the loop polls.
@@ -146,6 +148,8 @@ private:
     void DrawCanvas();
     void DrawLegend(const ScreenView& view);
     void DrawTooSmall();
+    // Text from `row` down, broken at blanks to the terminal's width.
+    void PutWrapped(int row, const std::string& text);
     void ReadInput();
     void ReadSignals();
     // A key, or a click on a cell of the frame.
@@ -159,6 +163,7 @@ private:
     void OnMouse(POINT cell);
     void Report(const std::string& outcome) { m_status = outcome; }
     bool FitsScreen() const { return COLS >= kFrameCols && LINES >= kFrameRows + 1; }
+    bool LegendFits() const { return COLS >= kFrameCols + 2 + kLegendWidth; }
     void Shut();
 
     FrontEndArgs m_args;
@@ -208,7 +213,9 @@ void TtyFrontEnd::Begin() {
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    // Long enough that a mouse report or an arrow's sequence arriving in
+    // pieces on a busy machine is not taken for Escape and its letters.
+    set_escdelay(100);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
     const char* noColour = std::getenv("NO_COLOR");
@@ -288,6 +295,11 @@ void TtyFrontEnd::Draw() {
     if (const TapTarget* current = m_cursor.Current()) status = "stylus: " + DescribeTarget(*current);
     if (!m_status.empty()) status += (status.empty() ? "" : "  |  ") + m_status;
     mvaddnstr(m_frame.canvas.Rows(), 0, status.c_str(), COLS);
+    if (!LegendFits()) {
+        PutWrapped(m_frame.canvas.Rows() + 1,
+                   "Ctrl+arrows move the stylus, Ctrl-T taps, Ctrl-Q quits; a terminal " +
+                       std::to_string(kFrameCols + 2 + kLegendWidth) + " columns wide lists every key.");
+    }
     if (m_frame.caret) {
         curs_set(1);
         move(m_frame.caret->y, m_frame.caret->x);
@@ -329,7 +341,7 @@ void TtyFrontEnd::DrawCanvas() {
 
 void TtyFrontEnd::DrawLegend(const ScreenView& view) {
     const int legendCol = m_frame.canvas.Cols() + 2;
-    if (COLS < legendCol + 20) return;
+    if (!LegendFits()) return;
     // A full-screen window with nothing behind it is the program's main
     // window: closing it ends the program.
     const bool last = view.windows.size() == 1 && view.windows.front().fullScreen;
@@ -366,19 +378,22 @@ void TtyFrontEnd::DrawTooSmall() {
                              " x " + std::to_string(kFrameRows + 1) + " cells; this one is " +
                              std::to_string(COLS) + " x " + std::to_string(LINES) +
                              ". Enlarge it, or press Ctrl-Q to quit.";
+    PutWrapped(0, text);
+    curs_set(0);
+}
+
+void TtyFrontEnd::PutWrapped(int row, const std::string& text) {
     // Broken at blanks into lines that fit the width, so that all of it shows.
-    int row = 0;
     std::string line;
     std::istringstream words(text);
-    for (std::string word; words >> word;) {
+    for (std::string word; words >> word && row < LINES;) {
         if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
             mvaddnstr(row++, 0, line.c_str(), COLS);
             line.clear();
         }
         line += (line.empty() ? "" : " ") + word;
     }
-    if (!line.empty()) mvaddnstr(row, 0, line.c_str(), COLS);
-    curs_set(0);
+    if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.c_str(), COLS);
 }
 
 void TtyFrontEnd::ReadInput() {
