@@ -2,22 +2,32 @@
 
 #include <algorithm>
 
-#include "platform/base/Utf.h"
-
 namespace vnr::registry {
 
 void KeyNode::Index() {
-    m_subKeyIndex.clear();
-    m_valueIndex.clear();
-    maxSubKeyLength = maxValueNameLength = maxValueSize = 0;
-    for (std::size_t i = 0; i < subKeys.size(); ++i) {
-        const std::u16string& name = subKeys[i].name;
-        m_subKeyIndex.emplace(FoldCase(name), i);
-        maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(name.size()));
+    m_lastSubKey = kNoSubKey;
+    m_subKeyIndex.Clear();
+    m_valueIndex.Clear();
+    for (const SubKeyRow& sub : subKeys) {
+        m_subKeyIndex.Append(HashCallerName(sub.name));
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const ValueRow& value = values[i];
-        m_valueIndex.emplace(value.folded, i);
+    for (const ValueRow& value : values) {
+        m_valueIndex.Append(HashFolded(value.folded));
+    }
+    MeasureSubKeys();
+    MeasureValues();
+}
+
+void KeyNode::MeasureSubKeys() {
+    maxSubKeyLength = 0;
+    for (const SubKeyRow& sub : subKeys) {
+        maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(sub.name.size()));
+    }
+}
+
+void KeyNode::MeasureValues() {
+    maxValueNameLength = maxValueSize = 0;
+    for (const ValueRow& value : values) {
         maxValueNameLength = std::max(maxValueNameLength, static_cast<DWORD>(value.name.size()));
         maxValueSize = std::max(maxValueSize, static_cast<DWORD>(value.data.size()));
     }
@@ -25,45 +35,69 @@ void KeyNode::Index() {
 
 void KeyNode::AddSubKey(SubKeyRow row) {
     maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(row.name.size()));
-    m_subKeyIndex.emplace(FoldCase(row.name), subKeys.size());
+    m_subKeyIndex.Append(HashCallerName(row.name));
     subKeys.push_back(std::move(row));
 }
 
+void KeyNode::RemoveSubKey(KeyId id) {
+    auto row =
+        std::find_if(subKeys.begin(), subKeys.end(), [id](const SubKeyRow& sub) { return sub.id == id; });
+    if (row == subKeys.end()) {
+        return;
+    }
+    auto position = static_cast<std::size_t>(row - subKeys.begin());
+    subKeys.erase(row);
+    m_subKeyIndex.RemoveAt(position);
+    m_lastSubKey = kNoSubKey;
+    MeasureSubKeys();
+}
+
 void KeyNode::SetValue(ValueRow row) {
-    auto found = m_valueIndex.find(row.folded);
-    if (found == m_valueIndex.end()) {
+    std::size_t hash = HashFolded(row.folded);
+    auto found = m_valueIndex.Find(hash, [&](std::size_t i) { return values[i].folded == row.folded; });
+    if (!found) {
         maxValueNameLength = std::max(maxValueNameLength, static_cast<DWORD>(row.name.size()));
         maxValueSize = std::max(maxValueSize, static_cast<DWORD>(row.data.size()));
-        m_valueIndex.emplace(row.folded, values.size());
+        m_valueIndex.Append(hash);
         values.push_back(std::move(row));
         return;
     }
     // A value written again keeps its name and its place.
-    ValueRow& value = values[found->second];
+    ValueRow& value = values[*found];
     value.type = row.type;
     value.data = std::move(row.data);
-    maxValueSize = 0;
-    for (const ValueRow& each : values) {
-        maxValueSize = std::max(maxValueSize, static_cast<DWORD>(each.data.size()));
-    }
+    MeasureValues();
 }
 
 void KeyNode::RemoveValue(const std::u16string& folded) {
-    auto found = m_valueIndex.find(folded);
-    if (found != m_valueIndex.end()) {
-        values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
-        Index();
+    auto found =
+        m_valueIndex.Find(HashFolded(folded), [&](std::size_t i) { return values[i].folded == folded; });
+    if (!found) {
+        return;
     }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(*found));
+    m_valueIndex.RemoveAt(*found);
+    MeasureValues();
 }
 
-const SubKeyRow* KeyNode::FindSubKey(const std::u16string& folded) const {
-    auto found = m_subKeyIndex.find(folded);
-    return found != m_subKeyIndex.end() ? &subKeys[found->second] : nullptr;
+const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
+    if (m_lastSubKey != kNoSubKey && name == m_lastSubKeyName) {
+        return &subKeys[m_lastSubKey];
+    }
+    auto found = m_subKeyIndex.Find(HashCallerName(name),
+                                    [&](std::size_t i) { return FoldAlike(name, subKeys[i].name); });
+    if (!found) {
+        return nullptr;
+    }
+    m_lastSubKey = *found;
+    m_lastSubKeyName.assign(name);
+    return &subKeys[*found];
 }
 
-const ValueRow* KeyNode::FindValue(const std::u16string& folded) const {
-    auto found = m_valueIndex.find(folded);
-    return found != m_valueIndex.end() ? &values[found->second] : nullptr;
+const ValueRow* KeyNode::FindValue(std::u16string_view name) const {
+    auto found = m_valueIndex.Find(HashCallerName(name),
+                                   [&](std::size_t i) { return FoldsTo(name, values[i].folded); });
+    return found ? &values[*found] : nullptr;
 }
 
 }  // namespace vnr::registry

@@ -116,7 +116,7 @@ void RemoveMade(const Absent& absent) {
 // takes the write lock, as every write does.
 LONG ProbeWrite() {
     Machine& machine = Machine::Instance();
-    std::lock_guard lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     return machine.Write(true, ERROR_SUCCESS, [](Database&) { return ERROR_SUCCESS; });
 }
 

@@ -25,6 +25,9 @@ protected:
     // The registry as it is on disk and as it reads.
     std::string RegistryState() {
         std::string state = scratch::Snapshot();
+        // Closed, as a program leaves it at its end, so that the bytes below
+        // are the registry's and not what a close would checkpoint into it.
+        vnr::registry::UseFolder(Device());
         for (const char* file : {"registry.db", "registry.db-wal"}) {
             state += std::string("\n--- ") + file + "\n" + ReadFile(Device() / file);
         }

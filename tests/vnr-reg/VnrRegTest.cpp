@@ -140,6 +140,9 @@ protected:
         const BYTE version[] = {3, 0, 0, 0};
         EXPECT_EQ(RegSetValueExW(key, u"Version", 0, REG_DWORD, version, 4), ERROR_SUCCESS);
         RegCloseKey(key);
+        // Closed, as a program leaves it at its end: registry.db alone holds
+        // every write, and no other process's close checkpoints ours into it.
+        vnr::registry::UseFolder(device);
     }
 
     bool HasDatabase(const fs::path& device) const { return fs::exists(device / "registry.db"); }
