@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -198,6 +197,9 @@ int Set(const std::vector<std::string>& arguments) {
     if (name->size() > vnr::regtool::kMaxValueNameUnits) {
         return Usage("the value name is too long");
     }
+    if (!vnr::regtool::FitsOneLine(*name)) {
+        return Usage("a value name cannot hold a line break");
+    }
     vnr::regfile::Value value;
     value.name = *name;
     if (!vnr::regtool::ParseDataArgument(arguments[2], arguments[3], value, error)) {
@@ -311,23 +313,24 @@ int Export(const std::vector<std::string>& arguments) {
         }
     }
     std::string bytes;
-    std::string error;
-    if (!vnr::regfile::Write(keys, bytes, error) || !WriteOutput(arguments.back(), bytes, error)) {
+    std::vector<std::string> leftOut;
+    vnr::regfile::Write(keys, bytes, leftOut);
+    if (std::string error; !WriteOutput(arguments.back(), bytes, error)) {
         return Failed(error);
+    }
+    // A name no .reg line can hold was made by another program; the rest of
+    // the backup is worth more than stopping for it.
+    for (const std::string& name : leftOut) {
+        std::cerr << "vnr-reg: left out of the export: " << name << "\n";
     }
     return kDone;
 }
 
-bool ReadInput(const std::string& file, std::string& bytes, std::string& error) {
-    if (file == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
+// An export of every card is a few hundred kilobytes; a file far larger is
+// not one, and reading it whole would only exhaust memory (/dev/zero).
+constexpr std::size_t kMaxImportBytes = std::size_t{64} * 1024 * 1024;
+
+bool ReadAll(int fd, const std::string& shownName, std::string& bytes, std::string& error) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -335,17 +338,33 @@ bool ReadInput(const std::string& file, std::string& bytes, std::string& error) 
             continue;
         }
         if (n < 0) {
-            error = file + ": " + std::strerror(errno);
-            ::close(fd);
+            error = shownName + ": " + std::strerror(errno);
             return false;
         }
         if (n == 0) {
-            break;
+            return true;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxImportBytes) {
+            error = shownName + ": larger than 64 MiB, which no registry export is; nothing was imported";
+            return false;
+        }
     }
+}
+
+bool ReadInput(const std::string& file, const std::string& shownName, std::string& bytes,
+               std::string& error) {
+    if (file == "-") {
+        return ReadAll(STDIN_FILENO, shownName, bytes, error);
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = file + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = ReadAll(fd, shownName, bytes, error);
     ::close(fd);
-    return true;
+    return ok;
 }
 
 int Import(const std::vector<std::string>& arguments) {
@@ -356,7 +375,7 @@ int Import(const std::vector<std::string>& arguments) {
     const std::string shownName = file == "-" ? std::string("standard input") : file;
     std::string bytes;
     std::string error;
-    if (!ReadInput(file, bytes, error)) {
+    if (!ReadInput(file, shownName, bytes, error)) {
         return Failed(error);
     }
     const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(bytes);
