@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -473,6 +474,68 @@ TEST_F(VnrReg, ANameWithALineBreakMadeElsewhereIsLeftOutOfTheExportAndTheRestIsW
     });
     EXPECT_EQ(got, expected);
     EXPECT_GT(expected.size(), 2u);
+}
+
+// vnr-reg with its standard output and error on a terminal of its own; what
+// the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& arguments) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    // Raw output: the terminal adds no carriage returns of its own.
+    const int slaveFd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(slaveFd, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slaveFd, TCSANOW, &mode);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slaveFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, slaveFd, 2);
+    std::vector<std::string> all = {VNR_REG_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, VNR_REG_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(slaveFd);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    return seen;
+}
+
+TEST_F(VnrReg, QueryShowsControlCharactersEscapedOnATerminalAndAsStoredElsewhere) {
+    const fs::path a = Device("a");
+    vnr::registry::UseFolder(a);
+    WriteRaw(u"Software\\VNR\\Home", u"FName\x1b[31m", REG_SZ, WithNull(u"red\x1b]52;c;aGk=\x07 text"));
+    scratch::MakeKey(u"Software\\VNR\\Home\\\x1b[2Jclear");
+    const std::string device = "--device=" + a.string();
+    const std::string onTerminal = RunOnTerminal({device, "query", "HKCU\\Software\\VNR\\Home"});
+    EXPECT_EQ(onTerminal.find('\x1b'), std::string::npos) << onTerminal;
+    EXPECT_NE(onTerminal.find("FName\\x1b[31m\tREG_SZ\tred\\x1b]52;c;aGk=\\x07 text\n"), std::string::npos)
+        << onTerminal;
+    EXPECT_NE(onTerminal.find("HKEY_CURRENT_USER\\Software\\VNR\\Home\\\\x1b[2Jclear\n"), std::string::npos)
+        << onTerminal;
+    const std::string failed = RunOnTerminal({device, "query", "HKCU\\Software\\VNR\\Home", "no\x1b[5mne"});
+    EXPECT_EQ(failed.find('\x1b'), std::string::npos) << failed;
+    EXPECT_NE(failed.find("no\\x1b[5mne"), std::string::npos) << failed;
+
+    const RunResult toFile = RunOn(a, {"query", "HKCU\\Software\\VNR\\Home"});
+    EXPECT_EQ(toFile.out,
+              "FName\x1b[31m\tREG_SZ\tred\x1b]52;c;aGk=\x07 text\n"
+              "HKEY_CURRENT_USER\\Software\\VNR\\Home\\\x1b[2Jclear\n");
 }
 
 TEST_F(VnrReg, ACorruptRegistryIsRefusedAndLeftAsItWas) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/Folders.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
 #include "tools/vnr-reg/KeyPath.h"
@@ -79,14 +80,21 @@ Commands that only read (query, export) never create a registry.
 Exit status: 0 done, 1 failed, 2 wrong usage.
 )";
 
+// Messages name keys and values as stored; on a terminal they are escaped.
 int Usage(const std::string& problem) {
-    std::cerr << "vnr-reg: " << problem << "\n" << kUsageLine;
+    std::cerr << "vnr-reg: " << vnr::ForStream(stderr, problem) << "\n" << kUsageLine;
     return kUsage;
 }
 
 int Failed(const std::string& problem) {
-    std::cerr << "vnr-reg: " << problem << "\n";
+    std::cerr << "vnr-reg: " << vnr::ForStream(stderr, problem) << "\n";
     return kFailed;
+}
+
+// One field of query's output: exactly as stored into a file or a pipe,
+// escaped on a terminal.
+std::string Shown(const std::string& text) {
+    return vnr::ForStream(stdout, text);
 }
 
 std::optional<std::u16string> Utf16Argument(const std::string& argument) {
@@ -130,8 +138,8 @@ bool KeyAndValueArguments(const std::string& command, const std::vector<std::str
 }
 
 void PrintValue(const vnr::regfile::Value& value) {
-    std::cout << (value.name.empty() ? std::string("(default)") : vnr::Utf16ToUtf8(value.name)) << '\t'
-              << vnr::regtool::TypeName(value.type) << '\t' << vnr::regtool::DataText(value) << '\n';
+    std::cout << (value.name.empty() ? std::string("(default)") : Shown(vnr::Utf16ToUtf8(value.name))) << '\t'
+              << vnr::regtool::TypeName(value.type) << '\t' << Shown(vnr::regtool::DataText(value)) << '\n';
 }
 
 int Query(const std::vector<std::string>& arguments) {
@@ -176,7 +184,7 @@ int Query(const std::vector<std::string>& arguments) {
         PrintValue(value);
     }
     for (const std::u16string& name : names) {
-        std::cout << vnr::Utf16ToUtf8(stored.Child(name).Full()) << '\n';
+        std::cout << Shown(vnr::Utf16ToUtf8(stored.Child(name).Full())) << '\n';
     }
     return kDone;
 }
@@ -321,7 +329,7 @@ int Export(const std::vector<std::string>& arguments) {
     // A name no .reg line can hold was made by another program; the rest of
     // the backup is worth more than stopping for it.
     for (const std::string& name : leftOut) {
-        std::cerr << "vnr-reg: left out of the export: " << name << "\n";
+        std::cerr << "vnr-reg: left out of the export: " << vnr::ForStream(stderr, name) << "\n";
     }
     return kDone;
 }
