@@ -155,6 +155,23 @@ TEST_F(CeAppMgrTest, AReinstallReplacesTheWholeFolder) {
     EXPECT_EQ(RegisteredValue("Description"), std::string("Newer") + '\0');
 }
 
+TEST_F(CeAppMgrTest, AComponentInstalledUnderAnotherCaseIsReplacedInItsOwnFolder) {
+    WriteGoodPackage();
+    ASSERT_EQ(Install().exitCode, 0);
+    for (const char* spelling : {"velnora", "VELNORA", "VelNora"}) {
+        WriteFile(m_package / "setup.ini", std::string("[CEAppManager]\nVersion=") + spelling +
+                                               "\nComponent=" + spelling + "\n[" + spelling +
+                                               "]\nDescription=again\nCabFiles=vnr\n");
+        const RunResult result = Install();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("Program Files/Velnora"), std::string::npos) << result.out;
+        EXPECT_EQ(Entries(m_device / "Program Files"), std::vector<std::string>{"Velnora"}) << spelling;
+        EXPECT_EQ(Entries(m_device / "Program Files" / "Velnora"), std::vector<std::string>{"vnr"});
+        EXPECT_EQ(RegisteredValue("InstallDir"), std::string("\\Program Files\\Velnora") + '\0');
+        EXPECT_EQ(RegisteredValue("Version"), std::string(spelling) + '\0');
+    }
+}
+
 TEST_F(CeAppMgrTest, InstallsRunningAtOnceLeaveOneWholeInstallation) {
     WriteGoodPackage();
     std::vector<std::thread> runs;
