@@ -1,6 +1,5 @@
 #include "store/CRegistry.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/registry/Registry.h"
@@ -33,37 +32,69 @@ BOOL OpenKey(HKEY hRoot, const CString& strPath, HKEY& hKey) {
     return RegOpenKeyExW(hRoot, strPath, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
 }
 
-// Reads a value into a buffer as large as the key's largest value, or 1024
-// bytes (the stored form of a card value) when the key cannot say.
-BOOL ReadValueData(HKEY hKey, const CString& strName, std::vector<BYTE>& abData) {
-    DWORD cbMaxValue = 0;
-    if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &cbMaxValue, nullptr, nullptr) != ERROR_SUCCESS) {
-        cbMaxValue = REG_STRING_BYTES;
+// A value's data, read into a buffer as large as the key's largest value, or
+// 1024 bytes (the stored form of a card value) when the key cannot say. Card
+// values fit the buffer on the stack; a larger value gets one on the heap.
+class CValueData {
+public:
+    BOOL Read(HKEY hKey, const CString& strName) {
+        DWORD cbMaxValue = 0;
+        if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &cbMaxValue, nullptr, nullptr) != ERROR_SUCCESS) {
+            cbMaxValue = REG_STRING_BYTES;
+        }
+        m_pbData = m_abSmall;
+        if (cbMaxValue > sizeof(m_abSmall)) {
+            m_abLarge.assign(cbMaxValue, 0);
+            m_pbData = m_abLarge.data();
+        }
+        // The call is told the true size, so it never writes past it.
+        m_cbData = cbMaxValue;
+        if (RegQueryValueExW(hKey, strName, nullptr, nullptr, m_pbData, &m_cbData) != ERROR_SUCCESS) {
+            m_cbData = 0;
+            return FALSE;
+        }
+        return TRUE;
     }
-    // One spare byte keeps the pointer valid when the size is 0; the call is
-    // still told the true size, so it never writes past it.
-    abData.assign(cbMaxValue + 1, 0);
-    DWORD cbData = cbMaxValue;
-    if (RegQueryValueExW(hKey, strName, nullptr, nullptr, abData.data(), &cbData) != ERROR_SUCCESS) {
-        abData.clear();
-        return FALSE;
-    }
-    abData.resize(cbData < cbMaxValue ? cbData : cbMaxValue);
-    return TRUE;
+    const BYTE* Data() const { return m_pbData; }
+    DWORD Size() const { return m_cbData; }
+
+private:
+    BYTE m_abSmall[REG_STRING_BYTES] = {};
+    std::vector<BYTE> m_abLarge;
+    BYTE* m_pbData = m_abSmall;
+    DWORD m_cbData = 0;
+};
+
+WCHAR UnitAt(const BYTE* pbData, size_t i) {
+    return static_cast<WCHAR>(pbData[2 * i] | (pbData[2 * i + 1] << 8));
 }
 
 // The text of value data: up to its first null character, or to the end of
-// the data when it holds none.
-CString TextOfData(const std::vector<BYTE>& abData) {
-    CString strText;
-    for (size_t i = 0; i + 1 < abData.size(); i += 2) {
-        const WCHAR ch = static_cast<WCHAR>(abData[i] | (abData[i + 1] << 8));
-        if (ch == 0) {
-            break;
-        }
-        strText += ch;
+// the data when it holds none, cut to nMax characters (never between the two
+// halves of a surrogate pair). Built once, straight from the bytes.
+CString TextOfData(const BYTE* pbData, DWORD cbData, int nMax) {
+    const size_t cUnits = cbData / 2;
+    size_t nLength = 0;
+    while (nLength < cUnits && UnitAt(pbData, nLength) != 0) {
+        nLength++;
     }
+    if (nLength > static_cast<size_t>(nMax)) {
+        nLength = static_cast<size_t>(nMax);
+        if (nMax > 0 && IsHighSurrogate(UnitAt(pbData, nLength - 1)) &&
+            IsLowSurrogate(UnitAt(pbData, nLength))) {
+            nLength--;
+        }
+    }
+    CString strText;
+    if (nLength == 0) {
+        return strText;
+    }
+    WCHAR* pch = strText.GetBuffer(static_cast<int>(nLength));
+    for (size_t i = 0; i < nLength; i++) {
+        pch[i] = UnitAt(pbData, i);
+    }
+    strText.ReleaseBuffer(static_cast<int>(nLength));
     return strText;
 }
 
@@ -79,18 +110,11 @@ CString CRegistry::GetString(HKEY hRoot, CString strPath, CString strName) {
     if (!OpenKey(hRoot, strPath, hKey)) {
         return CString();
     }
-    std::vector<BYTE> abData;
-    CString strText;
-    if (ReadValueData(hKey, strName, abData)) {
-        strText = TextOfData(abData);
-    }
+    CValueData data;
+    const BOOL bRead = data.Read(hKey, strName);
     RegCloseKey(hKey);
-
-    WCHAR szBuffer[REG_READ_BUFFER_CHARS];
-    const int nCopy = CutLength(strText, strText.GetLength(), REG_READ_BUFFER_CHARS - 1);
-    std::memcpy(szBuffer, static_cast<const WCHAR*>(strText), static_cast<size_t>(nCopy) * sizeof(WCHAR));
-    szBuffer[nCopy] = 0;
-    return CString(szBuffer);
+    // The text goes through GetString's buffer of REG_READ_BUFFER_CHARS characters, terminator included.
+    return bRead ? TextOfData(data.Data(), data.Size(), REG_READ_BUFFER_CHARS - 1) : CString();
 }
 
 DWORD CRegistry::GetDword(HKEY hRoot, CString strPath, CString strName) {
@@ -98,11 +122,11 @@ DWORD CRegistry::GetDword(HKEY hRoot, CString strPath, CString strName) {
     if (!OpenKey(hRoot, strPath, hKey)) {
         return 0;
     }
-    std::vector<BYTE> abData;
+    CValueData data;
     DWORD dwValue = 0;
-    if (ReadValueData(hKey, strName, abData)) {
-        for (size_t i = 0; i < 4 && i < abData.size(); i++) {
-            dwValue |= static_cast<DWORD>(abData[i]) << (8 * i);
+    if (data.Read(hKey, strName)) {
+        for (DWORD i = 0; i < 4 && i < data.Size(); i++) {
+            dwValue |= static_cast<DWORD>(data.Data()[i]) << (8 * i);
         }
     }
     RegCloseKey(hKey);
@@ -121,8 +145,13 @@ void CRegistry::SetString(HKEY hRoot, CString strPath, CString strName, CString 
         abData[2 * i] = static_cast<BYTE>(pch[i] & 0xFF);
         abData[2 * i + 1] = static_cast<BYTE>(pch[i] >> 8);
     }
+    // The removal and the write reach the registry together: a process killed
+    // in between, or another one reading meanwhile, finds the old value or the
+    // new one, never none, and the write is made durable once.
+    vnr::registry::Transaction transaction;
     RegDeleteValueW(hKey, strName);
     RegSetValueExW(hKey, strName, 0, REG_SZ, abData, REG_STRING_BYTES);
+    transaction.Commit();
     RegCloseKey(hKey);
 }
 
@@ -133,8 +162,11 @@ void CRegistry::SetDword(HKEY hRoot, CString strPath, CString strName, DWORD dwV
     }
     const BYTE abData[4] = {static_cast<BYTE>(dwValue), static_cast<BYTE>(dwValue >> 8),
                             static_cast<BYTE>(dwValue >> 16), static_cast<BYTE>(dwValue >> 24)};
+    // One transaction, as in SetString.
+    vnr::registry::Transaction transaction;
     RegDeleteValueW(hKey, strName);
     RegSetValueExW(hKey, strName, 0, REG_DWORD, abData, sizeof(abData));
+    transaction.Commit();
     RegCloseKey(hKey);
 }
 

@@ -25,9 +25,16 @@ constexpr const char* kValuesTable =
     "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
     "UNIQUE (key, folded))";
 
+// The ids of a key and of every key below it, and deleting them.
 constexpr const char* kSubTree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = "
     "tree.id) SELECT id FROM tree";
+constexpr const char* kDeleteTreeValues =
+    "DELETE FROM vals WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys "
+    "JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
+constexpr const char* kDeleteTreeKeys =
+    "DELETE FROM keys WHERE id IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys "
+    "JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
 
 std::uint32_t BigEndian32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -93,17 +100,20 @@ std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
 }
 
 // Resets the statement when the step is done, whatever its outcome.
+// A statement that cannot be prepared fails its step.
 class Step {
 public:
-    explicit Step(const Statement& statement) : m_stmt(statement.Get()) {}
+    Step(sqlite3* db, Statement& statement) : m_stmt(statement.Use(db)) {}
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
     ~Step() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        if (m_stmt != nullptr) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
     }
     sqlite3_stmt* operator*() const { return m_stmt; }
-    int Next() { return sqlite3_step(m_stmt); }
+    int Next() { return m_stmt != nullptr ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
     bool Done() { return Next() == SQLITE_DONE; }
 
 private:
@@ -112,13 +122,11 @@ private:
 
 }  // namespace
 
-Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
-}
-
-bool Statement::Prepare(sqlite3* db, const char* sql) {
-    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
-}
+Database::Database(sqlite3* db)
+    : m_db(db),
+      m_subTree(kSubTree),
+      m_deleteTreeValues(kDeleteTreeValues),
+      m_deleteTreeKeys(kDeleteTreeKeys) {}
 
 Database::~Database() {
     Close();
@@ -129,8 +137,7 @@ void Database::Close() {
         return;
     }
     for (Statement* statement : AllStatements()) {
-        sqlite3_finalize(statement->Get());
-        statement->Abandon();
+        statement->Finalize();
     }
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -147,7 +154,8 @@ std::vector<Statement*> Database::AllStatements() {
     return {&m_begin,       &m_beginImmediate,   &m_commit,         &m_rollback,  &m_keyWritten,
             &m_subKeys,     &m_values,           &m_findSubKey,     &m_keyParent, &m_insertKey,
             &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys, &m_findValue, &m_insertValue,
-            &m_updateValue, &m_deleteValue};
+            &m_updateValue, &m_deleteValue,      &m_subTree,        &m_savepoint, &m_release,
+            &m_rollbackTo};
 }
 
 std::string Database::LastError() const {
@@ -187,7 +195,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     }
     // FULL: in WAL mode NORMAL already survives the death of the process,
     // but a handheld also loses power; an acknowledged card edit must survive that too.
-    if (!db->Exec("PRAGMA synchronous = FULL") || !db->PrepareAll()) {
+    if (!db->Exec("PRAGMA synchronous = FULL")) {
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
@@ -290,46 +298,56 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     return true;
 }
 
-bool Database::PrepareAll() {
-    std::string deleteTreeValues = std::string("DELETE FROM vals WHERE key IN (") + kSubTree + ")";
-    std::string deleteTreeKeys = std::string("DELETE FROM keys WHERE id IN (") + kSubTree + ")";
-    return m_begin.Prepare(m_db, "BEGIN") && m_beginImmediate.Prepare(m_db, "BEGIN IMMEDIATE") &&
-           m_commit.Prepare(m_db, "COMMIT") && m_rollback.Prepare(m_db, "ROLLBACK") &&
-           m_keyWritten.Prepare(m_db, "SELECT written FROM keys WHERE id = ?1") &&
-           m_subKeys.Prepare(m_db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id") &&
-           m_values.Prepare(m_db, "SELECT name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id") &&
-           m_findSubKey.Prepare(m_db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") &&
-           m_keyParent.Prepare(m_db, "SELECT parent FROM keys WHERE id = ?1") &&
-           m_insertKey.Prepare(m_db,
-                               "INSERT INTO keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)") &&
-           m_touchKey.Prepare(m_db, "UPDATE keys SET written = ?2 WHERE id = ?1") &&
-           m_deleteTreeValues.Prepare(m_db, deleteTreeValues.c_str()) &&
-           m_deleteTreeKeys.Prepare(m_db, deleteTreeKeys.c_str()) &&
-           m_findValue.Prepare(m_db, "SELECT id FROM vals WHERE key = ?1 AND folded = ?2") &&
-           m_insertValue.Prepare(
-               m_db, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)") &&
-           m_updateValue.Prepare(m_db, "UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1") &&
-           m_deleteValue.Prepare(m_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
-}
-
 bool Database::BeginRead() {
-    return Step(m_begin).Done();
+    return Step(m_db, m_begin).Done();
 }
 bool Database::BeginWrite() {
-    return Step(m_beginImmediate).Done();
+    return Step(m_db, m_beginImmediate).Done();
 }
 bool Database::Commit() {
-    return Step(m_commit).Done();
+    return Step(m_db, m_commit).Done();
+}
+
+bool Database::TryBeginWrite() {
+    sqlite3_busy_timeout(m_db, 0);
+    bool begun = Step(m_db, m_beginImmediate).Done();
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return begun;
+}
+
+bool Database::InTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool Database::Savepoint() {
+    return Step(m_db, m_savepoint).Done();
+}
+bool Database::Release() {
+    return Step(m_db, m_release).Done();
+}
+void Database::RollbackToSavepoint() {
+    Step(m_db, m_rollbackTo).Done();
+    Step(m_db, m_release).Done();
+}
+
+bool Database::SubTree(KeyId key, std::vector<KeyId>& ids) {
+    Step step(m_db, m_subTree);
+    BindId(*step, 1, key);
+    int rc = 0;
+    while ((rc = step.Next()) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(*step, 0));
+    }
+    return rc == SQLITE_DONE;
 }
 
 void Database::Rollback() {
     if (sqlite3_get_autocommit(m_db) == 0) {
-        Step(m_rollback).Done();
+        Step(m_db, m_rollback).Done();
     }
 }
 
 bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
-    Step step(m_keyWritten);
+    Step step(m_db, m_keyWritten);
     BindId(*step, 1, key);
     int rc = step.Next();
     if (rc == SQLITE_ROW) {
@@ -341,7 +359,7 @@ bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
 }
 
 bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
-    Step step(m_subKeys);
+    Step step(m_db, m_subKeys);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
@@ -351,7 +369,7 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
 }
 
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
-    Step step(m_values);
+    Step step(m_db, m_values);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
@@ -365,7 +383,7 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
 }
 
 bool Database::FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id) {
-    Step step(m_findSubKey);
+    Step step(m_db, m_findSubKey);
     BindId(*step, 1, parent);
     BindText(*step, 2, folded);
     int rc = step.Next();
@@ -378,7 +396,7 @@ bool Database::FindSubKey(KeyId parent, std::u16string_view folded, std::optiona
 }
 
 bool Database::KeyParent(KeyId key, std::optional<KeyId>& parent) {
-    Step step(m_keyParent);
+    Step step(m_db, m_keyParent);
     BindId(*step, 1, key);
     int rc = step.Next();
     parent.reset();
@@ -393,7 +411,7 @@ bool Database::KeyParent(KeyId key, std::optional<KeyId>& parent) {
 
 bool Database::InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded,
                          std::uint64_t written, KeyId& id) {
-    Step step(m_insertKey);
+    Step step(m_db, m_insertKey);
     BindId(*step, 1, parent);
     BindText(*step, 2, name);
     BindText(*step, 3, folded);
@@ -406,7 +424,7 @@ bool Database::InsertKey(KeyId parent, std::u16string_view name, std::u16string_
 }
 
 bool Database::TouchKey(KeyId key, std::uint64_t written) {
-    Step step(m_touchKey);
+    Step step(m_db, m_touchKey);
     BindId(*step, 1, key);
     sqlite3_bind_int64(*step, 2, static_cast<sqlite3_int64>(written));
     return step.Done();
@@ -414,13 +432,13 @@ bool Database::TouchKey(KeyId key, std::uint64_t written) {
 
 bool Database::DeleteTree(KeyId key) {
     {
-        Step values(m_deleteTreeValues);
+        Step values(m_db, m_deleteTreeValues);
         BindId(*values, 1, key);
         if (!values.Done()) {
             return false;
         }
     }
-    Step keys(m_deleteTreeKeys);
+    Step keys(m_db, m_deleteTreeKeys);
     BindId(*keys, 1, key);
     return keys.Done();
 }
@@ -431,7 +449,7 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
     const void* bytes = data.empty() ? kNoData : data.data();
     std::optional<KeyId> existing;
     {
-        Step find(m_findValue);
+        Step find(m_db, m_findValue);
         BindId(*find, 1, key);
         BindText(*find, 2, folded);
         int rc = find.Next();
@@ -443,13 +461,13 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
     }
     // Writing a value that exists keeps its name and its place in the order.
     if (existing) {
-        Step update(m_updateValue);
+        Step update(m_db, m_updateValue);
         BindId(*update, 1, *existing);
         sqlite3_bind_int64(*update, 2, type);
         sqlite3_bind_blob(*update, 3, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
         return update.Done();
     }
-    Step insert(m_insertValue);
+    Step insert(m_db, m_insertValue);
     BindId(*insert, 1, key);
     BindText(*insert, 2, name);
     BindText(*insert, 3, folded);
@@ -459,7 +477,7 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
 }
 
 bool Database::DeleteValue(KeyId key, std::u16string_view folded, bool& deleted) {
-    Step step(m_deleteValue);
+    Step step(m_db, m_deleteValue);
     BindId(*step, 1, key);
     BindText(*step, 2, folded);
     if (!step.Done()) {

@@ -3,8 +3,8 @@
 // Keys and values are rows of two tables; each row keeps its name as given
 // and, in a column of its own, the name folded to upper case, which is what
 // lookups and the uniqueness constraints compare. Rows enumerate in id order,
-// which is creation order. Every statement is prepared once with parameters;
-// no name ever becomes part of the SQL text.
+// which is creation order. Every statement is prepared once, when first used,
+// with parameters; no name ever becomes part of the SQL text.
 #pragma once
 
 #include <cstdint>
@@ -65,9 +65,15 @@ public:
 
     // Transactions
     bool BeginRead();
-    bool BeginWrite();  // BEGIN IMMEDIATE; waits for the busy timeout
+    bool BeginWrite();     // BEGIN IMMEDIATE; waits for the busy timeout
+    bool TryBeginWrite();  // the same, but gives up at once when another holds the lock
     bool Commit();
     void Rollback();
+    bool InTransaction() const;
+    // One call's part of a longer write: undone alone when the call fails.
+    bool Savepoint();
+    bool Release();
+    void RollbackToSavepoint();
 
     // Reading (inside a transaction)
     // nullopt when the key does not exist; false on failure.
@@ -76,6 +82,8 @@ public:
     bool Values(KeyId key, std::vector<ValueRow>& rows);
     bool FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id);
     bool KeyParent(KeyId key, std::optional<KeyId>& parent);
+    // The key and every key below it.
+    bool SubTree(KeyId key, std::vector<KeyId>& ids);
 
     // Writing (inside a write transaction)
     bool InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded, std::uint64_t written,
@@ -87,18 +95,34 @@ public:
     bool DeleteValue(KeyId key, std::u16string_view folded, bool& deleted);
 
 private:
-    explicit Database(sqlite3* db) : m_db(db) {}
-    bool PrepareAll();
+    explicit Database(sqlite3* db);
     bool CheckSchema(std::string& problem);
     bool Exec(const char* sql);
     void Close();
     std::vector<Statement*> AllStatements();
 
     sqlite3* m_db;
-    Statement m_begin, m_beginImmediate, m_commit, m_rollback;
-    Statement m_keyWritten, m_subKeys, m_values, m_findSubKey, m_keyParent;
-    Statement m_insertKey, m_touchKey, m_deleteTreeValues, m_deleteTreeKeys, m_findValue, m_insertValue,
-        m_updateValue, m_deleteValue;
+    Statement m_begin{"BEGIN"};
+    Statement m_beginImmediate{"BEGIN IMMEDIATE"};
+    Statement m_commit{"COMMIT"};
+    Statement m_rollback{"ROLLBACK"};
+    Statement m_savepoint{"SAVEPOINT call"};
+    Statement m_release{"RELEASE call"};
+    Statement m_rollbackTo{"ROLLBACK TO call"};
+    Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
+    Statement m_subKeys{"SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id"};
+    Statement m_values{"SELECT name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id"};
+    Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
+    Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
+    Statement m_subTree;
+    Statement m_insertKey{"INSERT INTO keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)"};
+    Statement m_touchKey{"UPDATE keys SET written = ?2 WHERE id = ?1"};
+    Statement m_deleteTreeValues;
+    Statement m_deleteTreeKeys;
+    Statement m_findValue{"SELECT id FROM vals WHERE key = ?1 AND folded = ?2"};
+    Statement m_insertValue{"INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"};
+    Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1"};
+    Statement m_deleteValue{"DELETE FROM vals WHERE key = ?1 AND folded = ?2"};
 };
 
 }  // namespace vnr::registry

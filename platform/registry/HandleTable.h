@@ -1,12 +1,14 @@
 // The open key handles of this process.
 //
-// An HKEY is an opaque number that the table hands out; numbers are never
-// reused, so a closed handle stays invalid. The predefined roots are always
-// open, with every right.
+// An HKEY is an opaque number that the table hands out: the slot it sits in
+// and a serial number that is never handed out twice, so a closed handle stays
+// invalid even when its slot is used again. Slots are kept for reuse, so that
+// opening a key allocates nothing once the table has grown to the number of
+// keys open at a time. The predefined roots are always open, with every right.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/base/WinTypes.h"
 #include "platform/registry/Database.h"
@@ -28,14 +30,22 @@ public:
     const OpenKey* Find(HKEY handle) const;
 
     // Operations
+    // nullptr when a million handles are open already.
     HKEY Add(const OpenKey& key);
     // False for a handle that is unknown or closed.
     bool Remove(HKEY handle);
-    void Clear() { m_open.clear(); }
+    void Clear();
 
 private:
-    std::unordered_map<std::uintptr_t, OpenKey> m_open;
-    std::uintptr_t m_next = std::uintptr_t{1} << 32;
+    struct Slot {
+        OpenKey key{};
+        std::uint64_t serial = 0;  // 0 while the slot is free
+    };
+    const Slot* SlotOf(HKEY handle) const;
+
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_free;
+    std::uint64_t m_nextSerial = 1;
 };
 
 }  // namespace vnr::registry

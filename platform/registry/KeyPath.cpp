@@ -2,7 +2,15 @@
 
 namespace vnr::registry {
 
-LONG SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& parts) {
+bool KeyParts::push_back(std::u16string_view name) {
+    if (m_count == m_names.size()) {
+        return false;
+    }
+    m_names[m_count++] = name;
+    return true;
+}
+
+LONG SplitKeyPath(std::u16string_view path, KeyParts& parts) {
     parts.clear();
     if (!path.empty() && path.back() == u'\\') {
         path.remove_suffix(1);
@@ -13,10 +21,9 @@ LONG SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& pa
     while (!path.empty()) {
         std::size_t end = path.find(u'\\');
         std::u16string_view name = path.substr(0, end);
-        if (name.empty() || name.size() > kMaxKeyNameLength) {
+        if (name.empty() || name.size() > kMaxKeyNameLength || !parts.push_back(name)) {
             return ERROR_INVALID_PARAMETER;
         }
-        parts.push_back(name);
         if (end == std::u16string_view::npos) {
             break;
         }

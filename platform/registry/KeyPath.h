@@ -1,8 +1,9 @@
 // Key paths ("Software\VNR\Home") and the limits of names, data and depth.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/WinTypes.h"
 
@@ -13,9 +14,27 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr std::size_t kMaxValueDataSize = std::size_t{1024} * 1024;
 constexpr int kMaxKeyDepth = 64;
 
+// The names of a path, viewing the caller's text. No path deeper than a key
+// can lie holds more, so it needs no allocation.
+class KeyParts {
+public:
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const std::u16string_view* begin() const { return m_names.data(); }
+    const std::u16string_view* end() const { return m_names.data() + m_count; }
+    operator std::span<const std::u16string_view>() const { return {m_names.data(), m_count}; }  // NOLINT
+
+    void clear() { m_count = 0; }
+    bool push_back(std::u16string_view name);
+
+private:
+    std::array<std::u16string_view, kMaxKeyDepth> m_names{};
+    std::size_t m_count = 0;
+};
+
 // An empty path names the key itself. One trailing backslash is allowed; a
-// leading or doubled one, or a name longer than kMaxKeyNameLength, gives
-// ERROR_INVALID_PARAMETER. The parts view the caller's text.
-LONG SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& parts);
+// leading or doubled one, a name longer than kMaxKeyNameLength, or more names
+// than keys lie deep, gives ERROR_INVALID_PARAMETER.
+LONG SplitKeyPath(std::u16string_view path, KeyParts& parts);
 
 }  // namespace vnr::registry

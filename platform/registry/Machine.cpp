@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/Folders.h"
@@ -41,6 +42,16 @@ Machine::Machine() {
                        Instance().m_mutex.unlock();
                        Instance().CloseAfterFork();
                    });
+    // Closing the database at the end of the process checkpoints its log, so
+    // that registry.db alone holds every write; a process killed instead
+    // loses nothing either, since the next opener replays the log.
+    std::atexit([] { Instance().CloseAtExit(); });
+}
+
+Machine::CallLock::CallLock(Machine& machine) : m_lock(machine.m_mutex) {
+    machine.m_transactionEnded.wait(m_lock, [&machine] {
+        return machine.m_owner == std::thread::id() || machine.m_owner == std::this_thread::get_id();
+    });
 }
 
 void Machine::CloseAfterFork() {
@@ -50,6 +61,22 @@ void Machine::CloseAfterFork() {
     m_db.reset();
     m_state = State::Closed;
     m_reading = false;
+    // The parent's transaction stays the parent's.
+    m_writing = m_doomed = false;
+    m_owner = std::thread::id();
+    m_changed.clear();
+    m_pending.clear();
+    ForgetCache();
+}
+
+void Machine::CloseAtExit() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A transaction still open is rolled back by the close, as a kill would leave it.
+    m_db.reset();
+    m_state = State::Closed;
+    m_reading = m_writing = m_doomed = false;
+    m_changed.clear();
+    m_pending.clear();
     ForgetCache();
 }
 
@@ -59,13 +86,19 @@ void Machine::Reset() {
     m_state = State::Closed;
     m_refusal.clear();
     m_handles.Clear();
-    m_reading = false;
+    m_reading = m_writing = m_doomed = false;
+    m_changed.clear();
+    m_pending.clear();
+    EndTransaction();
     ForgetCache();
 }
 
 void Machine::ForgetCache() {
     m_cache.clear();
-    m_cacheVersion = kNoVersion;
+}
+
+void Machine::Forget(KeyId key) {
+    m_cache.erase(key);
 }
 
 void Machine::UseFolder(const std::filesystem::path& folder) {
@@ -137,7 +170,23 @@ LONG Machine::OpenFile(bool report) {
         return ERROR_REGISTRY_IO_FAILED;
     }
     m_state = State::Open;
+    RepairCounter();
     return ERROR_SUCCESS;
+}
+
+void Machine::RepairCounter() {
+    if (!m_counter.IsAttached()) {
+        m_counter.Attach(CounterFile(), false);
+    }
+    if (!m_counter.IsAttached() || (m_counter.Load() & 1) == 0) {
+        return;
+    }
+    // Only with the write lock is an odd number known to be no write under way.
+    // A writer holding it now ends the odd number itself.
+    if (m_db->TryBeginWrite()) {
+        m_counter.Repair();
+        m_db->Rollback();
+    }
 }
 
 LONG Machine::Prepare(bool create) {
@@ -181,12 +230,10 @@ Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(m
     if (!counter.IsAttached()) {
         counter.Attach(machine.CounterFile(), false);
     }
-    m_counted = counter.IsAttached();
-    m_start = m_counted ? counter.Load() : kNoVersion;
-    if (!m_counted || m_start != machine.m_cacheVersion) {
+    machine.m_counted = counter.IsAttached();
+    if (!machine.m_counted) {
         machine.ForgetCache();
     }
-    machine.m_loaded = false;
 }
 
 Machine::ReadScope::~ReadScope() {
@@ -197,19 +244,17 @@ Machine::ReadScope::~ReadScope() {
         }
         machine.m_reading = false;
     }
-    if (!machine.m_loaded) {
-        return;
-    }
-    machine.m_loaded = false;
-    // What was loaded is known to be current only if no writer took the
-    // lock while it was read: the same even number before and after.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    bool settled = m_counted && (m_start & 1) == 0 && machine.m_counter.Load() == m_start;
-    if (settled) {
-        machine.m_cacheVersion = m_start;
-    } else {
+    // Without stamps to check it against, nothing loaded is kept beyond the call.
+    if (!machine.m_counted) {
         machine.ForgetCache();
     }
+}
+
+bool Machine::IsCurrent(KeyId key, const KeyNode& node) const {
+    if (node.pending || !m_counter.IsAttached()) {
+        return true;
+    }
+    return m_counter.Stamp(key) < node.currentBelow;
 }
 
 LONG Machine::Node(KeyId key, const KeyNode*& node) {
@@ -222,17 +267,26 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         return ERROR_KEY_DELETED;
     }
     if (KeyNode* cached = Cached(key)) {
-        node = cached;
-        return ERROR_SUCCESS;
+        if (IsCurrent(key, *cached)) {
+            node = cached;
+            return ERROR_SUCCESS;
+        }
+        Forget(key);
     }
     Database& db = *m_db;
-    if (!m_reading) {
+    if (m_writing) {
+        // With the write lock held, what the database holds is current.
+        m_loadBelow = ChangeCounter::CurrentBelow(m_counter.Load());
+    } else if (!m_reading) {
+        // Noted before the read transaction takes its snapshot: a commit that
+        // this snapshot misses stamps its keys above the number noted.
+        m_loadBelow = m_counted ? ChangeCounter::CurrentBelow(m_counter.Load()) : 0;
         if (!db.BeginRead()) {
             return Failed(db);
         }
         m_reading = true;
     }
-    m_loaded = true;
+    ++m_keysLoaded;
     std::optional<std::uint64_t> written;
     auto loaded = std::make_unique<KeyNode>();
     if (!db.KeyWritten(key, written)) {
@@ -245,7 +299,12 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         return Failed(db);
     }
     loaded->written = *written;
+    loaded->currentBelow = m_loadBelow;
     loaded->Index();
+    if (m_writing) {
+        loaded->pending = true;
+        m_pending.push_back(key);
+    }
     node = loaded.get();
     m_cache.emplace(key, std::move(loaded));
     return ERROR_SUCCESS;
@@ -258,7 +317,7 @@ LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId
     }
     KeyId current = from;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const SubKeyRow* sub = node->FindSubKey(FoldCase(names[i]));
+        const SubKeyRow* sub = node->FindSubKey(names[i]);
         if (sub == nullptr) {
             return ERROR_FILE_NOT_FOUND;
         }
@@ -274,41 +333,162 @@ LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId
     return ERROR_SUCCESS;
 }
 
+bool Machine::InOwnTransaction() const {
+    // Calls of other threads wait while a transaction is open, so an owner is this thread.
+    return m_owner != std::thread::id();
+}
+
+void Machine::EndTransaction() {
+    m_owner = std::thread::id();
+    m_transactionEnded.notify_all();
+}
+
+LONG Machine::BeginTransaction() {
+    if (InOwnTransaction()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    m_owner = std::this_thread::get_id();
+    return ERROR_SUCCESS;
+}
+
+LONG Machine::CommitTransaction() {
+    if (!InOwnTransaction()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    LONG result = m_writing ? CommitWrite() : ERROR_SUCCESS;
+    EndTransaction();
+    return result;
+}
+
+LONG Machine::RollbackTransaction() {
+    if (!InOwnTransaction()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (m_writing) {
+        AbandonWrite();
+    }
+    EndTransaction();
+    return ERROR_SUCCESS;
+}
+
 LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow& follow) {
+    bool joined = InOwnTransaction();
+    if (joined && m_doomed) {
+        // Storage has failed in this transaction and said so; it can only be rolled back.
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     if (LONG result = Prepare(create); result != ERROR_SUCCESS) {
         return result;
     }
     if (m_state != State::Open) {
         return whenAbsent;
     }
-    // Readers elsewhere trust their caches until the counter moves, so no
-    // write may happen without one.
+    // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
     if (!m_counter.IsAttached() && !m_counter.Attach(CounterFile(), true)) {
         Report("registry: " + CounterFile().string() + " cannot be opened (" + std::strerror(errno) + ")");
         return ERROR_REGISTRY_IO_FAILED;
     }
     Database& db = *m_db;
-    if (!db.BeginWrite()) {
+    if (!m_writing) {
+        if (!db.BeginWrite()) {
+            return Failed(db);
+        }
+        m_writing = true;
+    }
+    if (joined && !db.Savepoint()) {
+        m_doomed = true;
         return Failed(db);
     }
-    // With the lock held and the number even and ours, the cache is what the database holds.
-    bool current = m_counter.Load() == m_cacheVersion;
-    std::uint64_t begun = m_counter.BeginWrite();
+    m_callChanged.clear();
     LONG result = work(db);
-    if (result == ERROR_SUCCESS && !db.Commit()) {
+    if (result == ERROR_SUCCESS && joined && !db.Release()) {
         result = Failed(db);
     }
     if (result != ERROR_SUCCESS) {
+        m_callChanged.clear();
+        if (!joined) {
+            AbandonWrite();
+        } else {
+            db.RollbackToSavepoint();
+            m_doomed = result == ERROR_REGISTRY_IO_FAILED;
+        }
+        return result;
+    }
+    // Only a key that was current can follow the change; the others are loaded again when read.
+    for (KeyId key : m_callChanged) {
+        if (KeyNode* node = Cached(key); node != nullptr && !IsCurrent(key, *node)) {
+            Forget(key);
+        }
+    }
+    if (follow) {
+        follow();
+    }
+    for (KeyId key : m_callChanged) {
+        KeyNode* node = Cached(key);
+        if (node == nullptr) {
+            continue;
+        }
+        if (!follow) {
+            Forget(key);
+        } else if (!node->pending) {
+            node->pending = true;
+            m_pending.push_back(key);
+        }
+    }
+    m_changed.insert(m_changed.end(), m_callChanged.begin(), m_callChanged.end());
+    m_callChanged.clear();
+    return joined ? ERROR_SUCCESS : CommitWrite();
+}
+
+LONG Machine::CommitWrite() {
+    if (m_doomed) {
+        AbandonWrite();
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    Database& db = *m_db;
+    std::uint64_t begun = 0;
+    if (!m_changed.empty()) {
+        begun = m_counter.BeginWrite();
+        for (KeyId key : m_changed) {
+            m_counter.StampKey(key, begun);
+        }
+    }
+    LONG result = db.Commit() ? ERROR_SUCCESS : Failed(db);
+    if (result != ERROR_SUCCESS) {
         db.Rollback();
     }
-    bool alone = m_counter.EndWrite(begun);
-    if (result == ERROR_SUCCESS && current && alone && follow) {
-        follow();
-        m_cacheVersion = begun + 1;
-    } else {
-        ForgetCache();
+    if (begun != 0) {
+        m_counter.EndWrite(begun);
     }
-    return result;
+    if (result != ERROR_SUCCESS) {
+        AbandonWrite();
+        return result;
+    }
+    for (KeyId key : m_pending) {
+        if (KeyNode* node = Cached(key)) {
+            node->pending = false;
+            // Loaded or followed under the write lock: current up to this commit.
+            if (begun != 0) {
+                node->currentBelow = begun + 1;
+            }
+        }
+    }
+    m_pending.clear();
+    m_changed.clear();
+    m_writing = false;
+    return ERROR_SUCCESS;
+}
+
+void Machine::AbandonWrite() {
+    if (m_db) {
+        m_db->Rollback();
+    }
+    for (KeyId key : m_pending) {
+        Forget(key);
+    }
+    m_pending.clear();
+    m_changed.clear();
+    m_writing = m_doomed = false;
 }
 
 KeyNode* Machine::Cached(KeyId key) {
@@ -324,6 +504,16 @@ void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name
     auto made = std::make_unique<KeyNode>();
     made->written = written;
     m_cache[key] = std::move(made);
+}
+
+void Machine::FollowKeyDeleted(KeyId parent, KeyId key, std::span<const KeyId> tree, std::uint64_t written) {
+    if (KeyNode* node = Cached(parent)) {
+        node->RemoveSubKey(key);
+        node->written = written;
+    }
+    for (KeyId gone : tree) {
+        Forget(gone);
+    }
 }
 
 void Machine::FollowValueSet(KeyId key, ValueRow value, std::uint64_t written) {

@@ -1,13 +1,17 @@
 // One machine's registry as this process sees it: the chosen folder, the
-// database in it, the shared change counter and the cache of keys.
+// database in it, the shared change counter with its key stamps, and the
+// cache of keys.
 //
 // Reads are served from the cache, which holds whole keys (their sub-keys and
-// values, in order) and is trusted only while the change counter still shows
-// the number it was loaded at. Writes go to the database, each in one
-// transaction, and move the counter on, which empties every other process's
-// cache; this process's cache takes the same change, so it stays current.
+// values, in order); each key is trusted only while its stamp in the shared
+// file says that no process has changed it since it was loaded, so another
+// process's write makes this one load again only the keys that write changed.
+// Writes go to the database, each in one transaction (or, inside a thread's
+// transaction, in that one), stamp the keys they change and move the counter
+// on; this process's cache takes the same change, so it stays current.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,13 +35,29 @@ class Machine {
 public:
     static Machine& Instance();
 
-    // Every registry call holds this for its whole length.
-    std::mutex& Mutex() { return m_mutex; }
+    // Every registry call holds one for its whole length. While a thread has
+    // a transaction open, calls of other threads wait for it to end.
+    class CallLock {
+    public:
+        explicit CallLock(Machine& machine);
+        CallLock(const CallLock&) = delete;
+        CallLock& operator=(const CallLock&) = delete;
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+    };
+
     HandleTable& Handles() { return m_handles; }
 
     void UseFolder(const std::filesystem::path& folder);
     std::filesystem::path Folder();
     std::string Check();
+    std::uint64_t KeysLoaded() const { return m_keysLoaded; }
+
+    // The calling thread's transaction (see Registry.h).
+    LONG BeginTransaction();
+    LONG CommitTransaction();
+    LONG RollbackTransaction();
 
     // Reading. A call that reads holds one ReadScope while it uses nodes;
     // nodes stay valid until the scope ends.
@@ -51,26 +72,25 @@ public:
     private:
         Machine& m_machine;
         LONG m_status;
-        std::uint64_t m_start = 0;
-        bool m_counted = false;
     };
     // ERROR_KEY_DELETED when the key no longer exists.
     LONG Node(KeyId key, const KeyNode*& node);
     // Follows names down from a key; ERROR_FILE_NOT_FOUND when one is missing.
     LONG Walk(KeyId from, std::span<const std::u16string_view> names, KeyId& found);
 
-    // Writing. The work runs inside one write transaction and returns its
-    // result; anything but ERROR_SUCCESS rolls the transaction back. With no
-    // database yet, create makes one; otherwise the result is whenAbsent.
-    // After a successful write, follow makes the same change to the cache;
-    // it runs only when the cache was current and no other writer came
-    // between, and then the cache stays current. Without it, the cache is
-    // dropped.
+    // Writing. The work runs inside one write transaction (or a savepoint of
+    // the thread's transaction), names with Changed every key whose rows it
+    // changes, and returns its result; anything but ERROR_SUCCESS undoes it.
+    // With no database yet, create makes one; otherwise the result is
+    // whenAbsent. After a successful write, follow makes the same change to
+    // the cached keys that were current; keys it does not follow are dropped.
     using Work = std::function<LONG(Database&)>;
     using Follow = std::function<void()>;
     LONG Write(bool create, LONG whenAbsent, const Work& work, const Follow& follow = nullptr);
+    void Changed(KeyId key) { m_callChanged.push_back(key); }
     // Changes for follow: each edits the key only when it is cached.
     void FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written);
+    void FollowKeyDeleted(KeyId parent, KeyId key, std::span<const KeyId> tree, std::uint64_t written);
     void FollowValueSet(KeyId key, ValueRow value, std::uint64_t written);
     void FollowValueDeleted(KeyId key, const std::u16string& folded, std::uint64_t written);
     // For work: reports the database's last error and gives ERROR_REGISTRY_IO_FAILED.
@@ -80,20 +100,28 @@ public:
 
 private:
     enum class State { Closed, Absent, Open, Refused };
-    static constexpr std::uint64_t kNoVersion = ~std::uint64_t{0};
 
     Machine();
     LONG Prepare(bool create);
     LONG OpenFile(bool report);
+    void RepairCounter();
     void Reset();
+    void CloseAtExit();
     void ForgetCache();
+    void Forget(KeyId key);
     KeyNode* Cached(KeyId key);
+    bool IsCurrent(KeyId key, const KeyNode& node) const;
+    LONG CommitWrite();
+    void AbandonWrite();
+    bool InOwnTransaction() const;
+    void EndTransaction();
     void Report(const std::string& line);
     void CloseAfterFork();
     std::filesystem::path File();
     std::filesystem::path CounterFile();
 
     std::mutex m_mutex;
+    std::condition_variable m_transactionEnded;
     HandleTable m_handles;
     std::filesystem::path m_folder;
     State m_state = State::Closed;
@@ -102,9 +130,18 @@ private:
     ChangeCounter m_counter;
 
     std::unordered_map<KeyId, std::unique_ptr<KeyNode>> m_cache;
-    std::uint64_t m_cacheVersion = kNoVersion;
-    bool m_reading = false;  // a read transaction is open for loading nodes
-    bool m_loaded = false;   // nodes were loaded in the current scope
+    bool m_reading = false;         // a read transaction is open for loading nodes
+    bool m_counted = false;         // the current scope can trust the stamps
+    std::uint64_t m_loadBelow = 0;  // what nodes loaded in the current read transaction are current below
+    std::uint64_t m_keysLoaded = 0;
+
+    // The thread's transaction; its database transaction begins with its first write.
+    std::thread::id m_owner;
+    bool m_writing = false;            // a database write transaction is open
+    bool m_doomed = false;             // storage failed inside it: it can only be rolled back
+    std::vector<KeyId> m_callChanged;  // keys the running call changed
+    std::vector<KeyId> m_changed;      // keys the open write changed
+    std::vector<KeyId> m_pending;      // cached keys that hold what the open write has not committed
 };
 
 }  // namespace vnr::registry

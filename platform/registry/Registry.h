@@ -123,4 +123,36 @@ std::filesystem::path CurrentFolder();
 // yet, otherwise a message naming the file, for the program to print.
 std::string CheckDatabase();
 
+// A transaction on the calling thread. Every writing call the thread makes
+// until it ends joins it: each still succeeds or fails on its own (a call that
+// fails leaves nothing of itself), but what succeeded reaches the database
+// together, in one commit, when the transaction is committed, or not at all.
+// A process killed before the commit leaves the registry as it was; other
+// processes see nothing of it before. Reads inside it see its writes. While
+// it is open, registry calls of other threads wait for it to end. Once a call
+// inside it has failed for want of storage (ERROR_REGISTRY_IO_FAILED), the
+// later calls and the commit fail in the same way and nothing is written.
+// Begin gives ERROR_INVALID_PARAMETER when the thread has one open already,
+// Commit and Rollback when it has none.
+LONG BeginTransaction();
+LONG CommitTransaction();
+LONG RollbackTransaction();
+
+// A transaction for the length of a scope: rolled back at its end unless committed.
+class Transaction {
+public:
+    Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    LONG Commit();
+
+private:
+    bool m_begun;
+};
+
+// How many keys this process has loaded from the database so far: the cost
+// of reads that the cache could not serve (for tests and benchmarks).
+std::uint64_t KeysLoaded();
+
 }  // namespace vnr::registry

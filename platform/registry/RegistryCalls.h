@@ -63,8 +63,6 @@ struct Codec<char> {
     }
 };
 
-using Lock = std::lock_guard<std::mutex>;
-
 inline Machine& TheMachine() {
     return Machine::Instance();
 }
@@ -76,7 +74,7 @@ inline LONG CheckPathDepth(const OpenKey& parent, std::size_t parts) {
 template <typename Char>
 LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkResult) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     if (phkResult == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -85,7 +83,7 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
         return ERROR_INVALID_HANDLE;
     }
     auto path = Codec<Char>::In(lpSubKey);
-    std::vector<std::u16string_view> parts;
+    KeyParts parts;
     if (LONG result = SplitKeyPath(path, parts); result != ERROR_SUCCESS) {
         return result;
     }
@@ -100,7 +98,11 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
     if (LONG result = machine.Walk(parent->key, parts, key); result != ERROR_SUCCESS) {
         return result;
     }
-    *phkResult = machine.Handles().Add({key, samDesired, parent->depth + static_cast<int>(parts.size())});
+    HKEY opened = machine.Handles().Add({key, samDesired, parent->depth + static_cast<int>(parts.size())});
+    if (opened == nullptr) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *phkResult = opened;
     return ERROR_SUCCESS;
 }
 
@@ -125,7 +127,7 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
         return result;
     }
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     if (phkResult == nullptr || dwOptions != REG_OPTION_NON_VOLATILE) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -134,7 +136,7 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
         return ERROR_INVALID_HANDLE;
     }
     auto path = Codec<Char>::In(lpSubKey);
-    std::vector<std::u16string_view> parts;
+    KeyParts parts;
     if (LONG result = SplitKeyPath(path, parts); result != ERROR_SUCCESS) {
         return result;
     }
@@ -158,7 +160,11 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
             return found;
         }
         if (found == ERROR_SUCCESS) {
-            *phkResult = machine.Handles().Add({existing, samDesired, depth});
+            HKEY opened = machine.Handles().Add({existing, samDesired, depth});
+            if (opened == nullptr) {
+                return ERROR_NOT_ENOUGH_MEMORY;
+            }
+            *phkResult = opened;
             if (lpdwDisposition != nullptr) {
                 *lpdwDisposition = REG_OPENED_EXISTING_KEY;
             }
@@ -197,6 +203,8 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
                 return machine.Failed(db);
             }
             made.push_back({current, fresh, name});
+            machine.Changed(current);
+            machine.Changed(fresh);
             current = fresh;
         }
         key = current;
@@ -211,7 +219,11 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     if (result != ERROR_SUCCESS) {
         return result;
     }
-    *phkResult = machine.Handles().Add({key, samDesired, depth});
+    HKEY opened = machine.Handles().Add({key, samDesired, depth});
+    if (opened == nullptr) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *phkResult = opened;
     if (lpdwDisposition != nullptr) {
         *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
@@ -256,7 +268,7 @@ LONG QueryInfoKeyCall(HKEY hKey, Char* lpClass, LPDWORD lpcchClass, LPDWORD lpRe
                       LPDWORD lpcchMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       PFILETIME lpftLastWriteTime) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -318,7 +330,7 @@ template <typename Char>
 LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                     LPDWORD lpcbData) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -339,7 +351,7 @@ LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDW
     if (LONG result = machine.Node(open->key, node); result != ERROR_SUCCESS) {
         return result;
     }
-    const ValueRow* value = node->FindValue(FoldCase(name));
+    const ValueRow* value = node->FindValue(name);
     if (value == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -368,7 +380,7 @@ LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDW
 template <typename Char>
 LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -397,6 +409,7 @@ LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* 
         if (!db.SetValue(key, view, folded, dwType, data) || !db.TouchKey(key, now)) {
             return machine.Failed(db);
         }
+        machine.Changed(key);
         return ERROR_SUCCESS;
     };
     auto follow = [&] {
@@ -410,7 +423,7 @@ LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* 
 template <typename Char>
 LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -437,7 +450,11 @@ LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
         if (!deleted) {
             return ERROR_FILE_NOT_FOUND;
         }
-        return db.TouchKey(key, now) ? ERROR_SUCCESS : machine.Failed(db);
+        if (!db.TouchKey(key, now)) {
+            return machine.Failed(db);
+        }
+        machine.Changed(key);
+        return ERROR_SUCCESS;
     };
     return machine.Write(false, whenAbsent, work, [&] { machine.FollowValueDeleted(key, folded, now); });
 }
@@ -445,7 +462,7 @@ LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
 template <typename Char>
 LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -454,7 +471,7 @@ LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
         return ERROR_INVALID_PARAMETER;
     }
     auto path = Codec<Char>::In(lpSubKey);
-    std::vector<std::u16string_view> parts;
+    KeyParts parts;
     if (LONG result = SplitKeyPath(path, parts); result != ERROR_SUCCESS) {
         return result;
     }
@@ -469,12 +486,16 @@ LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
     }
     KeyId from = open->key;
     LONG whenAbsent = open->depth == 0 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    return machine.Write(false, whenAbsent, [&](Database& db) {
+    KeyId target = from;
+    std::optional<KeyId> parent;
+    std::vector<KeyId> tree;
+    std::uint64_t now = Machine::Now();
+    auto work = [&](Database& db) {
         if (LONG alive = CheckKeyAlive(machine, db, from); alive != ERROR_SUCCESS) {
             return alive;
         }
         // An empty path deletes the key of the handle itself.
-        KeyId target = from;
+        target = from;
         for (std::u16string_view name : parts) {
             std::optional<KeyId> sub;
             if (!db.FindSubKey(target, FoldCase(name), sub)) {
@@ -485,25 +506,31 @@ LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
             }
             target = *sub;
         }
-        std::optional<KeyId> parent;
         if (!db.KeyParent(target, parent)) {
             return machine.Failed(db);
         }
         if (!parent) {
             return ERROR_ACCESS_DENIED;
         }
-        if (!db.DeleteTree(target) || !db.TouchKey(*parent, Machine::Now())) {
+        tree.clear();
+        if (!db.SubTree(target, tree) || !db.DeleteTree(target) || !db.TouchKey(*parent, now)) {
             return machine.Failed(db);
         }
+        machine.Changed(*parent);
+        for (KeyId gone : tree) {
+            machine.Changed(gone);
+        }
         return ERROR_SUCCESS;
-    });
+    };
+    return machine.Write(false, whenAbsent, work,
+                         [&] { machine.FollowKeyDeleted(*parent, target, tree, now); });
 }
 
 template <typename Char>
 LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDWORD lpReserved, Char* lpClass,
                  LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -565,7 +592,7 @@ template <typename Char>
 LONG EnumValueCall(HKEY hKey, DWORD dwIndex, Char* lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     const OpenKey* open = machine.Handles().Find(hKey);
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
@@ -623,7 +650,7 @@ LONG EnumValueCall(HKEY hKey, DWORD dwIndex, Char* lpValueName, LPDWORD lpcchVal
 
 inline LONG CloseKeyCall(HKEY hKey) {
     Machine& machine = TheMachine();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     return machine.Handles().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

@@ -57,20 +57,60 @@ namespace vnr::registry {
 
 void UseFolder(const std::filesystem::path& folder) {
     Machine& machine = Machine::Instance();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     machine.UseFolder(folder);
 }
 
 std::filesystem::path CurrentFolder() {
     Machine& machine = Machine::Instance();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     return machine.Folder();
 }
 
 std::string CheckDatabase() {
     Machine& machine = Machine::Instance();
-    Lock lock(machine.Mutex());
+    Machine::CallLock lock(machine);
     return machine.Check();
+}
+
+LONG BeginTransaction() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.BeginTransaction();
+}
+
+LONG CommitTransaction() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.CommitTransaction();
+}
+
+LONG RollbackTransaction() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.RollbackTransaction();
+}
+
+Transaction::Transaction() : m_begun(BeginTransaction() == ERROR_SUCCESS) {}
+
+Transaction::~Transaction() {
+    if (m_begun) {
+        RollbackTransaction();
+    }
+}
+
+LONG Transaction::Commit() {
+    if (!m_begun) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    m_begun = false;
+    return CommitTransaction();
+}
+
+std::uint64_t KeysLoaded() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.KeysLoaded();
 }
 
 }  // namespace vnr::registry

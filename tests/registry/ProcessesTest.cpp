@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "platform/base/Utf.h"
+#include "platform/registry/ChangeCounter.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace vnr::registry::test {
@@ -67,6 +69,49 @@ std::string IntegrityOf(const std::filesystem::path& file) {
     }
     sqlite3_close(db);
     return result;
+}
+
+// Everything the calls report of a key and of all below it, as text.
+void Snapshot(HKEY key, const std::string& path, std::ostringstream& out) {
+    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
+        out << path << " cannot be asked\n";
+        return;
+    }
+    out << path << " keys=" << subKeys << " maxKey=" << maxSubKey << " values=" << values
+        << " maxName=" << maxName << " maxData=" << maxData << "\n";
+    for (DWORD i = 0; i < values; ++i) {
+        WCHAR name[64];
+        DWORD length = 64;
+        std::vector<BYTE> data(maxData + 1);
+        DWORD size = maxData + 1;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, data.data(), &size) == ERROR_SUCCESS) {
+            out << "  " << Utf16ToUtf8(std::u16string(name, length)) << " = "
+                << Utf16ToUtf8(
+                       std::u16string(reinterpret_cast<const char16_t*>(data.data()), size / 2).c_str())
+                << "\n";
+        }
+    }
+    for (DWORD i = 0; i < subKeys; ++i) {
+        WCHAR name[MAX_PATH];
+        DWORD length = MAX_PATH;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            continue;
+        }
+        std::u16string subName(name, length);
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(key, subName.c_str(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            Snapshot(sub, path + "\\" + Utf16ToUtf8(subName), out);
+            RegCloseKey(sub);
+        }
+    }
+}
+
+std::string Snapshot() {
+    std::ostringstream out;
+    Snapshot(HKEY_CURRENT_USER, "HKCU", out);
+    return out.str();
 }
 
 class Processes : public RegistryTest {
@@ -337,6 +382,152 @@ TEST_F(Processes, AReadNeverMissesAnAcknowledgedWrite) {
     EXPECT_EQ(kWrites, acknowledged);
     RegCloseKey(card);
 }
+
+// Other processes' writes make this process load again only the keys they changed.
+TEST_F(Processes, AWriteToOneCardReloadsThatCardAlone) {
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"A", u"a one"));
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"B", u"b one"));
+    ExpectCard(u"A", u"a one");
+    ExpectCard(u"B", u"b one");
+    std::uint64_t loaded = KeysLoaded();
+    ExpectCard(u"B", u"b one");
+    ASSERT_EQ(loaded, KeysLoaded()) << "a warm read loads nothing, or this test shows nothing";
+
+    ASSERT_EQ(0, Wait(Spawn(m_folder, [] { return WriteCard(u"A", u"a two"); })));
+    ExpectCard(u"B", u"b one");
+    EXPECT_EQ(loaded, KeysLoaded()) << "card B was loaded again after a write to card A";
+    ExpectCard(u"A", u"a two");
+    EXPECT_EQ(loaded + 1, KeysLoaded()) << "card A alone is loaded again";
+
+    ASSERT_EQ(0, Wait(Spawn(m_folder, [] { return WriteCard(u"B", u"b two"); })));
+    ExpectCard(u"B", u"b two");
+    ExpectCard(u"A", u"a two");
+    EXPECT_EQ(loaded + 2, KeysLoaded());
+}
+
+// Writes of another process that change whole keys and lists of sub-keys: what
+// the cache serves afterwards is what a fresh look at the database shows.
+struct OtherWrite {
+    const char* what;
+    int (*write)();
+};
+
+LONG SetIn(const char16_t* path, const char16_t* name, std::u16string_view text) {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key);
+    if (rc == ERROR_SUCCESS) {
+        std::vector<BYTE> data = CardValue(text);
+        rc = RegSetValueExW(key, name, 0, REG_SZ, data.data(), 1024);
+        RegCloseKey(key);
+    }
+    return rc;
+}
+
+class KeysChangedElsewhere : public Processes, public ::testing::WithParamInterface<OtherWrite> {};
+
+TEST_P(KeysChangedElsewhere, AreServedAsTheDatabaseHoldsThem) {
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"home"));
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Work", u"work"));
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Work\\Notes", u"notes"));
+    ExpectResult(ERROR_SUCCESS, SetIn(u"Software\\VNR", u"Department", u"default card"));
+    std::string before = Snapshot();
+    ASSERT_EQ(before, Snapshot());
+    ASSERT_EQ(0, Wait(Spawn(m_folder, GetParam().write)));
+    std::string cached = Snapshot();
+    UseFolder(m_folder);  // drops the cache: the next look reads the database afresh
+    std::string fresh = Snapshot();
+    EXPECT_EQ(fresh, cached);
+    EXPECT_NE(before, fresh) << "the other process changed nothing, so the test shows nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, KeysChangedElsewhere,
+    ::testing::Values(
+        OtherWrite{"ACardDeletedAndMadeAgain",
+                   [] {
+                       return static_cast<int>(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Work") |
+                                               WriteCard(u"Work", u"made again"));
+                   }},
+        OtherWrite{"ASubKeyAdded", [] { return static_cast<int>(WriteCard(u"Home\\Extra", u"extra")); }},
+        OtherWrite{
+            "ASubKeyDeleted",
+            [] { return static_cast<int>(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Work\\Notes")); }},
+        OtherWrite{"AValueDeleted",
+                   [] {
+                       HKEY key = nullptr;
+                       LONG rc =
+                           RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &key);
+                       rc |= RegDeleteValueW(key, u"Email");
+                       RegCloseKey(key);
+                       return static_cast<int>(rc);
+                   }},
+        OtherWrite{"TheCardRootDeletedAndMadeAgainEmpty",
+                   [] {
+                       HKEY key = nullptr;
+                       LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR");
+                       rc |= RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                       RegCloseKey(key);
+                       return static_cast<int>(rc);
+                   }},
+        OtherWrite{"AValueOfTheDefaultCardSet",
+                   [] { return static_cast<int>(SetIn(u"Software\\VNR", u"Department", u"changed")); }},
+        OtherWrite{"SeveralCardsAddedAtOnce",
+                   [] {
+                       LONG rc = ERROR_SUCCESS;
+                       for (int i = 0; i < 5; ++i) {
+                           rc |= WriteCard(Name("New " + std::to_string(i)), u"new");
+                       }
+                       return static_cast<int>(rc);
+                   }}),
+    [](const ::testing::TestParamInfo<OtherWrite>& info) { return std::string(info.param.what); });
+
+// A writer that died between its counter steps, with every key stamped: this
+// process loads the keys again on every read until another process that takes
+// the write lock (to open the registry, or to write) moves the counter on.
+struct Repairer {
+    const char* what;
+    int (*body)();
+};
+
+class AfterAWriterDied : public Processes, public ::testing::WithParamInterface<Repairer> {};
+
+TEST_P(AfterAWriterDied, TheNextProcessRepairsTheCounterAndReadsAreCachedAgain) {
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"home"));
+    ExpectCard(u"Home", u"home");
+    ChangeCounter counter;
+    ASSERT_TRUE(counter.Attach(m_folder / "registry.db-changes", false));
+    std::uint64_t died = counter.BeginWrite();
+    for (std::int64_t key = 0; key < 256; ++key) {
+        counter.StampKey(key, died);
+    }
+    ExpectCard(u"Home", u"home");
+    std::uint64_t loaded = KeysLoaded();
+    ExpectCard(u"Home", u"home");
+    ASSERT_LT(loaded, KeysLoaded())
+        << "the dead writer's stamps keep nothing cached, or the test shows nothing";
+
+    ASSERT_EQ(0, Wait(Spawn(m_folder, GetParam().body)));
+    EXPECT_EQ(0U, counter.Load() % 2) << "the counter is still odd";
+    ExpectCard(u"Home", u"home");
+    loaded = KeysLoaded();
+    ExpectCard(u"Home", u"home");
+    ExpectCard(u"Home", u"home");
+    EXPECT_EQ(loaded, KeysLoaded()) << "reads are not cached again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, AfterAWriterDied,
+    ::testing::Values(Repairer{"AnOpener",
+                               [] {
+                                   HKEY key = nullptr;
+                                   LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0,
+                                                           KEY_READ, &key);
+                                   RegCloseKey(key);
+                                   return static_cast<int>(rc);
+                               }},
+                      Repairer{"AWriter", [] { return static_cast<int>(WriteCard(u"Work", u"w")); }}),
+    [](const ::testing::TestParamInfo<Repairer>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace vnr::registry::test

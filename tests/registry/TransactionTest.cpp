@@ -1,0 +1,172 @@
+// The calling thread's transaction: the writing calls made inside it reach
+// the database together or not at all, each call failing on its own, and
+// writes that fail or change nothing leave the shared counter where it was.
+#include <thread>
+
+#include "platform/registry/ChangeCounter.h"
+#include "tests/registry/RegistryFixture.h"
+
+namespace vnr::registry::test {
+namespace {
+
+class Transactions : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        m_card = Create(u"Software\\VNR\\Home");
+        SetString(m_card, u"Email", u"old");
+    }
+    void TearDown() override {
+        RollbackTransaction();
+        RegCloseKey(m_card);
+        RegistryTest::TearDown();
+    }
+    // What a fresh look at the database shows, past this process's cache.
+    std::vector<BYTE> ReadAfresh(const std::u16string& name) {
+        UseFolder(m_folder);
+        HKEY key = Open(u"Software\\VNR\\Home", KEY_READ);
+        std::vector<BYTE> data = Read(key, name);
+        RegCloseKey(key);
+        m_card = Open(u"Software\\VNR\\Home");
+        return data;
+    }
+    HKEY m_card = nullptr;
+};
+
+TEST_F(Transactions, CommittedWritesAreThereTogetherAndReadableInside) {
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_SUCCESS, RegDeleteValueW(m_card, u"Email"));
+    SetString(m_card, u"Email", u"new");
+    SetString(m_card, u"Fax", u"123");
+    EXPECT_EQ(Bytes(u"new"), Read(m_card, u"Email")) << "a read inside sees the transaction's writes";
+    ExpectResult(ERROR_SUCCESS, CommitTransaction());
+    EXPECT_EQ(Bytes(u"new"), ReadAfresh(u"Email"));
+    EXPECT_EQ(Bytes(u"123"), ReadAfresh(u"Fax"));
+}
+
+TEST_F(Transactions, ARolledBackTransactionLeavesNothing) {
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_SUCCESS, RegDeleteValueW(m_card, u"Email"));
+    SetString(m_card, u"Fax", u"123");
+    RegCloseKey(Create(u"Software\\VNR\\Work"));
+    ExpectResult(ERROR_SUCCESS, RollbackTransaction());
+    // This process's cache took the writes as they were made; it must forget them.
+    EXPECT_EQ(Bytes(u"old"), Read(m_card, u"Email"));
+    EXPECT_TRUE(Read(m_card, u"Fax").empty());
+    HKEY work = nullptr;
+    ExpectResult(ERROR_FILE_NOT_FOUND,
+                 RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Work", 0, KEY_READ, &work));
+    EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+    EXPECT_TRUE(ReadAfresh(u"Fax").empty());
+}
+
+TEST_F(Transactions, ACallThatFailsInsideLeavesTheOthersToCommit) {
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegDeleteValueW(m_card, u"Never written"));
+    SetString(m_card, u"Email", u"new");
+    ExpectResult(ERROR_FILE_NOT_FOUND, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Missing"));
+    ExpectResult(ERROR_SUCCESS, CommitTransaction());
+    EXPECT_EQ(Bytes(u"new"), ReadAfresh(u"Email"));
+}
+
+TEST_F(Transactions, TheScopeRollsBackUnlessCommitted) {
+    {
+        Transaction transaction;
+        SetString(m_card, u"Email", u"dropped");
+    }
+    EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+    {
+        Transaction transaction;
+        SetString(m_card, u"Email", u"kept");
+        ExpectResult(ERROR_SUCCESS, transaction.Commit());
+    }
+    EXPECT_EQ(Bytes(u"kept"), ReadAfresh(u"Email"));
+}
+
+TEST_F(Transactions, BeginTwiceOrEndingNoneIsRefused) {
+    ExpectResult(ERROR_INVALID_PARAMETER, CommitTransaction());
+    ExpectResult(ERROR_INVALID_PARAMETER, RollbackTransaction());
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_INVALID_PARAMETER, BeginTransaction());
+    ExpectResult(ERROR_SUCCESS, CommitTransaction());
+    ExpectResult(ERROR_INVALID_PARAMETER, CommitTransaction());
+}
+
+// Another thread's write does not join the transaction: it waits for it to
+// end, so a rollback cannot take it away.
+TEST_F(Transactions, AnotherThreadsWriteIsNotPartOfIt) {
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    SetString(m_card, u"Email", u"in the transaction");
+    LONG other = -1;
+    std::thread writer([this, &other] {
+        std::vector<BYTE> data = Bytes(u"from the other thread");
+        other = RegSetValueExW(m_card, u"Fax", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+    });
+    ExpectResult(ERROR_SUCCESS, RollbackTransaction());
+    writer.join();
+    ExpectResult(ERROR_SUCCESS, other);
+    EXPECT_EQ(Bytes(u"from the other thread"), ReadAfresh(u"Fax"));
+    EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+}
+
+// Other processes' caches stay as they are after a write that failed or
+// changed nothing: the counter and every key's stamp are where they were.
+struct NoChange {
+    const char* what;
+    LONG expected;
+    LONG (*call)(HKEY card);
+};
+
+class WritesThatChangeNothing : public Transactions, public ::testing::WithParamInterface<NoChange> {};
+
+TEST_P(WritesThatChangeNothing, MoveNoCounterOrStamp) {
+    ChangeCounter counter;
+    ASSERT_TRUE(counter.Attach(m_folder / "registry.db-changes", false));
+    std::vector<std::uint64_t> before;
+    for (std::int64_t key = 0; key < 64; ++key) {
+        before.push_back(counter.Stamp(key));
+    }
+    std::uint64_t number = counter.Load();
+    ExpectResult(GetParam().expected, GetParam().call(m_card));
+    EXPECT_EQ(number, counter.Load());
+    for (std::int64_t key = 0; key < 64; ++key) {
+        EXPECT_EQ(before[static_cast<std::size_t>(key)], counter.Stamp(key)) << "key " << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, WritesThatChangeNothing,
+    ::testing::Values(
+        NoChange{"DeleteMissingValue", ERROR_FILE_NOT_FOUND,
+                 [](HKEY card) { return RegDeleteValueW(card, u"Never written"); }},
+        NoChange{"DeleteMissingKey", ERROR_FILE_NOT_FOUND,
+                 [](HKEY) { return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Missing"); }},
+        NoChange{"CreateAKeyThatIsThere", ERROR_SUCCESS,
+                 [](HKEY) {
+                     HKEY key = nullptr;
+                     LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                     RegCloseKey(key);
+                     return rc;
+                 }},
+        NoChange{"WriteThroughAReadOnlyHandle", ERROR_ACCESS_DENIED,
+                 [](HKEY) {
+                     HKEY key = nullptr;
+                     RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_READ, &key);
+                     BYTE data[2] = {};
+                     LONG rc = RegSetValueExW(key, u"Email", 0, REG_SZ, data, 2);
+                     RegCloseKey(key);
+                     return rc;
+                 }},
+        NoChange{"ATransactionRolledBack", ERROR_SUCCESS,
+                 [](HKEY card) {
+                     Transaction transaction;
+                     BYTE data[2] = {};
+                     RegSetValueExW(card, u"Email", 0, REG_SZ, data, 2);
+                     RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home");
+                     return RollbackTransaction();
+                 }}),
+    [](const ::testing::TestParamInfo<NoChange>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace vnr::registry::test
