@@ -3,6 +3,7 @@
 // same slot as a number, which the calling convention allows. The output
 // stays inside its 1024 characters, is terminated where the result says, and
 // a format without directives comes back as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,11 @@ constexpr char kGuardByte = '\x5A';
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string format(reinterpret_cast<const char*>(data), size);
     format = format.c_str();  // up to the first zero byte
+    // Sixteen arguments are passed; a format asking for more would make the
+    // harness, not the formatter, read past them.
+    if (std::count(format.begin(), format.end(), '%') > 16) {
+        return 0;
+    }
     static const char kLong[] =
         "a string longer than any width a format is likely to give, so that cutting at the limit shows";
     const char* a = "text";

@@ -11,7 +11,7 @@ packages=(
   libncurses-dev libpng-dev nlohmann-json3-dev
   python3 python3-vobject
   tmux xvfb
-  clang clang-format clang-tidy libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev llvm-14
 )
 
 missing=()
