@@ -201,18 +201,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-    if (!db->CheckSchema(problem)) {
-        int code = sqlite3_errcode(handle) & 0xff;
-        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
-                             db->LastError() + ")"
-                       : Refusal(file, problem);
-        return nullptr;
-    }
     // Damaged pages anywhere are found before the first write, which would
     // otherwise be checkpointed into the damaged file. A registry is small:
     // the check reads it once.
-    if (!db->CheckPages(problem)) {
+    if (!db->CheckSchema(problem) || !db->CheckPages(problem)) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +

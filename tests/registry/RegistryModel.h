@@ -109,6 +109,34 @@ inline void MarkDeleted(Key& key) {
     }
 }
 
+// Opens or makes each key of parts below from; created says whether the last was made.
+inline Key* MakePath(Key* from, const std::vector<std::u16string>& parts, bool& created) {
+    Key* key = from;
+    created = false;
+    for (const std::u16string& part : parts) {
+        Key* next = key->Find(part);
+        created = next == nullptr;
+        if (created) {
+            auto made = std::make_unique<Key>();
+            made->name = part;
+            made->parent = key;
+            next = made.get();
+            key->subKeys.push_back(std::move(made));
+        }
+        key = next;
+    }
+    return key;
+}
+
+inline void SetValue(Key& key, const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
+    if (Value* value = key.FindValue(name)) {
+        value->type = type;
+        value->data = data;
+    } else {
+        key.values.push_back({name, type, data});
+    }
+}
+
 // A key path checked as the calls check it; nullopt is ERROR_INVALID_PARAMETER.
 inline std::optional<std::vector<std::u16string>> SplitPath(std::u16string_view path) {
     std::vector<std::u16string> parts;
@@ -353,21 +381,9 @@ private:
         } else if (handle.key->deleted) {
             want = ERROR_KEY_DELETED;
         } else {
-            key = handle.key;
-            for (const std::u16string& part : *parts) {
-                Key* next = key->Find(part);
-                if (next == nullptr) {
-                    auto made = std::make_unique<Key>();
-                    made->name = part;
-                    made->parent = key;
-                    next = made.get();
-                    key->subKeys.push_back(std::move(made));
-                    wantDisposition = REG_CREATED_NEW_KEY;
-                } else {
-                    wantDisposition = REG_OPENED_EXISTING_KEY;
-                }
-                key = next;
-            }
+            bool created = false;
+            key = MakePath(handle.key, *parts, created);
+            wantDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         }
         ExpectCode(want, got, "RegCreateKeyExW");
         if (want == ERROR_SUCCESS && got == ERROR_SUCCESS) {
@@ -393,12 +409,7 @@ private:
             want = Resolve(handle, KEY_SET_VALUE, key);
         }
         if (want == ERROR_SUCCESS) {
-            if (Value* value = key->FindValue(name)) {
-                value->type = type;
-                value->data = data;
-            } else {
-                key->values.push_back({name, type, data});
-            }
+            model::SetValue(*key, name, type, data);
         }
         ExpectCode(want, got, "RegSetValueExW");
     }
@@ -495,13 +506,7 @@ private:
             want = Walk(handle.key, *parts, target);
         }
         if (want == ERROR_SUCCESS) {
-            MarkDeleted(*target);
-            // Deleted keys stay alive for the handles that still name them.
-            Key* parent = target->parent;
-            auto it = std::find_if(parent->subKeys.begin(), parent->subKeys.end(),
-                                   [&](const auto& sub) { return sub.get() == target; });
-            m_graveyard.push_back(std::move(*it));
-            parent->subKeys.erase(it);
+            Remove(target);
         }
         ExpectCode(want, got, "RegDeleteKeyW");
     }
@@ -682,34 +687,25 @@ private:
         Key* key = &root;
         if (what == 2) {
             if (Walk(&root, parts, key) == ERROR_SUCCESS) {
-                MarkDeleted(*key);
-                auto& siblings = key->parent->subKeys;
-                auto it = std::find_if(siblings.begin(), siblings.end(),
-                                       [&](const auto& s) { return s.get() == key; });
-                m_graveyard.push_back(std::move(*it));
-                siblings.erase(it);
+                Remove(key);
             }
             return;
         }
-        for (const std::u16string& part : parts) {
-            Key* next = key->Find(part);
-            if (next == nullptr) {
-                auto made = std::make_unique<Key>();
-                made->name = part;
-                made->parent = key;
-                next = made.get();
-                key->subKeys.push_back(std::move(made));
-            }
-            key = next;
-        }
+        bool created = false;
+        key = MakePath(&root, parts, created);
         if (what == 1) {
-            if (Value* value = key->FindValue(valueName)) {
-                value->type = REG_BINARY;
-                value->data = data;
-            } else {
-                key->values.push_back({valueName, REG_BINARY, data});
-            }
+            model::SetValue(*key, valueName, REG_BINARY, data);
         }
+    }
+
+    // Deleted keys stay alive for the handles that still name them.
+    void Remove(Key* target) {
+        MarkDeleted(*target);
+        auto& siblings = target->parent->subKeys;
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& sub) { return sub.get() == target; });
+        m_graveyard.push_back(std::move(*it));
+        siblings.erase(it);
     }
 
     std::filesystem::path m_folder;
