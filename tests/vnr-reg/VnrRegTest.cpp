@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
 #include "platform/registry/Registry.h"
 #include "tests/store/ScratchRegistry.h"
 #include "tools/vnr-reg/KeyPath.h"
@@ -476,44 +476,11 @@ TEST_F(VnrReg, ANameWithALineBreakMadeElsewhereIsLeftOutOfTheExportAndTheRestIsW
     EXPECT_GT(expected.size(), 2u);
 }
 
-// vnr-reg with its standard output and error on a terminal of its own; what
-// the terminal received.
+// What a terminal of its own shows of vnr-reg's standard output and error.
 std::string RunOnTerminal(const std::vector<std::string>& arguments) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
-    // Raw output: the terminal adds no carriage returns of its own.
-    const int slaveFd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    tcgetattr(slaveFd, &mode);
-    cfmakeraw(&mode);
-    tcsetattr(slaveFd, TCSANOW, &mode);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, slaveFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, slaveFd, 2);
-    std::vector<std::string> all = {VNR_REG_BINARY};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, VNR_REG_BINARY, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(slaveFd);
-    std::string seen;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(master);
-    return seen;
+    return vnr::test::RunProgram(
+               VNR_REG_BINARY, {.arguments = arguments, .environment = {}, .folder = {}, .onTerminal = true})
+        .out;
 }
 
 TEST_F(VnrReg, QueryShowsControlCharactersEscapedOnATerminalAndAsStoredElsewhere) {
