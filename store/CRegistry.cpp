@@ -60,7 +60,7 @@ public:
     DWORD Size() const { return m_cbData; }
 
 private:
-    BYTE m_abSmall[REG_STRING_BYTES] = {};
+    BYTE m_abSmall[REG_STRING_BYTES];  // filled by the read, and only as far as it says
     std::vector<BYTE> m_abLarge;
     BYTE* m_pbData = m_abSmall;
     DWORD m_cbData = 0;

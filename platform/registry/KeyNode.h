@@ -6,32 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
 #include "platform/registry/Database.h"
+#include "platform/registry/NameIndex.h"
 
 namespace vnr::registry {
-
-// A name as a caller gave it, looked up among folded names by folding it unit
-// by unit as it is hashed and compared, so that no folded copy is made.
-struct CallerName {
-    std::u16string_view text;
-};
-
-struct FoldedHash {
-    using is_transparent = void;
-    std::size_t operator()(const std::u16string& folded) const;
-    std::size_t operator()(CallerName name) const;
-};
-
-struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(const std::u16string& a, const std::u16string& b) const { return a == b; }
-    bool operator()(CallerName a, const std::u16string& b) const;
-    bool operator()(const std::u16string& a, CallerName b) const { return (*this)(b, a); }
-};
 
 class KeyNode {
 public:
@@ -44,6 +25,8 @@ public:
     // The node holds what the database holds while the key's change stamp
     // stays below this number (see ChangeCounter).
     std::uint64_t currentBelow = 0;
+    // The odd counter it was loaded at, when a write was committing then (see Machine::IsCurrent).
+    std::uint64_t loadedWhileCommitting = 0;
     // It holds what this process's open write transaction has not committed yet.
     bool pending = false;
 
@@ -59,12 +42,16 @@ public:
     void RemoveValue(const std::u16string& folded);
 
 private:
-    using Index_ = std::unordered_map<std::u16string, std::size_t, FoldedHash, FoldedEqual>;
     void MeasureValues();
     void MeasureSubKeys();
 
-    Index_ m_subKeyIndex;  // by folded name
-    Index_ m_valueIndex;   // by folded name
+    NameIndex m_subKeyIndex;  // by folded name
+    NameIndex m_valueIndex;   // by folded name
+    // Paths name the same sub-keys over and over: the last one found, by the
+    // name exactly as it was asked for, is found again without hashing.
+    mutable std::u16string m_lastSubKeyName;
+    mutable std::size_t m_lastSubKey = kNoSubKey;
+    static constexpr std::size_t kNoSubKey = ~std::size_t{0};
 };
 
 }  // namespace vnr::registry

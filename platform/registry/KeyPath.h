@@ -28,7 +28,8 @@ public:
     bool push_back(std::u16string_view name);
 
 private:
-    std::array<std::u16string_view, kMaxKeyDepth> m_names{};
+    // Left uninitialized: only the first m_count are ever read, and paths are split on every open.
+    std::array<std::u16string_view, kMaxKeyDepth> m_names;
     std::size_t m_count = 0;
 };
 

@@ -99,10 +99,12 @@ void Machine::Reset() {
 
 void Machine::ForgetCache() {
     m_cache.clear();
+    m_recent = {};
 }
 
 void Machine::Forget(KeyId key) {
     m_cache.erase(key);
+    m_recent = {};
 }
 
 void Machine::UseFolder(const std::filesystem::path& folder) {
@@ -301,7 +303,18 @@ bool Machine::IsCurrent(KeyId key, const KeyNode& node) const {
     if (node.pending || !m_counter.IsAttached()) {
         return true;
     }
-    return m_counter.Stamp(key) < node.currentBelow;
+    std::uint64_t stamp = m_counter.Stamp(key);
+    if (stamp < node.currentBelow) {
+        return true;
+    }
+    // Loaded while the write that stamped the key was committing: whatever the
+    // snapshot caught, no read can yet begin after that write has returned,
+    // since it moves the counter on before it returns. So a reader need not
+    // load the key again on every read while a commit waits for the disk. A
+    // writer holding the lock must not rely on this: the commit before it may
+    // be done without having said so.
+    return !m_writing && node.loadedWhileCommitting != 0 && stamp == node.loadedWhileCommitting &&
+           m_counter.Load() == node.loadedWhileCommitting;
 }
 
 LONG Machine::Node(KeyId key, const KeyNode*& node) {
@@ -326,11 +339,13 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
     Database& db = *m_db;
     if (m_writing) {
         // With the write lock held, what the database holds is current.
+        m_loadNoted = 0;
         m_loadBelow = ChangeCounter::CurrentBelow(m_counter.Load());
     } else if (!m_reading) {
         // Noted before the read transaction takes its snapshot: a commit that
         // this snapshot misses stamps its keys above the number noted.
-        m_loadBelow = m_counted ? ChangeCounter::CurrentBelow(m_counter.Load()) : 0;
+        m_loadNoted = m_counted ? m_counter.Load() : 0;
+        m_loadBelow = ChangeCounter::CurrentBelow(m_loadNoted);
         if (!db.BeginRead()) {
             return Failed(db);
         }
@@ -349,7 +364,8 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         return Failed(db);
     }
     loaded->written = *written;
-    loaded->currentBelow = m_loadBelow;
+    loaded->currentBelow = m_counted ? m_loadBelow : 0;
+    loaded->loadedWhileCommitting = (m_loadNoted & 1) != 0 ? m_loadNoted : 0;
     loaded->Index();
     if (m_writing) {
         loaded->pending = true;
@@ -542,8 +558,19 @@ void Machine::AbandonWrite() {
 }
 
 KeyNode* Machine::Cached(KeyId key) {
+    // A call looks up the same few keys again and again: the path's keys, then its own key.
+    for (const Recent& recent : m_recent) {
+        if (recent.node != nullptr && recent.key == key) {
+            return recent.node;
+        }
+    }
     auto found = m_cache.find(key);
-    return found != m_cache.end() ? found->second.get() : nullptr;
+    if (found == m_cache.end()) {
+        return nullptr;
+    }
+    m_recent[m_nextRecent] = {key, found->second.get()};
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+    return found->second.get();
 }
 
 void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written) {
@@ -554,6 +581,7 @@ void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name
     auto made = std::make_unique<KeyNode>();
     made->written = written;
     m_cache[key] = std::move(made);
+    m_recent = {};
 }
 
 void Machine::FollowKeyDeleted(KeyId parent, KeyId key, std::span<const KeyId> tree, std::uint64_t written) {

@@ -11,6 +11,7 @@
 // on; this process's cache takes the same change, so it stays current.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -135,9 +136,17 @@ private:
     ChangeCounter m_counter;
 
     std::unordered_map<KeyId, std::unique_ptr<KeyNode>> m_cache;
+    // The keys looked up last, in front of the map; emptied whenever a node leaves the map.
+    struct Recent {
+        KeyId key = 0;
+        KeyNode* node = nullptr;
+    };
+    std::array<Recent, 4> m_recent{};
+    std::size_t m_nextRecent = 0;
     bool m_reading = false;         // a read transaction is open for loading nodes
     bool m_counted = false;         // the current scope can trust the stamps
     std::uint64_t m_loadBelow = 0;  // what nodes loaded in the current read transaction are current below
+    std::uint64_t m_loadNoted = 0;  // the counter noted before that transaction
     std::uint64_t m_keysLoaded = 0;
 
     // The thread's transaction; its database transaction begins with its first write.

@@ -482,9 +482,10 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<OtherWrite>& info) { return std::string(info.param.what); });
 
-// A writer that died between its counter steps, with every key stamped: this
-// process loads the keys again on every read until another process that takes
-// the write lock (to open the registry, or to write) moves the counter on.
+// A writer that stamped its keys, committed and died before its last counter
+// step leaves the counter odd, and its write unannounced. The next process
+// that takes the write lock (to open the registry, or to write) moves the
+// counter on: then this process sees the write, and its reads are cached again.
 struct Repairer {
     const char* what;
     int (*body)();
@@ -501,18 +502,27 @@ TEST_P(AfterAWriterDied, TheNextProcessRepairsTheCounterAndReadsAreCachedAgain) 
     for (std::int64_t key = 0; key < 256; ++key) {
         counter.StampKey(key, died);
     }
-    ExpectCard(u"Home", u"home");
-    std::uint64_t loaded = KeysLoaded();
-    ExpectCard(u"Home", u"home");
-    ASSERT_LT(loaded, KeysLoaded())
-        << "the dead writer's stamps keep nothing cached, or the test shows nothing";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(DatabaseFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db,
+                                 "UPDATE vals SET data = ?1 WHERE folded = 'EMAIL' AND key = (SELECT id "
+                                 "FROM keys WHERE folded = 'HOME')",
+                                 -1, &update, nullptr));
+    std::vector<BYTE> changed = CardValue(u"changed");
+    sqlite3_bind_blob(update, 1, changed.data(), static_cast<int>(changed.size()), SQLITE_STATIC);
+    ASSERT_EQ(SQLITE_DONE, sqlite3_step(update));
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    ASSERT_EQ(died, counter.Load());
 
     ASSERT_EQ(0, Wait(Spawn(m_folder, GetParam().body)));
     EXPECT_EQ(0U, counter.Load() % 2) << "the counter is still odd";
-    ExpectCard(u"Home", u"home");
-    loaded = KeysLoaded();
-    ExpectCard(u"Home", u"home");
-    ExpectCard(u"Home", u"home");
+    ExpectCard(u"Home", u"changed");
+    std::uint64_t loaded = KeysLoaded();
+    ExpectCard(u"Home", u"changed");
+    ExpectCard(u"Home", u"changed");
     EXPECT_EQ(loaded, KeysLoaded()) << "reads are not cached again";
 }
 
