@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,6 +250,42 @@ TEST_F(DamagedRegistry, ARegistryThatIsNoFileIsRefusedAtOnce) {
                 << c.what << ": " << result.err;
         }
     }
+}
+
+TEST_F(DamagedRegistry, FirstWritesKilledAtAnyMomentLeaveNothingTheNextWriteKeeps) {
+    // Killed after 0 to 3 milliseconds, which lands anywhere from before the
+    // folder is made to after the registry is in place.
+    int killedBeforeTheEnd = 0;
+    for (int round = 0; round < 60; round++) {
+        const fs::path device = Folder() / ("kill-" + std::to_string(round));
+        std::vector<std::string> set = {VNR_REG_BINARY,        "--device", device.string(), "set",
+                                        "HKCU\\Software\\VNR", "FName",    "--sz",          "x"};
+        std::vector<char*> argv;
+        for (std::string& argument : set) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        usleep(static_cast<useconds_t>(round % 4) * 1000 + static_cast<useconds_t>(round * 37 % 1000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        killedBeforeTheEnd += WIFSIGNALED(status);
+
+        const RunResult next = RunProgram(Folder(), {VNR_REG_BINARY, "--device", device.string(), "set",
+                                                     "HKCU\\Software\\VNR", "LName", "--sz", "y"});
+        EXPECT_EQ(next.code, 0) << next.err;
+        for (const auto& entry : fs::directory_iterator(device)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".registry.db.new-"))
+                << "round " << round << ": " << entry.path().filename();
+        }
+    }
+    EXPECT_GT(killedBeforeTheEnd, 0) << "no write was killed before it ended";
 }
 
 }  // namespace
