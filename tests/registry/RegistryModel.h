@@ -16,6 +16,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/Utf.h"
@@ -160,6 +162,62 @@ inline std::optional<std::vector<std::u16string>> SplitPath(std::u16string_view 
         }
         start = end + 1;
     }
+}
+
+inline bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// A name as a caller of the W calls (UTF-16) or of the A calls (UTF-8) sees it.
+template <typename Char>
+std::basic_string<Char> Seen(const std::u16string& name) {
+    if constexpr (std::is_same_v<Char, char>) {
+        return Utf16ToUtf8(name);
+    } else {
+        return name;
+    }
+}
+
+// Data as the A calls see it: text as UTF-8 (a trailing odd byte is no text),
+// anything else as it is stored.
+inline std::vector<BYTE> SeenByA(const Value& value) {
+    if (!IsText(value.type)) {
+        return value.data;
+    }
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        units += static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
+    }
+    const std::string text = Utf16ToUtf8(units);
+    return {text.begin(), text.end()};
+}
+
+// What the A calls store for the bytes they are given.
+inline std::vector<BYTE> StoredByA(DWORD type, const std::vector<BYTE>& data) {
+    if (!IsText(type)) {
+        return data;
+    }
+    std::vector<BYTE> stored;
+    for (char16_t unit :
+         Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
+        stored.push_back(static_cast<BYTE>(unit & 0xFF));
+        stored.push_back(static_cast<BYTE>(unit >> 8));
+    }
+    return stored;
+}
+
+inline LONG EnumKey(HKEY key, DWORD index, char16_t* name, DWORD* size) {
+    return RegEnumKeyExW(key, index, name, size, nullptr, nullptr, nullptr, nullptr);
+}
+inline LONG EnumKey(HKEY key, DWORD index, char* name, DWORD* size) {
+    return RegEnumKeyExA(key, index, name, size, nullptr, nullptr, nullptr, nullptr);
+}
+inline LONG EnumValue(HKEY key, DWORD index, char16_t* name, DWORD* size, DWORD* type, BYTE* data,
+                      DWORD* bytes) {
+    return RegEnumValueW(key, index, name, size, nullptr, type, data, bytes);
+}
+inline LONG EnumValue(HKEY key, DWORD index, char* name, DWORD* size, DWORD* type, BYTE* data, DWORD* bytes) {
+    return RegEnumValueA(key, index, name, size, nullptr, type, data, bytes);
 }
 
 class Driver {
@@ -338,7 +396,9 @@ private:
         const std::u16string path = PickPath(choose);
         const REGSAM access = PickAccess(choose);
         HKEY real = reinterpret_cast<HKEY>(std::uintptr_t{0xdeadbeef});
-        const LONG got = RegOpenKeyExW(handle.real, path.c_str(), 0, access, &real);
+        const LONG got = choose.Pick(3) == 0
+                             ? RegOpenKeyExA(handle.real, Seen<char>(path).c_str(), 0, access, &real)
+                             : RegOpenKeyExW(handle.real, path.c_str(), 0, access, &real);
         LONG want = ERROR_SUCCESS;
         Key* found = nullptr;
         const auto parts = SplitPath(path);
@@ -366,8 +426,11 @@ private:
         const REGSAM access = PickAccess(choose);
         HKEY real = reinterpret_cast<HKEY>(std::uintptr_t{0xdeadbeef});
         DWORD disposition = 0xdeadbeef;
-        const LONG got =
-            RegCreateKeyExW(handle.real, path.c_str(), 0, nullptr, 0, access, nullptr, &real, &disposition);
+        const LONG got = choose.Pick(3) == 0
+                             ? RegCreateKeyExA(handle.real, Seen<char>(path).c_str(), 0, nullptr, 0, access,
+                                               nullptr, &real, &disposition)
+                             : RegCreateKeyExW(handle.real, path.c_str(), 0, nullptr, 0, access, nullptr,
+                                               &real, &disposition);
         LONG want = ERROR_SUCCESS;
         DWORD wantDisposition = REG_OPENED_EXISTING_KEY;
         Key* key = nullptr;
@@ -397,21 +460,29 @@ private:
         const std::u16string name = PickValueName(choose);
         const DWORD type = PickType(choose);
         const std::vector<BYTE> data = PickData(choose);
+        const bool ansi = choose.Pick(3) == 0;
+        const auto size = static_cast<DWORD>(data.size());
         const LONG got =
-            RegSetValueExW(handle.real, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+            ansi ? RegSetValueExA(handle.real, Seen<char>(name).c_str(), 0, type, data.data(), size)
+                 : RegSetValueExW(handle.real, name.c_str(), 0, type, data.data(), size);
+        const std::vector<BYTE> stored = ansi ? StoredByA(type, data) : data;
         Key* key = nullptr;
         LONG want = ERROR_SUCCESS;
         if (!handle.open) {
             want = ERROR_INVALID_HANDLE;
         } else if (name.size() > 16383 || data.size() > 1024 * 1024) {
             want = ERROR_INVALID_PARAMETER;
+        } else if ((handle.access & KEY_SET_VALUE) != KEY_SET_VALUE) {
+            want = ERROR_ACCESS_DENIED;
+        } else if (stored.size() > 1024 * 1024) {
+            want = ERROR_INVALID_PARAMETER;
         } else {
             want = Resolve(handle, KEY_SET_VALUE, key);
         }
         if (want == ERROR_SUCCESS) {
-            model::SetValue(*key, name, type, data);
+            model::SetValue(*key, name, type, stored);
         }
-        ExpectCode(want, got, "RegSetValueExW");
+        ExpectCode(want, got, ansi ? "RegSetValueExA" : "RegSetValueExW");
     }
 
     void QueryValue(Chooser& choose) {
@@ -423,8 +494,11 @@ private:
         DWORD type = 0xdeadbeef;
         // One byte more than given, so that a buffer of size 0 is still a buffer.
         std::vector<BYTE> buffer(given + 1, 0xCD);
-        const LONG got = RegQueryValueExW(handle.real, name.c_str(), nullptr, &type,
-                                          withBuffer ? buffer.data() : nullptr, &size);
+        const bool ansi = choose.Pick(3) == 0;
+        BYTE* const out = withBuffer ? buffer.data() : nullptr;
+        const LONG got =
+            ansi ? RegQueryValueExA(handle.real, Seen<char>(name).c_str(), nullptr, &type, out, &size)
+                 : RegQueryValueExW(handle.real, name.c_str(), nullptr, &type, out, &size);
         Key* key = nullptr;
         LONG want = ERROR_SUCCESS;
         if (!handle.open) {
@@ -438,32 +512,36 @@ private:
         if (want == ERROR_SUCCESS && value == nullptr) {
             want = ERROR_FILE_NOT_FOUND;
         }
-        if (value != nullptr && withBuffer && given < value->data.size()) {
+        const std::vector<BYTE> seen = value == nullptr ? std::vector<BYTE>()
+                                       : ansi           ? SeenByA(*value)
+                                                        : value->data;
+        if (value != nullptr && withBuffer && given < seen.size()) {
             want = ERROR_MORE_DATA;
         }
-        ExpectCode(want, got, "RegQueryValueExW");
+        const std::string call = ansi ? "RegQueryValueExA" : "RegQueryValueExW";
+        ExpectCode(want, got, call);
         if (got != want) {
             return;
         }
         if (value == nullptr) {
-            Expect(size == given && type == 0xdeadbeef, "RegQueryValueExW: a failure changed its outputs");
+            Expect(size == given && type == 0xdeadbeef, call + ": a failure changed its outputs");
             return;
         }
-        Expect(size == value->data.size(), "RegQueryValueExW: the size differs");
-        Expect(type == value->type, "RegQueryValueExW: the type differs");
+        Expect(size == seen.size(), call + ": the size differs");
+        Expect(type == value->type, call + ": the type differs");
         if (want == ERROR_SUCCESS && withBuffer) {
-            Expect(std::equal(value->data.begin(), value->data.end(), buffer.begin()),
-                   "RegQueryValueExW: the data differs");
-            Expect(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(value->data.size()), buffer.end(),
+            Expect(std::equal(seen.begin(), seen.end(), buffer.begin()), call + ": the data differs");
+            Expect(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(seen.size()), buffer.end(),
                                [](BYTE b) { return b == 0xCD; }),
-                   "RegQueryValueExW: bytes past the data were written");
+                   call + ": bytes past the data were written");
         }
     }
 
     void DeleteValue(Chooser& choose) {
         Handle& handle = PickHandle(choose);
         const std::u16string name = PickValueName(choose);
-        const LONG got = RegDeleteValueW(handle.real, name.c_str());
+        const LONG got = choose.Pick(3) == 0 ? RegDeleteValueA(handle.real, Seen<char>(name).c_str())
+                                             : RegDeleteValueW(handle.real, name.c_str());
         Key* key = nullptr;
         LONG want = ERROR_SUCCESS;
         if (!handle.open) {
@@ -489,7 +567,8 @@ private:
     void DeleteKey(Chooser& choose) {
         Handle& handle = PickHandle(choose);
         const std::u16string path = choose.Pick(8) == 0 ? std::u16string() : PickPath(choose);
-        const LONG got = RegDeleteKeyW(handle.real, path.c_str());
+        const LONG got = choose.Pick(3) == 0 ? RegDeleteKeyA(handle.real, Seen<char>(path).c_str())
+                                             : RegDeleteKeyW(handle.real, path.c_str());
         LONG want = ERROR_SUCCESS;
         const auto parts = SplitPath(path);
         Key* target = nullptr;
@@ -512,80 +591,99 @@ private:
     }
 
     void EnumKey(Chooser& choose) {
+        if (choose.Pick(3) == 0) {
+            EnumKeyAs<char>(choose, "RegEnumKeyExA");
+        } else {
+            EnumKeyAs<char16_t>(choose, "RegEnumKeyExW");
+        }
+    }
+
+    template <typename Char>
+    void EnumKeyAs(Chooser& choose, const std::string& call) {
         Handle& handle = PickHandle(choose);
         const DWORD index = static_cast<DWORD>(choose.Pick(5));
-        const DWORD given = choose.Pick(4) == 0 ? static_cast<DWORD>(choose.Pick(4)) : 300;
-        std::u16string buffer(given + 4, u'\x5A');
+        const DWORD given = choose.Pick(4) == 0 ? static_cast<DWORD>(choose.Pick(4)) : 800;
+        std::basic_string<Char> buffer(given + 4, Char(0x5A));
         DWORD size = given;
-        const LONG got =
-            RegEnumKeyExW(handle.real, index, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        const LONG got = model::EnumKey(handle.real, index, buffer.data(), &size);
         Key* key = nullptr;
         LONG want = Resolve(handle, KEY_ENUMERATE_SUB_KEYS, key);
-        const Key* sub = nullptr;
+        std::optional<std::basic_string<Char>> name;
         if (want == ERROR_SUCCESS) {
             if (index >= key->subKeys.size()) {
                 want = ERROR_NO_MORE_ITEMS;
             } else {
-                sub = key->subKeys[index].get();
-                if (given < sub->name.size() + 1) {
+                name = Seen<Char>(key->subKeys[index]->name);
+                if (given < name->size() + 1) {
                     want = ERROR_MORE_DATA;
                 }
             }
         }
-        ExpectCode(want, got, "RegEnumKeyExW");
-        if (got != want || sub == nullptr) {
+        ExpectCode(want, got, call);
+        if (got != want || !name) {
             return;
         }
         if (want == ERROR_MORE_DATA) {
-            Expect(size == sub->name.size() + 1, "RegEnumKeyExW: the size needed differs");
+            Expect(size == name->size() + 1, call + ": the size needed differs");
             return;
         }
-        Expect(size == sub->name.size() && buffer.substr(0, size) == sub->name && buffer[size] == 0,
-               "RegEnumKeyExW: the name differs");
+        Expect(size == name->size() && buffer.substr(0, size) == *name && buffer[size] == 0,
+               call + ": the name differs");
     }
 
     void EnumValue(Chooser& choose) {
+        if (choose.Pick(3) == 0) {
+            EnumValueAs<char>(choose, "RegEnumValueA");
+        } else {
+            EnumValueAs<char16_t>(choose, "RegEnumValueW");
+        }
+    }
+
+    template <typename Char>
+    void EnumValueAs(Chooser& choose, const std::string& call) {
         Handle& handle = PickHandle(choose);
         const DWORD index = static_cast<DWORD>(choose.Pick(5));
-        const DWORD givenName = choose.Pick(4) == 0 ? static_cast<DWORD>(choose.Pick(4)) : 16385;
+        const DWORD givenName = choose.Pick(4) == 0 ? static_cast<DWORD>(choose.Pick(4)) : 3 * 16385;
         const bool withData = choose.Pick(3) != 0;
-        const DWORD givenData = choose.Pick(3) == 0 ? static_cast<DWORD>(choose.Pick(8)) : 1024 * 1024;
-        std::u16string name(givenName + 4, u'\x5A');
+        const DWORD givenData = choose.Pick(3) == 0 ? static_cast<DWORD>(choose.Pick(8)) : 2 * 1024 * 1024;
+        std::basic_string<Char> name(givenName + 4, Char(0x5A));
         std::vector<BYTE> data(givenData + 1, 0xCD);
         DWORD nameSize = givenName;
         DWORD dataSize = givenData;
         DWORD type = 0xdeadbeef;
-        const LONG got = RegEnumValueW(handle.real, index, name.data(), &nameSize, nullptr, &type,
-                                       withData ? data.data() : nullptr, &dataSize);
+        const LONG got = model::EnumValue(handle.real, index, name.data(), &nameSize, &type,
+                                          withData ? data.data() : nullptr, &dataSize);
         Key* key = nullptr;
         LONG want = Resolve(handle, KEY_QUERY_VALUE, key);
         const Value* value = nullptr;
+        std::basic_string<Char> wantName;
+        std::vector<BYTE> wantData;
         if (want == ERROR_SUCCESS) {
             if (index >= key->values.size()) {
                 want = ERROR_NO_MORE_ITEMS;
             } else {
                 value = &key->values[index];
-                if (givenName < value->name.size() + 1 || (withData && givenData < value->data.size())) {
+                wantName = Seen<Char>(value->name);
+                wantData = std::is_same_v<Char, char> ? SeenByA(*value) : value->data;
+                if (givenName < wantName.size() + 1 || (withData && givenData < wantData.size())) {
                     want = ERROR_MORE_DATA;
                 }
             }
         }
-        ExpectCode(want, got, "RegEnumValueW");
+        ExpectCode(want, got, call);
         if (got != want || value == nullptr) {
             return;
         }
-        Expect(type == value->type, "RegEnumValueW: the type differs");
-        Expect(dataSize == value->data.size(), "RegEnumValueW: the data size differs");
+        Expect(type == value->type, call + ": the type differs");
+        Expect(dataSize == wantData.size(), call + ": the data size differs");
         if (want == ERROR_MORE_DATA) {
-            Expect(nameSize == value->name.size() + 1, "RegEnumValueW: the name size needed differs");
+            Expect(nameSize == wantName.size() + 1, call + ": the name size needed differs");
             return;
         }
-        Expect(
-            nameSize == value->name.size() && name.substr(0, nameSize) == value->name && name[nameSize] == 0,
-            "RegEnumValueW: the name differs");
+        Expect(nameSize == wantName.size() && name.substr(0, nameSize) == wantName && name[nameSize] == 0,
+               call + ": the name differs");
         if (withData) {
-            Expect(std::equal(value->data.begin(), value->data.end(), data.begin()),
-                   "RegEnumValueW: the data differs");
+            Expect(std::equal(wantData.begin(), wantData.end(), data.begin()), call + ": the data differs");
         }
     }
 
@@ -593,23 +691,31 @@ private:
         Handle& handle = PickHandle(choose);
         DWORD subKeys = 0xdeadbeef, maxSubKey = 0xdeadbeef, values = 0xdeadbeef, maxValueName = 0xdeadbeef,
               maxValueData = 0xdeadbeef;
-        const LONG got = RegQueryInfoKeyW(handle.real, nullptr, nullptr, nullptr, &subKeys, &maxSubKey,
-                                          nullptr, &values, &maxValueName, &maxValueData, nullptr, nullptr);
+        const bool ansi = choose.Pick(3) == 0;
+        const LONG got =
+            ansi ? RegQueryInfoKeyA(handle.real, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,
+                                    &values, &maxValueName, &maxValueData, nullptr, nullptr)
+                 : RegQueryInfoKeyW(handle.real, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,
+                                    &values, &maxValueName, &maxValueData, nullptr, nullptr);
         Key* key = nullptr;
         const LONG want = Resolve(handle, KEY_QUERY_VALUE, key);
-        ExpectCode(want, got, "RegQueryInfoKeyW");
+        ExpectCode(want, got, ansi ? "RegQueryInfoKeyA" : "RegQueryInfoKeyW");
         if (want != ERROR_SUCCESS || got != ERROR_SUCCESS) {
             Expect(subKeys == 0xdeadbeef && values == 0xdeadbeef,
                    "RegQueryInfoKeyW: a failure changed its outputs");
             return;
         }
         DWORD wantMaxSubKey = 0, wantMaxName = 0, wantMaxData = 0;
+        // The A call measures in UTF-8 bytes, names and text alike.
         for (const auto& sub : key->subKeys) {
-            wantMaxSubKey = std::max(wantMaxSubKey, static_cast<DWORD>(sub->name.size()));
+            const std::size_t length = ansi ? Seen<char>(sub->name).size() : sub->name.size();
+            wantMaxSubKey = std::max(wantMaxSubKey, static_cast<DWORD>(length));
         }
         for (const Value& value : key->values) {
-            wantMaxName = std::max(wantMaxName, static_cast<DWORD>(value.name.size()));
-            wantMaxData = std::max(wantMaxData, static_cast<DWORD>(value.data.size()));
+            const std::size_t name = ansi ? Seen<char>(value.name).size() : value.name.size();
+            const std::size_t data = ansi ? SeenByA(value).size() : value.data.size();
+            wantMaxName = std::max(wantMaxName, static_cast<DWORD>(name));
+            wantMaxData = std::max(wantMaxData, static_cast<DWORD>(data));
         }
         Expect(subKeys == key->subKeys.size(), "RegQueryInfoKeyW: the number of sub-keys differs");
         Expect(values == key->values.size(), "RegQueryInfoKeyW: the number of values differs");
