@@ -66,6 +66,16 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
         problem = "is not a regular file";
         return false;
     }
+    // SQLite opens its log files without asking; one that is not a file (a
+    // FIFO would make it wait for good) is refused here.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat log {};
+        if (::lstat((file.string() + suffix).c_str(), &log) == 0 && !S_ISREG(log.st_mode)) {
+            ::close(fd);
+            problem = std::string("has a ") + suffix + " file that is not a regular file";
+            return false;
+        }
+    }
     std::array<unsigned char, 100> header{};
     ssize_t got = ::pread(fd, header.data(), header.size(), 0);
     int readError = errno;

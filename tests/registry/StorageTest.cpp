@@ -241,6 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Empty", [](const auto& file) { WriteFile(file, {}); }},
         RefusalCase{"ADirectory", [](const auto& file) { std::filesystem::create_directory(file); }},
         RefusalCase{"AFifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        RefusalCase{"ALogThatIsAFifo",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        ASSERT_EQ(::mkfifo((file.string() + "-wal").c_str(), 0600), 0);
+                    }},
         RefusalCase{"AKeyNamedLikeAPath",
                     [](const auto& file) {
                         MakeRegistry(file.parent_path());
