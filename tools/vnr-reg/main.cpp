@@ -44,7 +44,8 @@ Commands:
       Prints the key's values, one line each as NAME<TAB>TYPE<TAB>DATA
       (strings as text up to the first null, dwords in decimal, other data as
       hex pairs), then the full path of each sub-key. With VALUE, prints that
-      value only.
+      value only. On a terminal, control characters in names and data are
+      shown escaped (\x1b, \t); a file or a pipe gets them as stored.
   set KEY VALUE (--sz TEXT | --expand-sz TEXT | --dword N | --binary HEX)
       Writes one value, creating KEY and its parents when they are missing.
       --sz and --expand-sz write the text and one terminator; --dword takes
@@ -58,13 +59,15 @@ Commands:
       file ("Windows Registry Editor Version 5.00", UTF-16LE, CRLF), to FILE or
       to standard output. Strings that are exactly one text and its
       terminator are written as text, all other data in hex, so that every
-      byte comes back on import.
+      byte comes back on import. A name with a line break (which set
+      refuses; another program may have made one) cannot be written on a
+      .reg line: it is left out, said on standard error, and the rest written.
   import FILE|-
       Merges a .reg file (UTF-16LE with a byte order mark, or UTF-8) into the
       registry: [KEY] creates a key, [-KEY] deletes one, "name"=- deletes a
       value. The whole file is checked first; a malformed file is refused
-      with its line number and nothing is imported. REGEDIT4 files are
-      refused.
+      with its line number and nothing is imported. REGEDIT4 files, files
+      cut short inside a value and files over 64 MiB are refused.
 
 Options:
   --device DIR    the device folder whose registry.db is used (default:
