@@ -68,6 +68,9 @@ public:
     // checkpoint, so that SQLite forgets the file (and the locks it believes
     // it holds on it) before the child opens it again, and nothing is written.
     void CloseAfterFork();
+    // Closes without a checkpoint either, for a file found damaged: nothing
+    // more of this process reaches it.
+    void CloseWithoutCheckpoint() { CloseAfterFork(); }
 
     // Transactions
     bool BeginRead();

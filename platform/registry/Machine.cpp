@@ -72,7 +72,7 @@ void Machine::CloseAfterFork() {
 void Machine::CloseAtExit() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_db && m_state == State::Refused) {
-        m_db->CloseAfterFork();
+        m_db->CloseWithoutCheckpoint();
     }
     // A transaction still open is rolled back by the close, as a kill would leave it.
     m_db.reset();
@@ -154,7 +154,7 @@ void Machine::CloseRefused() {
     // Closed without a checkpoint, so that not even the log of writes made
     // before the damage showed reaches the damaged file.
     if (m_db && !m_reading && !m_writing) {
-        m_db->CloseAfterFork();
+        m_db->CloseWithoutCheckpoint();
         m_db.reset();
     }
 }
