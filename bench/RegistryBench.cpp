@@ -168,8 +168,12 @@ private:
         Request request{};
         CRegistry reg;
         unsigned n = 0;
+        std::string open;
         while (::read(requests, &request, sizeof request) == sizeof request) {
-            UseRegistry(request.registry);
+            if (open != request.registry) {
+                open = request.registry;
+                UseRegistry(open);
+            }
             CString text = u"changed elsewhere";
             if (!request.steadily) {
                 reg.SetString(HKEY_CURRENT_USER, request.key, u"Department", text);
@@ -279,6 +283,22 @@ void BM_CardFace(benchmark::State& state) {
 }
 BENCHMARK(BM_CardFace);
 
+// The anchor of the two below: the first paint after another process wrote to
+// a registry of another folder, which this one never sees. What it adds to
+// BM_CardFace is the price of being woken after another process ran.
+void BM_CardFaceAfterAnotherProcessWroteElsewhere(benchmark::State& state) {
+    UseRegistry("card");
+    std::uint64_t loaded = vnr::registry::KeysLoaded();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_other.Write("elsewhere", kCardKey);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FillCardFace());
+    }
+    CountLoads(state, loaded);
+}
+BENCHMARK(BM_CardFaceAfterAnotherProcessWroteElsewhere)->Iterations(2000);
+
 // The first paint after another process wrote a value of another card (the write is not timed).
 void BM_CardFaceAfterAnotherProcessWroteAnotherCard(benchmark::State& state) {
     UseRegistry("card");
@@ -291,7 +311,7 @@ void BM_CardFaceAfterAnotherProcessWroteAnotherCard(benchmark::State& state) {
     }
     CountLoads(state, loaded);
 }
-BENCHMARK(BM_CardFaceAfterAnotherProcessWroteAnotherCard);
+BENCHMARK(BM_CardFaceAfterAnotherProcessWroteAnotherCard)->Iterations(2000);
 
 // The first paint after another process wrote a value of this card: the card is loaded afresh.
 void BM_CardFaceAfterAnotherProcessWroteThisCard(benchmark::State& state) {
@@ -305,7 +325,7 @@ void BM_CardFaceAfterAnotherProcessWroteThisCard(benchmark::State& state) {
     }
     CountLoads(state, loaded);
 }
-BENCHMARK(BM_CardFaceAfterAnotherProcessWroteThisCard);
+BENCHMARK(BM_CardFaceAfterAnotherProcessWroteThisCard)->Iterations(2000);
 
 // ---- GetString while another process writes steadily, beside one prepared SQLite select.
 
@@ -446,7 +466,11 @@ void BM_PickerAfterAnotherProcessWrote(benchmark::State& state) {
         benchmark::DoNotOptimize(PickerPass(kCardRoot));
     }
 }
-BENCHMARK(BM_PickerAfterAnotherProcessWrote)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerAfterAnotherProcessWrote)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -464,6 +488,8 @@ int main(int argc, char** argv) {
     }
     g_scratch = pattern;
     SetUpCard();
+    UseRegistry("elsewhere");
+    MakeKey(kCardKey);
     SetUpPicker(1000);
     SetUpPicker(10000);
     g_other.Start();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -512,22 +513,33 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
             return false;
         }
     }
+    // Ids grow with creation.
+    std::sort(rows.begin(), rows.end(), [](const SubKeyRow& a, const SubKeyRow& b) { return a.id < b.id; });
     return rc == SQLITE_DONE;
 }
 
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
     Step step(m_db, m_values);
     BindId(*step, 1, key);
+    std::vector<std::pair<std::int64_t, ValueRow>> found;
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
-        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*step, 3));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(*step, 3));
-        rows.push_back({ColumnText(*step, 0), ColumnText(*step, 1),
-                        static_cast<DWORD>(sqlite3_column_int64(*step, 2)),
-                        data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
-        if (!CheckValue(rows.back())) {
+        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
+        found.emplace_back(
+            sqlite3_column_int64(*step, 0),
+            ValueRow{ColumnText(*step, 1), ColumnText(*step, 2),
+                     static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
+                     data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
+        if (!CheckValue(found.back().second)) {
             return false;
         }
+    }
+    // Ids grow with creation.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows.reserve(rows.size() + found.size());
+    for (auto& [id, row] : found) {
+        rows.push_back(std::move(row));
     }
     return rc == SQLITE_DONE;
 }

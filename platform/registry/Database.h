@@ -124,8 +124,9 @@ private:
     Statement m_release{"RELEASE call"};
     Statement m_rollbackTo{"ROLLBACK TO call"};
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
-    Statement m_subKeys{"SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id"};
-    Statement m_values{"SELECT name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id"};
+    // In the index's order; put in creation order after, so that SQLite need not copy the rows to sort them.
+    Statement m_subKeys{"SELECT id, name FROM keys WHERE parent = ?1"};
+    Statement m_values{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
     Statement m_subTree;

@@ -86,7 +86,12 @@ const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
     }
     auto found = m_subKeyIndex.Find(HashCallerName(name),
                                     [&](std::size_t i) { return FoldAlike(name, subKeys[i].name); });
-    return found ? &subKeys[*found] : nullptr;
+    if (!found) {
+        return nullptr;
+    }
+    m_lastSubKey = *found;
+    m_lastSubKeyName.assign(name);
+    return &subKeys[*found];
 }
 
 const ValueRow* KeyNode::FindValue(std::u16string_view name) const {

@@ -62,5 +62,56 @@ TEST_F(Counter, AWriterThatDiedLeavesItOddUntilTheNextWrite) {
     EXPECT_EQ(0U, m_first.Load() % 2);
 }
 
+// An older build kept the counter alone in the file: it is grown to hold the
+// stamps, keeps its number, and the new stamps start below every reader's mark.
+TEST(CounterFile, OfAnOlderBuildIsGrownKeepingItsNumber) {
+    std::filesystem::path folder = MakeScratchFolder();
+    std::filesystem::path file = folder / "counter";
+    {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        std::uint64_t number = 42;
+        ASSERT_EQ(1U, std::fwrite(&number, sizeof number, 1, out));
+        std::fclose(out);
+    }
+    ChangeCounter counter;
+    ASSERT_TRUE(counter.Attach(file, false));
+    EXPECT_EQ(42U, counter.Load());
+    EXPECT_EQ(0U, counter.Stamp(7));
+    EXPECT_LT(counter.Stamp(7), ChangeCounter::CurrentBelow(counter.Load()));
+    std::uint64_t begun = counter.BeginWrite();
+    counter.StampKey(7, begun);
+    EXPECT_TRUE(counter.EndWrite(begun));
+    EXPECT_EQ(44U, counter.Load());
+    EXPECT_EQ(43U, counter.Stamp(7));
+    EXPECT_EQ(0U, counter.Stamp(8)) << "a stamp of one key moved another";
+    counter.Detach();
+    std::filesystem::remove_all(folder);
+}
+
+// A key's stamp rises above what a reader that noted the counter before the
+// write keeps, and stays below what a reader that noted it after keeps.
+TEST_F(Counter, AStampSeparatesReadersBeforeAndAfterTheWrite) {
+    std::uint64_t before = ChangeCounter::CurrentBelow(m_second.Load());
+    std::uint64_t begun = m_first.BeginWrite();
+    std::uint64_t during = ChangeCounter::CurrentBelow(m_second.Load());
+    m_first.StampKey(5, begun);
+    EXPECT_TRUE(m_first.EndWrite(begun));
+    std::uint64_t after = ChangeCounter::CurrentBelow(m_second.Load());
+    EXPECT_GE(m_second.Stamp(5), before);
+    EXPECT_GE(m_second.Stamp(5), during) << "a reader that loaded during the commit would keep it for good";
+    EXPECT_LT(m_second.Stamp(5), after);
+}
+
+TEST_F(Counter, RepairEndsAnOddNumberAndLeavesAnEvenOneAlone) {
+    std::uint64_t even = m_first.Load();
+    EXPECT_FALSE(m_second.Repair());
+    EXPECT_EQ(even, m_first.Load());
+    std::uint64_t died = m_first.BeginWrite();
+    EXPECT_TRUE(m_second.Repair());
+    EXPECT_EQ(died + 1, m_first.Load());
+    EXPECT_FALSE(m_first.EndWrite(died)) << "the dead writer's late end must not move it again";
+}
+
 }  // namespace
 }  // namespace vnr::registry::test

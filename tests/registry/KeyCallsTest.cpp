@@ -149,6 +149,24 @@ TEST_F(KeyCalls, RootsCannotBeDeleted) {
     RegCloseKey(Open(u"Software"));
 }
 
+// Handles are kept in places that are used again once closed; a closed handle
+// never comes back to life as the handle of another key.
+TEST_F(KeyCalls, AClosedHandleStaysInvalidWhenItsPlaceIsUsedAgain) {
+    RegCloseKey(Create(u"Software\\One"));
+    RegCloseKey(Create(u"Software\\Two"));
+    for (int round = 0; round < 3; ++round) {
+        HKEY one = Open(u"Software\\One", KEY_READ);
+        ExpectResult(ERROR_SUCCESS, RegCloseKey(one));
+        HKEY two = Open(u"Software\\Two", KEY_ALL_ACCESS);
+        EXPECT_NE(one, two);
+        BYTE data[2] = {1, 2};
+        ExpectResult(ERROR_INVALID_HANDLE, RegSetValueExW(one, u"x", 0, REG_BINARY, data, 2));
+        ExpectResult(ERROR_INVALID_HANDLE, RegCloseKey(one));
+        ExpectResult(ERROR_SUCCESS, RegSetValueExW(two, u"x", 0, REG_BINARY, data, 2));
+        ExpectResult(ERROR_SUCCESS, RegCloseKey(two));
+    }
+}
+
 TEST_F(KeyCalls, HandlesToADeletedKeyReportIt) {
     HKEY card = Create(u"Software\\VNR\\Home");
     SetString(card, u"Email", u"x");
