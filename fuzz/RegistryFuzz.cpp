@@ -26,9 +26,14 @@ struct Scratch {
 
 std::filesystem::path ScratchFolder() {
     static const Scratch scratch{[] {
-        // In memory where there is a tmpfs: every input makes a database, and fsync dominates on a disk.
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        // In memory where there is a tmpfs: every input makes a database, and fsync dominates on a
+        // disk. VNR_FUZZ_SCRATCH (scripts/fuzz.sh sets it) names a folder it removes afterwards,
+        // since a fuzzer that stops at its time limit skips the destructor below.
+        const char* chosen = std::getenv("VNR_FUZZ_SCRATCH");
+        const std::filesystem::path base = chosen != nullptr ? std::filesystem::path(chosen)
+                                           : std::filesystem::is_directory("/dev/shm")
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "fuzz-registry-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("fuzz_registry: mkdtemp");

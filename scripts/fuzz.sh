@@ -24,6 +24,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p build-fuzz/crashes build-fuzz/logs
+# The registry target's databases, in memory where there is a tmpfs, gone afterwards.
+scratch=$(mktemp -d /dev/shm/vnr-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export VNR_FUZZ_SCRATCH=$scratch
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"
