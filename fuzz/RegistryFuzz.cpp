@@ -28,7 +28,7 @@ std::filesystem::path ScratchFolder() {
     static const Scratch scratch{[] {
         // In memory where there is a tmpfs: every input makes a database, and fsync dominates on a
         // disk. VNR_FUZZ_SCRATCH (scripts/fuzz.sh sets it) names a folder it removes afterwards,
-        // since a fuzzer that stops at its time limit skips the destructor below.
+        // since a fuzzer that stops at its time limit skips the destructor of Scratch.
         const char* chosen = std::getenv("VNR_FUZZ_SCRATCH");
         const std::filesystem::path base = chosen != nullptr ? std::filesystem::path(chosen)
                                            : std::filesystem::is_directory("/dev/shm")
