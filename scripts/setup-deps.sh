@@ -14,8 +14,7 @@ packages=(
   libqrencode-dev zbar-tools
   tmux xvfb
   libsdl2-dev libx11-dev xdotool x11-apps x11-utils desktop-file-utils man-db groff-base
-  clang clang-format clang-tidy libclang-rt-14-dev
-  libicu-dev
+  clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev llvm-14
 )
 
 missing=()

@@ -18,10 +18,13 @@ BOOL CSelectCardDlg::OnInitDialog() {
     m_wndCardList.Attach(::GetDlgItem(m_hWnd, IDC_CARD_LIST));
 
     // The list is read afresh on every opening; the combo box sorts each name
-    // into place as it arrives.
+    // into place as it arrives. Keys that no card could have made are left out.
     CRegistry reg;
     for (DWORD dwIndex = 0; dwIndex < reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT); ++dwIndex) {
-        m_wndCardList.AddString(reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, dwIndex));
+        const CString strName = reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, dwIndex);
+        if (IsCardName(strName)) {
+            m_wndCardList.AddString(strName);
+        }
     }
     m_wndCardList.SetCurSel(0);
     return TRUE;

@@ -24,6 +24,18 @@ CString CardKeyOf(const CString& strName) {
 
 }  // namespace
 
+BOOL IsCardName(const CString& strName) {
+    if (strName.IsEmpty() || strName.GetLength() > CARD_NAME_MAX_CHARS || strName.Find(u'\\') >= 0) {
+        return FALSE;
+    }
+    for (int i = 0; i < strName.GetLength(); i++) {
+        if (strName.GetAt(i) < 0x20 || strName.GetAt(i) == 0x7F) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 CardNameResult CheckCardName(const CString& strName, CString& strExistingKey) {
     if (strName.IsEmpty()) {
         return CARDNAME_EMPTY;

@@ -28,6 +28,12 @@ enum CardNameResult { CARDNAME_OK, CARDNAME_EMPTY, CARDNAME_BACKSLASH, CARDNAME_
 // with. Lengths are counted in UTF-16 units. Nothing is written.
 CardNameResult CheckCardName(const CString& strName, CString& strExistingKey);
 
+// Whether a key below the card root has a name the new-card dialog could have
+// made: not empty, no backslash, at most CARD_NAME_MAX_CHARS, and no control
+// character, which the name box never takes. Other programs may leave other
+// keys there; they are not cards.
+BOOL IsCardName(const CString& strName);
+
 // Creates a blank card of that name: an empty key with the blank card values.
 // A name that is refused touches nothing and leaves strCardKey as it was; an
 // existing card is neither emptied nor recreated, and strCardKey names it.

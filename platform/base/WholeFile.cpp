@@ -21,28 +21,33 @@ bool Fail(const std::string& file, std::string& error) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error) {
-    if (file == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
+bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error, std::size_t maxBytes) {
+    const std::string shownName = file == "-" ? std::string("standard input") : file;
+    FileDescriptor opened;
+    if (file != "-") {
+        opened = FileDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!opened.IsOpen()) {
+            return Fail(file, error);
+        }
     }
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        return Fail(file, error);
-    }
+    const int fd = file == "-" ? STDIN_FILENO : opened.Get();
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return Fail(file, error);
+            return Fail(shownName, error);
         }
         if (n == 0) {
             return true;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {
+            error = shownName + ": larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB";
+            return false;
+        }
     }
 }
 

@@ -2,14 +2,17 @@
 // for the owner only; "-" names standard input or standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vnr {
 
-// All of the file, or of standard input for "-". On failure, error names the
-// file and the reason.
-bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error);
+// All of the file, or of standard input for "-", up to maxBytes: a file
+// larger than that is refused rather than read until memory runs out
+// (/dev/zero). On failure, error names the file and the reason.
+bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error,
+                   std::size_t maxBytes = std::size_t{64} * 1024 * 1024);
 
 // Writes the bytes to standard output for "-", else to the file, made (or
 // emptied) with mode 0600: what the tools write holds the owner's cards.

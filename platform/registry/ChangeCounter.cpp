@@ -25,7 +25,8 @@ ChangeCounter::~ChangeCounter() {
 
 bool ChangeCounter::Attach(const std::filesystem::path& file, bool create) {
     Detach();
-    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    // O_NONBLOCK: a FIFO in its place must not wait; it is refused below.
+    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
     int fd = ::open(file.c_str(), flags, 0600);
     if (fd < 0) {
         return false;
@@ -33,7 +34,7 @@ bool ChangeCounter::Attach(const std::filesystem::path& file, bool create) {
     struct stat st {};
     // Two processes may make or grow the file at once: growing it to its size
     // never clears a number another process has already written.
-    bool sized = ::fstat(fd, &st) == 0 &&
+    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                  (st.st_size >= static_cast<off_t>(kMapSize) || ::ftruncate(fd, kMapSize) == 0);
     void* map = sized ? ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     ::close(fd);

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/Utf.h"
+#include "platform/registry/KeyPath.h"
 
 namespace vnr::registry {
 
@@ -49,10 +55,27 @@ std::string Refusal(const std::filesystem::path& file, const std::string& proble
 // the file, so that nothing (a hot journal rolled back, a checkpoint) can
 // change a file that is not ours.
 bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in its place would wait for a writer for good.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";
         return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        problem = "is not a regular file";
+        return false;
+    }
+    // SQLite opens its log files without asking; one that is not a file (a
+    // FIFO would make it wait for good) is refused here.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat log {};
+        if (::lstat((file.string() + suffix).c_str(), &log) == 0 && !S_ISREG(log.st_mode)) {
+            ::close(fd);
+            problem = std::string("has a ") + suffix + " file that is not a regular file";
+            return false;
+        }
     }
     std::array<unsigned char, 100> header{};
     ssize_t got = ::pread(fd, header.data(), header.size(), 0);
@@ -160,6 +183,9 @@ std::vector<Statement*> Database::AllStatements() {
 }
 
 std::string Database::LastError() const {
+    if (!m_damage.empty()) {
+        return m_damage;
+    }
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
 }
 
@@ -186,7 +212,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-    if (!db->CheckSchema(problem)) {
+    // Damaged pages anywhere are found before the first write, which would
+    // otherwise be checkpointed into the damaged file. A registry is small:
+    // the check reads it once.
+    if (!db->CheckSchema(problem) || !db->CheckPages(problem)) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
@@ -245,7 +274,122 @@ bool Database::CheckSchema(std::string& problem) {
     return true;
 }
 
+bool Database::CheckPages(std::string& problem) {
+    Statement check;
+    if (!check.Prepare(m_db, "PRAGMA quick_check(1)")) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    const int rc = sqlite3_step(check.Get());
+    if (rc != SQLITE_ROW) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    const auto* result = reinterpret_cast<const char*>(sqlite3_column_text(check.Get(), 0));
+    const std::string verdict = result != nullptr ? result : "";
+    if (verdict != "ok") {
+        problem = "is damaged (" + verdict + ")";
+        return false;
+    }
+    // Names the registry calls could never have stored (checked again, in
+    // full, as keys are read). length() counts characters, not units, which
+    // only lets a few long names through to that later check.
+    Statement names;
+    if (!names.Prepare(m_db,
+                       "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR "
+                       "instr(name, '\\') > 0 OR length(name) > 259)) + (SELECT count(*) FROM vals WHERE "
+                       "length(name) > 16383 OR length(data) > 1048576)") ||
+        sqlite3_step(names.Get()) != SQLITE_ROW) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    if (sqlite3_column_int64(names.Get(), 0) != 0) {
+        problem = "is damaged (it holds names or data that break the registry's rules)";
+        return false;
+    }
+    return true;
+}
+
+bool Database::Damaged() const {
+    const int code = m_db != nullptr ? sqlite3_errcode(m_db) & 0xff : SQLITE_OK;
+    return !m_damage.empty() || code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool Database::NoteDamage(const std::string& what) {
+    m_damage = what;
+    return false;
+}
+
+// A name the registry calls could not have stored is damage, not a name: a
+// backslash in a key's own name would make it read as a path.
+bool Database::CheckKeyName(const std::u16string& name) {
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos) {
+        return NoteDamage("a key's name \"" + Utf16ToUtf8(name) + "\" breaks the registry's rules");
+    }
+    return true;
+}
+
+bool Database::CheckValue(const ValueRow& row) {
+    if (row.name.size() > kMaxValueNameLength || row.folded != FoldCase(row.name)) {
+        return NoteDamage("a value's name \"" + Utf16ToUtf8(row.name) + "\" breaks the registry's rules");
+    }
+    if (row.data.size() > kMaxValueDataSize) {
+        return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" is larger than 1 MiB");
+    }
+    return true;
+}
+
+namespace {
+
+// Makers of a first registry in one folder take turns: each one clears what a
+// maker killed half-way left (its temporary file with its log files) before
+// making its own, and none can clear a file another maker is still using.
+class CreationLock {
+public:
+    explicit CreationLock(const std::filesystem::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        m_locked = m_fd.IsOpen() && ::flock(m_fd.Get(), LOCK_EX) == 0;
+    }
+    bool Locked() const { return m_locked; }
+
+private:
+    FileDescriptor m_fd;  // closing it releases the lock
+    bool m_locked = false;
+};
+
+void RemoveStale(const std::filesystem::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".new-";
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            stale.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& path : stale) {
+        std::filesystem::remove(path, error);
+    }
+}
+
+}  // namespace
+
+void Database::RemoveLeftovers(const std::filesystem::path& file) {
+    CreationLock lock(file.parent_path());
+    if (lock.Locked()) {
+        RemoveStale(file);
+    }
+}
+
 bool Database::Create(const std::filesystem::path& file, std::string& message) {
+    CreationLock lock(file.parent_path());
+    if (!lock.Locked()) {
+        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        return false;
+    }
+    RemoveStale(file);
+    if (::access(file.c_str(), F_OK) == 0) {
+        return true;  // another maker finished first
+    }
     std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".new-XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
@@ -256,7 +400,7 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     std::filesystem::path temporary = pattern;
     auto discard = [&] {
         std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             std::filesystem::remove(temporary.string() + suffix, ignored);
         }
     };
@@ -365,6 +509,9 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1)});
+        if (!CheckKeyName(rows.back().name)) {
+            return false;
+        }
     }
     // Ids grow with creation.
     std::sort(rows.begin(), rows.end(), [](const SubKeyRow& a, const SubKeyRow& b) { return a.id < b.id; });
@@ -384,6 +531,9 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
             ValueRow{ColumnText(*step, 1), ColumnText(*step, 2),
                      static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
                      data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
+        if (!CheckValue(found.back().second)) {
+            return false;
+        }
     }
     // Ids grow with creation.
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

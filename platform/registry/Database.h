@@ -55,13 +55,22 @@ public:
     // is built under a temporary name and linked into place. Another process
     // that made it first wins; that is not an error.
     static bool Create(const std::filesystem::path& file, std::string& message);
+    // Removes what makers of the registry killed half-way left beside it
+    // (.registry.db.new-* and their log files); makers still at work keep theirs.
+    static void RemoveLeftovers(const std::filesystem::path& file);
 
     // What the last failing statement said, for the diagnostic line.
     std::string LastError() const;
+    // Whether the last failure was damage: pages SQLite found malformed, or a
+    // name or value read back that the registry calls could never have stored.
+    bool Damaged() const;
     // In a child of fork: closes the connection it inherited without a
     // checkpoint, so that SQLite forgets the file (and the locks it believes
     // it holds on it) before the child opens it again, and nothing is written.
     void CloseAfterFork();
+    // Closes without a checkpoint either, for a file found damaged: nothing
+    // more of this process reaches it.
+    void CloseWithoutCheckpoint() { CloseAfterFork(); }
 
     // Transactions
     bool BeginRead();
@@ -97,11 +106,16 @@ public:
 private:
     explicit Database(sqlite3* db);
     bool CheckSchema(std::string& problem);
+    bool CheckPages(std::string& problem);
+    bool NoteDamage(const std::string& what);
+    bool CheckKeyName(const std::u16string& name);
+    bool CheckValue(const ValueRow& row);
     bool Exec(const char* sql);
     void Close();
     std::vector<Statement*> AllStatements();
 
     sqlite3* m_db;
+    std::string m_damage;
     Statement m_begin{"BEGIN"};
     Statement m_beginImmediate{"BEGIN IMMEDIATE"};
     Statement m_commit{"COMMIT"};

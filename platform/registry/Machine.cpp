@@ -72,6 +72,9 @@ void Machine::CloseAfterFork() {
 
 void Machine::CloseAtExit() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_db && m_state == State::Refused) {
+        m_db->CloseWithoutCheckpoint();
+    }
     // A transaction still open is rolled back by the close, as a kill would leave it.
     m_db.reset();
     m_state = State::Closed;
@@ -86,6 +89,7 @@ void Machine::Reset() {
     m_counter.Detach();
     m_state = State::Closed;
     m_refusal.clear();
+    m_leftoversRemoved = false;
     m_handles.Clear();
     m_reading = m_writing = m_doomed = false;
     m_changed.clear();
@@ -128,8 +132,32 @@ void Machine::Report(const std::string& line) {
 }
 
 LONG Machine::Failed(Database& db) {
+    if (db.Damaged()) {
+        Refuse("registry: " + File().string() + " is damaged (" + db.LastError() +
+               "); it is refused and left as it is");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     Report("registry: " + File().string() + ": " + db.LastError());
     return ERROR_REGISTRY_IO_FAILED;
+}
+
+void Machine::Refuse(const std::string& line) {
+    // Said once: every later call is refused before it reaches the file.
+    if (m_state != State::Refused) {
+        m_state = State::Refused;
+        m_refusal = line;
+        Report(line);
+    }
+    ForgetCache();
+}
+
+void Machine::CloseRefused() {
+    // Closed without a checkpoint, so that not even the log of writes made
+    // before the damage showed reaches the damaged file.
+    if (m_db && !m_reading && !m_writing) {
+        m_db->CloseWithoutCheckpoint();
+        m_db.reset();
+    }
 }
 
 std::uint64_t Machine::Now() {
@@ -194,9 +222,13 @@ void Machine::RepairCounter() {
 
 LONG Machine::Prepare(bool create) {
     if (m_state == State::Open) {
+        if (create) {
+            RemoveLeftoversOnce();
+        }
         return ERROR_SUCCESS;
     }
     if (m_state == State::Refused) {
+        CloseRefused();
         return ERROR_REGISTRY_IO_FAILED;
     }
     std::filesystem::path file = File();
@@ -220,7 +252,19 @@ LONG Machine::Prepare(bool create) {
             return ERROR_REGISTRY_IO_FAILED;
         }
     }
-    return OpenFile(true);
+    LONG result = OpenFile(true);
+    if (result == ERROR_SUCCESS && create) {
+        RemoveLeftoversOnce();
+    }
+    return result;
+}
+
+void Machine::RemoveLeftoversOnce() {
+    // Before the first write of each process to a folder.
+    if (!m_leftoversRemoved) {
+        Database::RemoveLeftovers(File());
+        m_leftoversRemoved = true;
+    }
 }
 
 Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(machine.Prepare(false)) {
@@ -247,6 +291,9 @@ Machine::ReadScope::~ReadScope() {
         }
         machine.m_reading = false;
     }
+    if (machine.m_state == State::Refused) {
+        machine.CloseRefused();
+    }
     // Without stamps to check it against, nothing loaded is kept beyond the call.
     if (!machine.m_counted) {
         machine.ForgetCache();
@@ -272,6 +319,9 @@ bool Machine::IsCurrent(KeyId key, const KeyNode& node) const {
 }
 
 LONG Machine::Node(KeyId key, const KeyNode*& node) {
+    if (m_state == State::Refused) {
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     if (m_state != State::Open) {
         static const KeyNode kEmptyRoot;
         if (key == kCurrentUserKey || key == kLocalMachineKey) {

@@ -117,6 +117,10 @@ private:
     bool InOwnTransaction() const;
     void EndTransaction();
     void Report(const std::string& line);
+    // Damage found: refuses every later call, said in one line.
+    void Refuse(const std::string& line);
+    void CloseRefused();
+    void RemoveLeftoversOnce();
     void CloseAfterFork();
     std::filesystem::path File();
     std::filesystem::path CounterFile();
@@ -127,6 +131,7 @@ private:
     std::filesystem::path m_folder;
     State m_state = State::Closed;
     std::string m_refusal;
+    bool m_leftoversRemoved = false;
     std::unique_ptr<Database> m_db;
     ChangeCounter m_counter;
 

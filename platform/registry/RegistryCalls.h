@@ -45,7 +45,10 @@ struct Codec<char> {
             return value.data;
         }
         std::u16string units(value.data.size() / 2, u'\0');
-        std::memcpy(units.data(), value.data.data(), units.size() * 2);
+        // Text of no whole unit has no bytes to copy (and may have no buffer at all).
+        if (!units.empty()) {
+            std::memcpy(units.data(), value.data.data(), units.size() * 2);
+        }
         std::string text = Utf16ToUtf8(units);
         return {text.begin(), text.end()};
     }

@@ -95,6 +95,19 @@ TEST(OpenCommand, ListsTheCardsAsTheyAreNow) {
               nlohmann::json::array({"Alpha", "alpha2", "Beta"}));
 }
 
+TEST(OpenCommand, ListsOnlyNamesTheNewCardDialogCouldHaveMade) {
+    // Keys another program left below the card root, beside two cards.
+    Device device;
+    SeedAlphaAndBeta(device);
+    for (const char* pszOther : {"two\nlines", "cr\rname", "tab\there", "\x1b[31mred", "del\x7f"}) {
+        device.CreateKey(CardPath(pszOther));
+    }
+    RunResult run = device.Run("tap IDOK\ntoolbar ID_CARD_OPEN\ndump\n");
+    ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
+    EXPECT_EQ(Control(TopWindow(run.dumps[0]), IDC_CARD_LIST).at("items"),
+              nlohmann::json::array({"Alpha", "Beta"}));
+}
+
 TEST(OpenCommand, WithNoCardsLeadsToTheDefaultCard) {
     Device device;
     device.SetText(kCardRoot, "Department", "Root");

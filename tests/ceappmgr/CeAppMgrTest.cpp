@@ -155,6 +155,59 @@ TEST_F(CeAppMgrTest, AReinstallReplacesTheWholeFolder) {
     EXPECT_EQ(RegisteredValue("Description"), std::string("Newer") + '\0');
 }
 
+TEST_F(CeAppMgrTest, AComponentInstalledUnderAnotherCaseIsReplacedInItsOwnFolder) {
+    WriteGoodPackage();
+    ASSERT_EQ(Install().exitCode, 0);
+    for (const char* spelling : {"velnora", "VELNORA", "VelNora"}) {
+        WriteFile(m_package / "setup.ini", std::string("[CEAppManager]\nVersion=") + spelling +
+                                               "\nComponent=" + spelling + "\n[" + spelling +
+                                               "]\nDescription=again\nCabFiles=vnr\n");
+        const RunResult result = Install();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("Program Files/Velnora"), std::string::npos) << result.out;
+        EXPECT_EQ(Entries(m_device / "Program Files"), std::vector<std::string>{"Velnora"}) << spelling;
+        EXPECT_EQ(Entries(m_device / "Program Files" / "Velnora"), std::vector<std::string>{"vnr"});
+        EXPECT_EQ(RegisteredValue("InstallDir"), std::string("\\Program Files\\Velnora") + '\0');
+        EXPECT_EQ(RegisteredValue("Version"), std::string(spelling) + '\0');
+    }
+}
+
+TEST_F(CeAppMgrTest, MessagesShowControlCharactersEscapedOnATerminalAndAsTheyAreElsewhere) {
+    WriteGoodPackage(
+        "[CEAppManager]\nVersion=1\nComponent=Vel\x1b[31mnora\n[Vel\x1b[31mnora]\nDescription=d\n"
+        "CabFiles=vnr\n");
+    const std::vector<std::string> arguments = {"/install", (m_package / "setup.ini").string()};
+    const RunResult onTerminal =
+        RunProgram(VNR_CEAPPMGR, {.arguments = arguments,
+                                  .environment = {{"VELNORA_DEVICE", m_device.string()}},
+                                  .folder = m_root.Path(),
+                                  .onTerminal = true});
+    EXPECT_EQ(onTerminal.exitCode, 1);
+    EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("\"Vel\\x1b[31mnora\""), std::string::npos) << onTerminal.out;
+    const RunResult toFile = Install(arguments);
+    EXPECT_EQ(toFile.exitCode, 1);
+    EXPECT_NE(toFile.err.find("\"Vel\x1b[31mnora\""), std::string::npos) << toFile.err;
+
+    // A package whose folder's name holds one: the report of the install.
+    const fs::path odd = m_root.Path() /
+                         "pack\x1b]52;c;aGk=\x07"
+                         "age";
+    fs::create_directories(odd);
+    m_package = odd;
+    WriteGoodPackage();
+    const RunResult installed =
+        RunProgram(VNR_CEAPPMGR, {.arguments = {"/install", (odd / "setup.ini").string()},
+                                  .environment = {{"VELNORA_DEVICE", (odd / "device").string()}},
+                                  .folder = m_root.Path(),
+                                  .onTerminal = true});
+    EXPECT_EQ(installed.exitCode, 0) << installed.out;
+    EXPECT_EQ(installed.out.find('\x1b'), std::string::npos) << installed.out;
+    EXPECT_NE(installed.out.find("pack\\x1b]52;c;aGk=\\x07age/device/Program Files/Velnora"),
+              std::string::npos)
+        << installed.out;
+}
+
 TEST_F(CeAppMgrTest, InstallsRunningAtOnceLeaveOneWholeInstallation) {
     WriteGoodPackage();
     std::vector<std::thread> runs;

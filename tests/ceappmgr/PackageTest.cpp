@@ -82,6 +82,12 @@ const RefusalCase kRefusals[] = {
     {"a trailing comma", WithFiles("a,"), "\"\""},
     {"a control character", WithFiles("a\tb\x01"), "would leave"},
     {"a name given twice", WithFiles("a, a"), "file a is named twice"},
+    {"a component that is not UTF-8",
+     "[CEAppManager]\nVersion=1\nComponent=Vel\xE9nora\n[Vel\xE9nora]\nDescription=d\nCabFiles=a\n",
+     "is not valid UTF-8"},
+    {"a component cut inside a character",
+     "[CEAppManager]\nVersion=1\nComponent=App\xE2\x82\n[App\xE2\x82]\nDescription=d\nCabFiles=a\n",
+     "is not valid UTF-8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refusals, PackageRefusalTest, testing::ValuesIn(kRefusals));

@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,8 +71,23 @@ RunResult RunProgram(const fs::path& program, const RunOptions& options) {
 
     char outName[] = "/tmp/vnr-out-XXXXXX";
     char errName[] = "/tmp/vnr-err-XXXXXX";
-    const int outFd = mkstemp(outName);
-    const int errFd = mkstemp(errName);
+    int outFd = mkstemp(outName);
+    int errFd = mkstemp(errName);
+    int terminal = -1;
+    if (options.onTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(terminal);
+        unlockpt(terminal);
+        const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+        termios mode{};
+        tcgetattr(side, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(side, TCSANOW, &mode);
+        close(outFd);
+        close(errFd);
+        outFd = side;
+        errFd = dup(side);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -95,6 +111,14 @@ RunResult RunProgram(const fs::path& program, const RunOptions& options) {
     }
     result.out = ReadFile(outName);
     result.err = ReadFile(errName);
+    if (terminal >= 0) {
+        // The program has ended and its side is closed: reading ends there.
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+            result.out.append(buffer, static_cast<size_t>(n));
+        }
+        close(terminal);
+    }
     unlink(outName);
     unlink(errName);
     return result;

@@ -38,6 +38,9 @@ struct RunOptions {
     std::vector<std::string> arguments;                             // after argv[0]
     std::map<std::string, std::optional<std::string>> environment;  // nullopt removes a variable
     std::filesystem::path folder;                                   // empty: the caller's
+    // Standard output and error on one terminal of their own (raw, so it adds
+    // nothing); what it received comes back in out.
+    bool onTerminal = false;
 };
 
 // Runs the program and waits for it; standard input is /dev/null.

@@ -243,6 +243,9 @@ TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
          "no item 3 (it has 3)", 1},
         {"the input-panel button takes no argument", "sip up\n", 1, "sip takes no argument", 0},
         {"a bad wait", "wait soon\n", 1, "milliseconds", 0},
+        {"a wait past any clock", "wait 99999999999999999999\n", 1, "milliseconds from 0 to 86400000", 0},
+        {"a wait longer than a day", "dump\nwait 86400001\n", 2, "milliseconds", 1},
+        {"a negative wait", "wait -5\n", 1, "milliseconds", 0},
         {"no pixel front end", "screenshot shot.png\n", 1, "pixel front end", 0},
         {"a line after the program ended", "done\n\n# fine\ndump\n", 4, "the program has ended", 0},
     };

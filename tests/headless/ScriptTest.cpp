@@ -70,6 +70,28 @@ TEST(ScriptLines, IdsAreNumbersOrBuiltInNames) {
     EXPECT_EQ(screen::headless::ParseId("IDC_ANYTHING"), std::nullopt) << "this binary registers no names";
 }
 
+TEST(ScriptLines, AWaitTakesDigitsFromZeroToADayAndNothingElse) {
+    const struct {
+        std::string_view text;
+        std::optional<long long> ms;
+    } cases[] = {
+        {"0", 0},
+        {"250", 250},
+        {"86400000", 86400000},
+        {"86400001", std::nullopt},
+        {"9223372036854775807", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5ms", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(screen::headless::ParseWaitMilliseconds(c.text), c.ms) << c.text;
+    }
+}
+
 struct JsonCase {
     std::u16string_view text;
     const char* json;

@@ -1,4 +1,5 @@
 // The A calls: UTF-8 names and string data, sizes in UTF-8 bytes.
+#include "platform/base/Utf.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace vnr::registry::test {
@@ -47,6 +48,48 @@ TEST_F(AnsiCalls, StringsTravelAsUtf8AndAreStoredAsUtf16) {
     ExpectResult(ERROR_SUCCESS, RegQueryValueExA(key, "Install Dir", nullptr, &type, out.Data(), &room));
     EXPECT_EQ(text, out.Contents());
     EXPECT_TRUE(out.GuardIntact());
+    RegCloseKey(key);
+}
+
+TEST_F(AnsiCalls, TextOfLessThanOneUnitReadsAsNoText) {
+    HKEY key = Create(u"Software\\Apps");
+    const struct {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {u"empty", REG_SZ, {}},
+        {u"one byte", REG_SZ, {0x41}},
+        {u"empty expandable", REG_EXPAND_SZ, {}},
+        {u"empty list", REG_MULTI_SZ, {}},
+    };
+    for (const auto& c : cases) {
+        ExpectResult(ERROR_SUCCESS, RegSetValueExW(key, c.name, 0, c.type, c.data.data(),
+                                                   static_cast<DWORD>(c.data.size())));
+        const std::string name = Utf16ToUtf8(c.name);
+        GuardedBytes buffer(8);
+        DWORD size = 8;
+        DWORD type = kSentinel;
+        ExpectResult(ERROR_SUCCESS,
+                     RegQueryValueExA(key, name.c_str(), nullptr, &type, buffer.Data(), &size));
+        EXPECT_EQ(0u, size) << name;
+        EXPECT_EQ(c.type, type) << name;
+        EXPECT_TRUE(buffer.Untouched()) << name;
+        size = kSentinel;
+        ExpectResult(ERROR_SUCCESS, RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size));
+        EXPECT_EQ(0u, size) << name;
+    }
+    char name[32];
+    DWORD nameSize = sizeof name;
+    DWORD size = 8;
+    GuardedBytes buffer(8);
+    ExpectResult(ERROR_SUCCESS,
+                 RegEnumValueA(key, 0, name, &nameSize, nullptr, nullptr, buffer.Data(), &size));
+    EXPECT_EQ(0u, size);
+    DWORD largest = kSentinel;
+    ExpectResult(ERROR_SUCCESS, RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, &largest, nullptr, nullptr));
+    EXPECT_EQ(0u, largest);
     RegCloseKey(key);
 }
 

@@ -16,7 +16,7 @@ namespace vnr::registry::test {
 namespace {
 
 std::vector<char> FileBytes(const std::filesystem::path& file) {
-    if (std::filesystem::is_directory(file)) {
+    if (!std::filesystem::is_regular_file(file)) {
         return {};
     }
     std::ifstream in(file, std::ios::binary);
@@ -240,6 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Empty", [](const auto& file) { WriteFile(file, {}); }},
         RefusalCase{"ADirectory", [](const auto& file) { std::filesystem::create_directory(file); }},
+        RefusalCase{"AFifo", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        RefusalCase{"ALogThatIsAFifo",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        ASSERT_EQ(::mkfifo((file.string() + "-wal").c_str(), 0600), 0);
+                    }},
+        RefusalCase{"AKeyNamedLikeAPath",
+                    [](const auto& file) {
+                        MakeRegistry(file.parent_path());
+                        MakeSqlite(file,
+                                   "INSERT INTO keys (parent, name, folded, written) VALUES "
+                                   "(1, 'x\\Software', 'X\\SOFTWARE', 0);");
+                    }},
         RefusalCase{"Text",
                     [](const auto& file) {
                         WriteFile(file, {'h', 'e', 'l', 'l', 'o', '\n'});
@@ -290,6 +303,80 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::resize_file(file, 4096);
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Storage, DamageFoundWhileReadingRefusesEveryLaterCallOnceAndWritesNothing) {
+    MakeRegistry(m_folder);
+    HKEY other = nullptr;
+    UseFolder(m_folder);
+    ExpectResult(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &other, nullptr));
+    UseFolder(m_scratch / "elsewhere");
+    // A value whose stored folded name is not its name's: only reading it shows that.
+    MakeSqlite(DatabaseFile(),
+               "INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Fax', 'PAGER', 1, "
+               "x'00' FROM keys WHERE folded = 'VNR';");
+    const std::vector<char> before = FileBytes(DatabaseFile());
+    UseFolder(m_folder);
+    EXPECT_EQ(CheckDatabase(), "");
+    ExpectResult(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &other, nullptr));
+    HKEY key = nullptr;
+    ExpectResult(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_ALL_ACCESS, &key));
+    ::testing::internal::CaptureStderr();
+    DWORD size = 0;
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegQueryValueExW(key, u"Fax", nullptr, nullptr, nullptr, &size));
+    // Nothing is written after that, not even far from the damage, and it is said once.
+    std::vector<BYTE> data = Bytes(u"x");
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegSetValueExW(other, u"v", 0, REG_SZ, data.data(), 4));
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Other"));
+    HKEY made = nullptr;
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0,
+                                                           KEY_ALL_ACCESS, nullptr, &made, nullptr));
+    ExpectResult(ERROR_REGISTRY_IO_FAILED,
+                 RegQueryInfoKeyW(other, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find(DatabaseFile().string() + " is damaged")) << said;
+    RegCloseKey(key);
+    RegCloseKey(other);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ(before, FileBytes(DatabaseFile()));
+}
+
+TEST_F(Storage, WhatAKilledFirstWriteLeftIsClearedByTheNextWrite) {
+    for (const bool registryMadeSince : {false, true}) {
+        std::filesystem::remove_all(m_folder);
+        if (registryMadeSince) {
+            MakeRegistry(m_folder);
+        }
+        std::filesystem::create_directories(m_folder);
+        // A maker killed at each step: its file alone, with a journal, with its log.
+        const std::vector<std::string> leftovers = {
+            ".registry.db.new-a1b2c3", ".registry.db.new-d4e5f6",     ".registry.db.new-d4e5f6-journal",
+            ".registry.db.new-g7h8i9", ".registry.db.new-g7h8i9-wal", ".registry.db.new-g7h8i9-shm",
+        };
+        for (const std::string& name : leftovers) {
+            WriteFile(m_folder / name, {'x'});
+        }
+        WriteFile(m_folder / "notes.txt", {'k'});
+        UseFolder(m_folder);
+        // Reading alone clears nothing; a write does.
+        HKEY key = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
+        EXPECT_TRUE(std::filesystem::exists(m_folder / leftovers[0]));
+        ExpectResult(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Fresh", 0, nullptr, 0,
+                                                    KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        RegCloseKey(key);
+        for (const std::string& name : leftovers) {
+            EXPECT_FALSE(std::filesystem::exists(m_folder / name))
+                << name << (registryMadeSince ? " (made since)" : "");
+        }
+        EXPECT_TRUE(std::filesystem::exists(m_folder / "notes.txt"));
+        EXPECT_TRUE(std::filesystem::exists(DatabaseFile()));
+        UseFolder(m_scratch / "elsewhere");
+    }
+}
 
 TEST_F(Storage, AnUnreadableFileIsRefused) {
     if (::geteuid() == 0) {

@@ -48,8 +48,9 @@ std::u16string DecodeUtf16(const std::string& bytes) {
 
 std::string Written(const std::vector<Key>& keys) {
     std::string out;
-    std::string error;
-    EXPECT_TRUE(vnr::regfile::Write(keys, out, error)) << error;
+    std::vector<std::string> leftOut;
+    vnr::regfile::Write(keys, out, leftOut);
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
     return out;
 }
 
@@ -159,14 +160,28 @@ TEST(RegFileWrite, ACardValueIsWrittenInHexSoItsPaddingSurvives) {
     EXPECT_NE(text.find(u"\"FName\"=hex(1):41,00,6e,00,6e,00,00,00,00,"), std::u16string::npos);
 }
 
-TEST(RegFileWrite, RefusesANameWithALineBreak) {
+TEST(RegFileWrite, LeavesOutOnlyTheNamesWithALineBreakAndSaysWhich) {
+    const std::vector<Key> keys = {
+        {u"HKEY_CURRENT_USER\\a", {{u"kept", REG_SZ, {'k', 0, 0, 0}}, {u"x\ry", REG_SZ, {}}}},
+        {u"HKEY_CURRENT_USER\\a\\b\nc", {{u"under", REG_DWORD, {1, 0, 0, 0}}}},
+        {u"HKEY_CURRENT_USER\\a\\b\nc\\d", {}},
+        {u"HKEY_CURRENT_USER\\e", {{u"also kept", REG_SZ, {'e', 0, 0, 0}}}},
+    };
     std::string out;
-    std::string error;
-    EXPECT_FALSE(vnr::regfile::Write({{u"HKEY_CURRENT_USER\\a\nb", {}}}, out, error));
-    EXPECT_NE(error.find("line break"), std::string::npos);
-    error.clear();
-    EXPECT_FALSE(vnr::regfile::Write({{u"HKEY_CURRENT_USER\\a", {{u"x\ry", REG_SZ, {}}}}}, out, error));
-    EXPECT_FALSE(error.empty());
+    std::vector<std::string> leftOut;
+    vnr::regfile::Write(keys, out, leftOut);
+    ASSERT_EQ(leftOut.size(), 3u);
+    EXPECT_NE(leftOut[0].find("x\ry"), std::string::npos);
+    EXPECT_NE(leftOut[1].find("a\\b\nc"), std::string::npos);
+    const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(out);
+    ASSERT_TRUE(parsed.Ok()) << parsed.error;
+    std::vector<std::u16string> written;
+    for (const vnr::regfile::Operation& operation : parsed.operations) {
+        written.push_back(operation.keyPath + u"|" + operation.value.name);
+    }
+    EXPECT_EQ(written,
+              (std::vector<std::u16string>{u"HKEY_CURRENT_USER\\a|", u"HKEY_CURRENT_USER\\a|kept",
+                                           u"HKEY_CURRENT_USER\\e|", u"HKEY_CURRENT_USER\\e|also kept"}));
 }
 
 std::string Utf16File(std::u16string_view text) {
@@ -388,6 +403,56 @@ TEST(ValueText, QueryShowsTextNumbersAndHex) {
         EXPECT_EQ(vnr::regtool::TypeName(c.value.type), c.type);
         EXPECT_EQ(vnr::regtool::DataText(c.value), c.data) << c.type;
     }
+}
+
+// An export of a key whose value is long enough to wrap over several lines.
+std::string ExportWithAWrappedValue() {
+    std::vector<BYTE> company(1024, 0);
+    for (std::size_t i = 0; i < 40; i += 2) {
+        company[i] = static_cast<BYTE>('A' + i / 2);
+    }
+    return Written({{u"HKEY_CURRENT_USER\\Software\\VNR\\Home",
+                     {{u"Company", REG_SZ, company}, {u"Count", REG_DWORD, {7, 0, 0, 0}}}}});
+}
+
+TEST(RegFileParse, AFileCutAtAnyLineBoundaryInsideAValueIsRefused) {
+    const std::string whole = ExportWithAWrappedValue();
+    ASSERT_TRUE(Parse(whole).Ok());
+    const std::u16string text = DecodeUtf16(whole);
+    const std::size_t valueStart = text.find(u"\"Company\"");
+    const std::size_t valueEnd = text.find(u"\"Count\"");
+    ASSERT_NE(valueStart, std::u16string::npos);
+    int cuts = 0;
+    for (std::size_t at = text.find(u'\n', valueStart); at < valueEnd - 2; at = text.find(u'\n', at + 1)) {
+        // Cut after the line end, between its CR and LF, and before the CR.
+        for (std::size_t end : {at + 1, at, at - 1}) {
+            const ParseResult parsed = Parse(Utf16File(text.substr(0, end)));
+            EXPECT_FALSE(parsed.Ok()) << "cut at unit " << end;
+            EXPECT_TRUE(parsed.operations.empty()) << "cut at unit " << end;
+            cuts++;
+        }
+    }
+    EXPECT_GT(cuts, 30);  // the value really spans many lines
+}
+
+TEST(RegFileParse, RefusesHexDataThatEndsOnACommaOrGoesOnIntoNothing) {
+    const MalformedCase cases[] = {
+        {"cut after a comma", kHead + "\"a\"=hex:01,02,\r\n", 4, "comma"},
+        {"cut after a comma, no line end", kHead + "\"a\"=hex:01,02,", 4, "comma"},
+        {"continuation then a blank line", kHead + "\"a\"=hex:01,\\\r\n\r\n\"b\"=\"c\"\r\n", 5, "blank"},
+        {"continuation then only blanks", kHead + "\"a\"=hex:01,\\\r\n  \r\n\r\n", 4, "end of the file"},
+        {"continuation cut at a line end", kHead + "\"a\"=hex(1):41,00,\\\r\n", 4, "end of the file"},
+        {"a value name with a carriage return", kHead + "\"a\rb\"=dword:1\r\n", 4, "line break"},
+        {"a key name with a carriage return", kHead + "[HKEY_CURRENT_USER\\a\rb]\r\n", 4, "line break"},
+    };
+    for (const MalformedCase& c : cases) {
+        const ParseResult parsed = Parse(c.file);
+        EXPECT_FALSE(parsed.Ok()) << c.what;
+        EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
+        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
+    }
+    // Empty data and a last line without a comma are whole values.
+    EXPECT_TRUE(Parse(kHead + "\"a\"=hex:\r\n\"b\"=hex:01,\\\r\n  02\r\n").Ok());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
 #include "tests/store/ScratchRegistry.h"
@@ -399,6 +400,116 @@ TEST_F(VnrReg, TheFolderOptionsAndTheirDefaultsChooseTheRegistry) {
     EXPECT_EQ(Run({"--desktop", "query", "HKCU\\Software\\X", "v"}).out, "v\tREG_SZ\tdesktop\n");
     EXPECT_EQ(Run({"--desktop", Device("d").string(), "query", "HKCU\\Software\\X", "v"}).out,
               "v\tREG_SZ\tmine\n");
+}
+
+TEST_F(VnrReg, AnImportThatNeverEndsIsRefusedAtItsLimit) {
+    const fs::path a = Device("a");
+    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+        const RunResult result = RunOn(a, {"import", endless});
+        EXPECT_EQ(result.code, 1) << endless;
+        EXPECT_NE(result.err.find("64 MiB"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(endless), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(HasDatabase(a));
+}
+
+TEST_F(VnrReg, AnExportCutInsideAWrappedValueImportsNothing) {
+    const fs::path a = Device("a");
+    const fs::path b = Device("b");
+    FillDevice(a);
+    const std::string file = RunOn(a, {"export", "HKCU\\Software\\VNR\\Home", "-"}).out;
+    // Cut at the line end after the first line of the padded FName value.
+    const std::string line = std::string("\"FName\"=hex(1):");
+    std::string wide;
+    for (char c : line) {
+        wide += c;
+        wide += '\0';
+    }
+    const std::size_t value = file.find(wide);
+    ASSERT_NE(value, std::string::npos);
+    const std::size_t cut = file.find(std::string("\n\0", 2), value) + 2;
+    WriteFile(Folder() / "cut.reg", file.substr(0, cut));
+    const RunResult result = RunOn(b, {"import", (Folder() / "cut.reg").string()});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("nothing was imported"), std::string::npos) << result.err;
+    EXPECT_FALSE(HasDatabase(b));
+}
+
+TEST_F(VnrReg, SetRefusesANameWithALineBreakSoEverythingSetCanBeExported) {
+    const fs::path a = Device("a");
+    const std::vector<std::vector<std::string>> refused = {
+        {"set", "HKCU\\Software\\VNR\\two\nlines", "v", "--sz", "x"},
+        {"set", "HKCU\\Software\\VNR\\cr\rname", "v", "--sz", "x"},
+        {"set", "HKCU\\Software\\VNR\\Home", "two\nlines", "--sz", "x"},
+        {"set", "HKCU\\Software\\VNR\\Home", "cr\r", "--dword", "1"},
+    };
+    for (const std::vector<std::string>& command : refused) {
+        const RunResult result = RunOn(a, command);
+        EXPECT_EQ(result.code, 2) << command[1] << " " << command[2];
+        EXPECT_NE(result.err.find("line break"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(HasDatabase(a));
+}
+
+TEST_F(VnrReg, ANameWithALineBreakMadeElsewhereIsLeftOutOfTheExportAndTheRestIsWritten) {
+    const fs::path a = Device("a");
+    const fs::path b = Device("b");
+    FillDevice(a);
+    vnr::registry::UseFolder(a);
+    WriteRaw(u"Software\\VNR\\bad\nkey", u"FName", REG_SZ, StoredForm(u"hidden"));
+    scratch::MakeKey(u"Software\\VNR\\bad\nkey\\below");
+    WriteRaw(u"Software\\VNR\\Home", u"bad\rvalue", REG_DWORD, {1, 0, 0, 0});
+    const RunResult exported = RunOn(a, {"export", "HKCU\\Software\\VNR", (Folder() / "all.reg").string()});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_NE(exported.err.find("bad\nkey"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("bad\rvalue"), std::string::npos) << exported.err;
+    const RunResult imported = RunOn(b, {"import", (Folder() / "all.reg").string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    // Every other key and value of the cards came across.
+    std::vector<vnr::regfile::Key> expected = TreeOf(a);
+    std::erase_if(expected, [](const vnr::regfile::Key& key) {
+        return !key.path.starts_with(u"HKEY_CURRENT_USER\\Software\\VNR") ||
+               !vnr::regtool::FitsOneLine(key.path);
+    });
+    for (vnr::regfile::Key& key : expected) {
+        std::erase_if(key.values,
+                      [](const vnr::regfile::Value& v) { return !vnr::regtool::FitsOneLine(v.name); });
+    }
+    std::vector<vnr::regfile::Key> got = TreeOf(b);
+    std::erase_if(got, [](const vnr::regfile::Key& key) {
+        return !key.path.starts_with(u"HKEY_CURRENT_USER\\Software\\VNR");
+    });
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(expected.size(), 2u);
+}
+
+// What a terminal of its own shows of vnr-reg's standard output and error.
+std::string RunOnTerminal(const std::vector<std::string>& arguments) {
+    return vnr::test::RunProgram(
+               VNR_REG_BINARY, {.arguments = arguments, .environment = {}, .folder = {}, .onTerminal = true})
+        .out;
+}
+
+TEST_F(VnrReg, QueryShowsControlCharactersEscapedOnATerminalAndAsStoredElsewhere) {
+    const fs::path a = Device("a");
+    vnr::registry::UseFolder(a);
+    WriteRaw(u"Software\\VNR\\Home", u"FName\x1b[31m", REG_SZ, WithNull(u"red\x1b]52;c;aGk=\x07 text"));
+    scratch::MakeKey(u"Software\\VNR\\Home\\\x1b[2Jclear");
+    const std::string device = "--device=" + a.string();
+    const std::string onTerminal = RunOnTerminal({device, "query", "HKCU\\Software\\VNR\\Home"});
+    EXPECT_EQ(onTerminal.find('\x1b'), std::string::npos) << onTerminal;
+    EXPECT_NE(onTerminal.find("FName\\x1b[31m\tREG_SZ\tred\\x1b]52;c;aGk=\\x07 text\n"), std::string::npos)
+        << onTerminal;
+    EXPECT_NE(onTerminal.find("HKEY_CURRENT_USER\\Software\\VNR\\Home\\\\x1b[2Jclear\n"), std::string::npos)
+        << onTerminal;
+    const std::string failed = RunOnTerminal({device, "query", "HKCU\\Software\\VNR\\Home", "no\x1b[5mne"});
+    EXPECT_EQ(failed.find('\x1b'), std::string::npos) << failed;
+    EXPECT_NE(failed.find("no\\x1b[5mne"), std::string::npos) << failed;
+
+    const RunResult toFile = RunOn(a, {"query", "HKCU\\Software\\VNR\\Home"});
+    EXPECT_EQ(toFile.out,
+              "FName\x1b[31m\tREG_SZ\tred\x1b]52;c;aGk=\x07 text\n"
+              "HKEY_CURRENT_USER\\Software\\VNR\\Home\\\x1b[2Jclear\n");
 }
 
 TEST_F(VnrReg, ACorruptRegistryIsRefusedAndLeftAsItWas) {

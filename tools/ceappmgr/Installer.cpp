@@ -1,5 +1,6 @@
 #include "tools/ceappmgr/Installer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -240,10 +241,33 @@ LONG Register(const Package& package, const std::string& keyPath) {
     return result;
 }
 
+// The folder of the component in the program folder: the one already there
+// under any case of its name, else the name as the package gives it.
+std::string FolderName(int programsFd, const std::string& component) {
+    const std::u16string wanted = vnr::FoldCase(vnr::Utf8ToUtf16(component));
+    FileDescriptor listing(openat(programsFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.IsOpen() ? fdopendir(listing.Get()) : nullptr;
+    if (dir == nullptr) {
+        return component;
+    }
+    listing.Release();  // the stream owns it now
+    std::string found = component;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != component && !name.starts_with(".") && entry->d_type == DT_DIR &&
+            vnr::FoldCase(vnr::Utf8ToUtf16(name)) == wanted) {
+            found = name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 }  // namespace
 
 bool Install(const Package& package, const fs::path& packageFolder, const fs::path& device,
-             std::string& error) {
+             std::string& error, fs::path* installedInto) {
     std::vector<Source> sources;
     if (!OpenSources(package, packageFolder, sources, error)) {
         return false;
@@ -285,13 +309,16 @@ bool Install(const Package& package, const fs::path& packageFolder, const fs::pa
         return false;
     }
 
-    const fs::path target = programs / package.component;
+    // Under the lock, so that no other install can make another case of it.
+    Package installed = package;
+    installed.component = FolderName(programsFd.Get(), package.component);
+    const fs::path target = programs / installed.component;
     const std::string stagingLeaf = staging.filename().string();
     bool swapped = false;
-    if (renameat2(programsFd.Get(), stagingLeaf.c_str(), programsFd.Get(), package.component.c_str(),
+    if (renameat2(programsFd.Get(), stagingLeaf.c_str(), programsFd.Get(), installed.component.c_str(),
                   RENAME_NOREPLACE) != 0) {
         if (errno != EEXIST || renameat2(programsFd.Get(), stagingLeaf.c_str(), programsFd.Get(),
-                                         package.component.c_str(), RENAME_EXCHANGE) != 0) {
+                                         installed.component.c_str(), RENAME_EXCHANGE) != 0) {
             error = Problem("cannot move the files into " + target.string(), errno);
             RemoveTree(staging);
             return false;
@@ -300,12 +327,12 @@ bool Install(const Package& package, const fs::path& packageFolder, const fs::pa
     }
     fsync(programsFd.Get());
 
-    const std::string keyPath = "Software\\Apps\\" + package.component;
+    const std::string keyPath = "Software\\Apps\\" + installed.component;
     const Registration before = Remember(keyPath);
-    if (const LONG result = Register(package, keyPath); result != ERROR_SUCCESS) {
+    if (const LONG result = Register(installed, keyPath); result != ERROR_SUCCESS) {
         Restore(before);
         if (swapped) {
-            renameat2(programsFd.Get(), stagingLeaf.c_str(), programsFd.Get(), package.component.c_str(),
+            renameat2(programsFd.Get(), stagingLeaf.c_str(), programsFd.Get(), installed.component.c_str(),
                       RENAME_EXCHANGE);
             RemoveTree(staging);
         } else {
@@ -316,6 +343,9 @@ bool Install(const Package& package, const fs::path& packageFolder, const fs::pa
         return false;
     }
     made.Keep();
+    if (installedInto != nullptr) {
+        *installedInto = target;
+    }
     // The old files, swapped out, go once the new ones are recorded.
     if (swapped) {
         RemoveTree(staging);

@@ -16,7 +16,12 @@ namespace ceappmgr {
 // folders). HKEY_LOCAL_MACHINE\Software\Apps\<component> is written last, as
 // the point of commit; when that fails, the old folder is put back. Returns
 // false with a message when nothing was installed.
+//
+// Names of components compare without regard to case, as the registry's keys
+// do: a component installed before under another case of its name is
+// replaced in its own folder, which installedInto names.
 bool Install(const Package& package, const std::filesystem::path& packageFolder,
-             const std::filesystem::path& device, std::string& error);
+             const std::filesystem::path& device, std::string& error,
+             std::filesystem::path* installedInto = nullptr);
 
 }  // namespace ceappmgr

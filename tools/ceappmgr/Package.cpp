@@ -1,5 +1,7 @@
 #include "tools/ceappmgr/Package.h"
 
+#include "platform/base/Utf.h"
+
 namespace ceappmgr {
 
 namespace {
@@ -56,6 +58,12 @@ std::optional<Package> ReadPackage(const IniFile& ini, std::string& error) {
     }
     if (!IsPlainName(*component)) {
         error = "component name \"" + *component + "\" cannot be a folder name";
+        return std::nullopt;
+    }
+    // The name is both a folder and a registry key (UTF-16): bytes that are
+    // not UTF-8 would name two different things.
+    if (vnr::Utf16ToUtf8(vnr::Utf8ToUtf16(*component)) != *component) {
+        error = "component name \"" + *component + "\" is not valid UTF-8";
         return std::nullopt;
     }
     package.version = *version;

@@ -14,6 +14,7 @@
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Folders.h"
+#include "platform/base/TerminalText.h"
 #include "tools/ceappmgr/IniFile.h"
 #include "tools/ceappmgr/Installer.h"
 #include "tools/ceappmgr/Package.h"
@@ -63,7 +64,9 @@ bool ReadIni(const fs::path& path, std::string& text, std::string& error) {
 }
 
 int Refuse(const fs::path& ini, const std::string& problem) {
-    std::fprintf(stderr, "ceappmgr: %s: %s; nothing was installed\n", ini.c_str(), problem.c_str());
+    // Names come from the package; on a terminal they are shown escaped.
+    std::fprintf(stderr, "ceappmgr: %s: %s; nothing was installed\n",
+                 vnr::ForStream(stderr, ini.string()).c_str(), vnr::ForStream(stderr, problem).c_str());
     return 1;
 }
 
@@ -87,11 +90,13 @@ int InstallFrom(const fs::path& ini) {
     }
     const fs::path device = vnr::DefaultDeviceFolder();
     const fs::path folder = fs::absolute(ini).parent_path();
-    if (!ceappmgr::Install(*package, folder, device, error)) {
+    fs::path installedInto;
+    if (!ceappmgr::Install(*package, folder, device, error, &installedInto)) {
         return Refuse(ini, error);
     }
-    std::printf("ceappmgr: installed %s %s into %s\n", package->component.c_str(), package->version.c_str(),
-                (device / "Program Files" / package->component).c_str());
+    const std::string message =
+        "installed " + package->component + " " + package->version + " into " + installedInto.string();
+    std::printf("ceappmgr: %s\n", vnr::ForStream(stdout, message).c_str());
     return 0;
 }
 

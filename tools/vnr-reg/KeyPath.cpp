@@ -46,7 +46,15 @@ KeyPath KeyPath::Child(std::u16string_view name) const {
     return KeyPath{root, rootName, path};
 }
 
+bool FitsOneLine(std::u16string_view name) {
+    return name.find_first_of(u"\r\n") == std::u16string_view::npos;
+}
+
 std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error) {
+    if (!FitsOneLine(text)) {
+        error = "a key name cannot hold a line break";
+        return std::nullopt;
+    }
     const std::size_t slash = text.find(u'\\');
     const std::u16string_view rootPart = text.substr(0, slash);
     KeyPath path;

@@ -30,9 +30,14 @@ struct KeyPath {
     KeyPath Child(std::u16string_view name) const;
 };
 
+// A name that a line of a .reg file can hold: one without a carriage return
+// or a line feed. Names that break this are refused where a person gives them,
+// so that everything set can be exported and imported back.
+bool FitsOneLine(std::u16string_view name);
+
 // Accepts HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (or HKCU and HKLM, any
 // case), then names separated by single backslashes; one trailing backslash is
-// allowed. On failure returns nothing and says why in error.
+// allowed; no name may hold a line break. On failure returns nothing and says why in error.
 std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error);
 
 }  // namespace vnr::regtool

@@ -148,6 +148,8 @@ private:
     bool ParseSection(std::u16string_view text, int line);
     bool ParseValue(std::u16string_view text, int line);
     bool ParseHex(std::u16string_view text, int line, std::vector<BYTE>& data);
+    // No line after the current one holds anything but blanks.
+    bool RestIsBlank() const;
     // Reads a quoted text at the front of text; leaves the rest in text.
     bool ParseQuoted(std::u16string_view& text, int line, std::u16string& out);
 
@@ -275,6 +277,15 @@ std::optional<unsigned> HexNumber(std::u16string_view text, std::size_t maxDigit
     return value;
 }
 
+bool Parser::RestIsBlank() const {
+    for (std::size_t i = m_next; i < m_lines.size(); i++) {
+        if (!TrimLeft(TrimRight(m_lines[i].text)).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Parser::ParseHex(std::u16string_view text, int line, std::vector<BYTE>& data) {
     // Each line holds whole bytes; one that ends with a backslash goes on in the next.
     std::u16string_view part = TrimRight(text);
@@ -293,15 +304,23 @@ bool Parser::ParseHex(std::u16string_view text, int line, std::vector<BYTE>& dat
             data.push_back(static_cast<BYTE>(*byte));
             part =
                 comma == std::u16string_view::npos ? std::u16string_view() : TrimLeft(part.substr(comma + 1));
+            // A comma with no byte after it on the value's last line: the
+            // file was cut inside the value.
+            if (comma != std::u16string_view::npos && part.empty() && !goesOn) {
+                return Fail(line, "the hex data ends with a comma; the file may have been cut short");
+            }
         }
         if (!goesOn) {
             return true;
         }
-        if (m_next >= m_lines.size()) {
+        if (RestIsBlank()) {
             return Fail(line, "the hex data goes on past the end of the file");
         }
         line = m_lines[m_next].number;
         part = TrimLeft(TrimRight(m_lines[m_next++].text));
+        if (part.empty()) {
+            return Fail(line, "the hex data goes on into a blank line");
+        }
     }
 }
 
@@ -317,6 +336,9 @@ bool Parser::ParseValue(std::u16string_view text, int line) {
         text.remove_prefix(1);
     } else if (!ParseQuoted(text, line, value.name)) {
         return false;
+    }
+    if (!regtool::FitsOneLine(value.name)) {
+        return Fail(line, "a value name cannot hold a line break");
     }
     if (value.name.size() > regtool::kMaxValueNameUnits) {
         return Fail(line, "a value name is longer than " + std::to_string(regtool::kMaxValueNameUnits) +
@@ -426,19 +448,21 @@ std::optional<std::u16string> Decode(std::string_view bytes, ParseResult& result
 
 }  // namespace
 
-bool Write(const std::vector<Key>& keys, std::string& out, std::string& error) {
+void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::string>& leftOut) {
     std::u16string text(kHeader);
     text += u"\r\n\r\n";
     for (const Key& key : keys) {
         if (HasLineBreak(key.path)) {
-            error = "the key \"" + Utf16ToUtf8(key.path) + "\" has a line break in its name";
-            return false;
+            // The keys below it carry the same name in their paths.
+            leftOut.push_back("the key \"" + Utf16ToUtf8(key.path) + "\" has a line break in its name");
+            continue;
         }
         text += u"[" + key.path + u"]\r\n";
         for (const Value& value : key.values) {
             if (HasLineBreak(value.name)) {
-                error = "a value of \"" + Utf16ToUtf8(key.path) + "\" has a line break in its name";
-                return false;
+                leftOut.push_back("the value \"" + Utf16ToUtf8(value.name) + "\" of \"" +
+                                  Utf16ToUtf8(key.path) + "\" has a line break in its name");
+                continue;
             }
             text += ValueLine(value) + u"\r\n";
         }
@@ -449,7 +473,6 @@ bool Write(const std::vector<Key>& keys, std::string& out, std::string& error) {
         out += static_cast<char>(unit & 0xFF);
         out += static_cast<char>(unit >> 8);
     }
-    return true;
 }
 
 ParseResult Parse(std::string_view bytes) {

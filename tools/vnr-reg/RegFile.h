@@ -29,9 +29,10 @@ struct Key {
 // The file as UTF-16LE with a byte order mark and CRLF line ends. A string
 // value is written as text only when its data is exactly the text and one
 // terminator; any other data is written in hex so that every byte survives.
-// Fails (returning false and saying why) for a name that no .reg line can
-// hold: one with a line break in it.
-bool Write(const std::vector<Key>& keys, std::string& out, std::string& error);
+// A key or value whose name no .reg line can hold (one with a line break,
+// which only another program can have made) is left out, with the keys below
+// it, and named in leftOut; everything else is written.
+void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::string>& leftOut);
 
 enum class Action { CreateKey, DeleteKey, SetValue, DeleteValue };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Folders.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
 #include "platform/registry/Backup.h"
@@ -43,7 +44,8 @@ Commands:
       Prints the key's values, one line each as NAME<TAB>TYPE<TAB>DATA
       (strings as text up to the first null, dwords in decimal, other data as
       hex pairs), then the full path of each sub-key. With VALUE, prints that
-      value only.
+      value only. On a terminal, control characters in names and data are
+      shown escaped (\x1b, \t); a file or a pipe gets them as stored.
   set KEY VALUE (--sz TEXT | --expand-sz TEXT | --dword N | --binary HEX)
       Writes one value, creating KEY and its parents when they are missing.
       --sz and --expand-sz write the text and one terminator; --dword takes
@@ -57,13 +59,15 @@ Commands:
       file ("Windows Registry Editor Version 5.00", UTF-16LE, CRLF), to FILE or
       to standard output. Strings that are exactly one text and its
       terminator are written as text, all other data in hex, so that every
-      byte comes back on import.
+      byte comes back on import. A name with a line break (which set
+      refuses; another program may have made one) cannot be written on a
+      .reg line: it is left out, said on standard error, and the rest written.
   import FILE|-
       Merges a .reg file (UTF-16LE with a byte order mark, or UTF-8) into the
       registry: [KEY] creates a key, [-KEY] deletes one, "name"=- deletes a
       value. The whole file is checked first; a malformed file is refused
-      with its line number and nothing is imported. REGEDIT4 files are
-      refused.
+      with its line number and nothing is imported. REGEDIT4 files, files
+      cut short inside a value and files over 64 MiB are refused.
   backup [--replace] FILE
       Writes a whole copy of the registry to FILE: every key and value in
       one consistent state, even while programs write to it. The copy is a
@@ -89,8 +93,9 @@ if not, it says which folder or file and why, and changes nothing.
 Exit status: 0 done, 1 failed, 2 wrong usage.
 )";
 
+// Messages name keys and values as stored; on a terminal they are escaped.
 int Usage(const std::string& problem) {
-    std::cerr << "vnr-reg: " << problem << "\n" << kUsageLine;
+    std::cerr << "vnr-reg: " << vnr::ForStream(stderr, problem) << "\n" << kUsageLine;
     return kUsage;
 }
 
@@ -100,9 +105,9 @@ vnr::registry::HeldDiagnostics* g_registrySaid = nullptr;
 bool g_registrySaidShown = false;
 
 int Failed(const std::string& problem) {
-    std::cerr << "vnr-reg: " << problem;
+    std::cerr << "vnr-reg: " << vnr::ForStream(stderr, problem);
     if (g_registrySaid != nullptr && !g_registrySaid->Empty() && !g_registrySaidShown) {
-        std::cerr << " (" << g_registrySaid->Summary() << ")";
+        std::cerr << " (" << vnr::ForStream(stderr, g_registrySaid->Summary()) << ")";
         g_registrySaidShown = true;
     }
     std::cerr << "\n";
@@ -113,6 +118,12 @@ int Failed(const std::string& problem) {
 int EnsureWritable(vnr::registry::MakeRegistry make) {
     const std::string problem = vnr::registry::CheckWritable(make);
     return problem.empty() ? kDone : Failed(problem);
+}
+
+// One field of query's output: exactly as stored into a file or a pipe,
+// escaped on a terminal.
+std::string Shown(const std::string& text) {
+    return vnr::ForStream(stdout, text);
 }
 
 std::optional<std::u16string> Utf16Argument(const std::string& argument) {
@@ -156,8 +167,8 @@ bool KeyAndValueArguments(const std::string& command, const std::vector<std::str
 }
 
 void PrintValue(const vnr::regfile::Value& value) {
-    std::cout << (value.name.empty() ? std::string("(default)") : vnr::Utf16ToUtf8(value.name)) << '\t'
-              << vnr::regtool::TypeName(value.type) << '\t' << vnr::regtool::DataText(value) << '\n';
+    std::cout << (value.name.empty() ? std::string("(default)") : Shown(vnr::Utf16ToUtf8(value.name))) << '\t'
+              << vnr::regtool::TypeName(value.type) << '\t' << Shown(vnr::regtool::DataText(value)) << '\n';
 }
 
 int Query(const std::vector<std::string>& arguments) {
@@ -202,7 +213,7 @@ int Query(const std::vector<std::string>& arguments) {
         PrintValue(value);
     }
     for (const std::u16string& name : names) {
-        std::cout << vnr::Utf16ToUtf8(stored.Child(name).Full()) << '\n';
+        std::cout << Shown(vnr::Utf16ToUtf8(stored.Child(name).Full())) << '\n';
     }
     return kDone;
 }
@@ -222,6 +233,9 @@ int Set(const std::vector<std::string>& arguments) {
     }
     if (name->size() > vnr::regtool::kMaxValueNameUnits) {
         return Usage("the value name is too long");
+    }
+    if (!vnr::regtool::FitsOneLine(*name)) {
+        return Usage("a value name cannot hold a line break");
     }
     vnr::regfile::Value value;
     value.name = *name;
@@ -306,9 +320,15 @@ int Export(const std::vector<std::string>& arguments) {
         }
     }
     std::string bytes;
-    std::string error;
-    if (!vnr::regfile::Write(keys, bytes, error) || !vnr::WriteWholeFile(arguments.back(), bytes, error)) {
+    std::vector<std::string> leftOut;
+    vnr::regfile::Write(keys, bytes, leftOut);
+    if (std::string error; !vnr::WriteWholeFile(arguments.back(), bytes, error)) {
         return Failed(error);
+    }
+    // A name no .reg line can hold was made by another program; the rest of
+    // the backup is worth more than stopping for it.
+    for (const std::string& name : leftOut) {
+        std::cerr << "vnr-reg: left out of the export: " << vnr::ForStream(stderr, name) << "\n";
     }
     return kDone;
 }

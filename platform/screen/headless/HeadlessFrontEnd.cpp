@@ -319,12 +319,12 @@ std::string HeadlessFrontEnd::Wait(const Command& c) {
     if (std::string why = NeedArgument(c, "milliseconds"); !why.empty()) {
         return why;
     }
-    char* end = nullptr;
-    long ms = std::strtol(c.argument.c_str(), &end, 10);
-    if (end == c.argument.c_str() || *end != '\0' || ms < 0) {
-        return "wait needs milliseconds, not " + c.argument;
+    const std::optional<long long> ms = ParseWaitMilliseconds(c.argument);
+    if (!ms) {
+        return "wait needs milliseconds from 0 to " + std::to_string(kMaxWaitMilliseconds) + ", not " +
+               c.argument;
     }
-    m_waitUntil = Clock::now() + std::chrono::milliseconds(ms);
+    m_waitUntil = Clock::now() + std::chrono::milliseconds(*ms);
     return "";
 }
 

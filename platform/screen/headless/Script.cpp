@@ -55,6 +55,16 @@ Command SplitCommand(std::string_view line) {
     return c;
 }
 
+std::optional<long long> ParseWaitMilliseconds(std::string_view text) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || ec != std::errc() || end != text.data() + text.size() ||
+        value > kMaxWaitMilliseconds) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<int> ParseId(std::string_view text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

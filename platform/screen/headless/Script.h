@@ -37,6 +37,11 @@ struct Command {
 };
 Command SplitCommand(std::string_view line);
 
+// The argument of wait: decimal milliseconds from 0 to kMaxWaitMilliseconds
+// (a day), digits only; anything else, a number too large included, is none.
+constexpr long long kMaxWaitMilliseconds = 24LL * 60 * 60 * 1000;
+std::optional<long long> ParseWaitMilliseconds(std::string_view text);
+
 // A control or command id: a number, a name from the program's resource.h,
 // or IDOK, IDCANCEL, IDYES, IDNO.
 std::optional<int> ParseId(std::string_view text);
