@@ -1,13 +1,57 @@
 #include "platform/screen/tty/DisplayWidth.h"
 
+#include <dlfcn.h>
 #include <unicode/uchar.h>
 
+#include <cwchar>
+
 namespace vnr::screen::tty {
+namespace {
+
+#define VNR_ICU_TEXT2(x) #x
+#define VNR_ICU_TEXT(x) VNR_ICU_TEXT2(x)
+
+// ICU's character data is loaded when the terminal first measures text, not
+// when a program starts: linked, it costs every start of the card program,
+// headless runs included, over a millisecond. The names carry the version
+// suffix of the headers this is built with (u_charType_72).
+struct UnicodeData {
+    decltype(&u_charType) charType = nullptr;
+    decltype(&u_getIntPropertyValue) intProperty = nullptr;
+
+    UnicodeData() {
+        void* library = dlopen("libicuuc.so." VNR_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        charType = reinterpret_cast<decltype(charType)>(dlsym(library, VNR_ICU_TEXT(u_charType)));
+        intProperty = reinterpret_cast<decltype(intProperty)>(dlsym(library, VNR_ICU_TEXT(u_getIntPropertyValue)));
+        if (charType == nullptr || intProperty == nullptr) {
+            charType = nullptr;
+        }
+    }
+    bool Loaded() const { return charType != nullptr; }
+};
+
+const UnicodeData& Data() {
+    static const UnicodeData data;
+    return data;
+}
+
+// Without ICU, the C library's own table (the terminal runs in a UTF-8 locale).
+int CellWidthOfLibc(char32_t c) {
+    const int width = ::wcwidth(static_cast<wchar_t>(c));
+    return width < 0 ? 1 : width;
+}
+
+}  // namespace
 
 int CellWidth(char32_t c) {
-    const UChar32 ch = static_cast<UChar32>(c);
     if (c == 0) return 0;
-    switch (u_charType(ch)) {
+    const UnicodeData& icu = Data();
+    if (!icu.Loaded()) return CellWidthOfLibc(c);
+    const UChar32 ch = static_cast<UChar32>(c);
+    switch (icu.charType(ch)) {
         case U_NON_SPACING_MARK:
         case U_ENCLOSING_MARK:
         case U_FORMAT_CHAR:  // zero-width joiner, direction marks
@@ -16,9 +60,9 @@ int CellWidth(char32_t c) {
             break;
     }
     // Hangul vowels and final consonants join the syllable before them.
-    const int block = u_getIntPropertyValue(ch, UCHAR_HANGUL_SYLLABLE_TYPE);
+    const int block = icu.intProperty(ch, UCHAR_HANGUL_SYLLABLE_TYPE);
     if (block == U_HST_VOWEL_JAMO || block == U_HST_TRAILING_JAMO) return 0;
-    const int width = u_getIntPropertyValue(ch, UCHAR_EAST_ASIAN_WIDTH);
+    const int width = icu.intProperty(ch, UCHAR_EAST_ASIAN_WIDTH);
     if (width == U_EA_WIDE || width == U_EA_FULLWIDTH) return 2;
     return 1;
 }

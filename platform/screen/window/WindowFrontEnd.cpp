@@ -1,6 +1,5 @@
 #include "platform/screen/window/WindowFrontEnd.h"
 
-#include <SDL2/SDL.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -23,6 +22,7 @@
 #include "platform/screen/pixels/ScreenPainter.h"
 #include "platform/screen/window/DisplayConnection.h"
 #include "platform/screen/window/ScaledPicture.h"
+#include "platform/screen/window/SdlLibrary.h"
 #include "platform/screen/window/WindowIcon.h"
 #include "platform/screen/window/WindowKeys.h"
 #include "platform/screen/window/WindowTaps.h"
@@ -144,29 +144,32 @@ bool WindowFrontEnd::Prepare(std::string* error) {
             "--terminal or --headless (see --help)";
         return false;
     }
+    if (LoadSdl(error) == nullptr) {
+        return false;
+    }
     // The program's own handling of signals stays as it is, and a window
     // open on the desktop is no reason to keep the screen saver away.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The picture goes to the display as it is, pixel for pixel, without a
     // graphics driver in between (which would also make SDL replace the
     // window by another once it is shown).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL_VIDEODRIVER, when set, still chooses.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = "cannot open the display (" + drivers + "): " + SDL_GetError();
+    Sdl().SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = "cannot open the display (" + drivers + "): " + Sdl().GetError();
         return false;
     }
     m_videoStarted = true;
     FitScale();
     // Made now, hidden, so that a failure ends start-up with its message;
     // shown only once this copy is the one that runs.
-    m_window = SDL_CreateWindow(m_args.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    m_window = Sdl().CreateWindow(m_args.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 pixels::kScreenWidth * m_picture.Scale(),
                                 pixels::kScreenHeight * m_picture.Scale(), SDL_WINDOW_HIDDEN);
     if (m_window == nullptr) {
-        *error = std::string("cannot open a window: ") + SDL_GetError();
+        *error = std::string("cannot open a window: ") + Sdl().GetError();
         Shut();
         return false;
     }
@@ -177,7 +180,7 @@ bool WindowFrontEnd::Prepare(std::string* error) {
 // scale is lowered until the whole screen fits the display's usable area.
 void WindowFrontEnd::FitScale() {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    if (Sdl().GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         return;
     }
     int scale = m_picture.Scale();
@@ -193,9 +196,9 @@ void WindowFrontEnd::FitScale() {
 }
 
 void WindowFrontEnd::Begin() {
-    SDL_ShowWindow(m_window);
-    SDL_RaiseWindow(m_window);
-    SDL_StartTextInput();
+    Sdl().ShowWindow(m_window);
+    Sdl().RaiseWindow(m_window);
+    Sdl().StartTextInput();
     int descriptor = DisplayDescriptor(m_window);
     if (descriptor < 0) {
         m_timer = FileDescriptor(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
@@ -266,7 +269,7 @@ void WindowFrontEnd::Draw() {
         view.windows.empty() ? m_args.program : Utf16ToUtf8(view.windows.front().caption);
     if (title != m_title) {
         m_title = title;
-        SDL_SetWindowTitle(m_window, title.c_str());
+        Sdl().SetWindowTitle(m_window, title.c_str());
     }
     ShowIcon(view);
     m_focusOnEdit = false;
@@ -295,11 +298,11 @@ void WindowFrontEnd::ShowIcon(const ScreenView& view) {
     if (!image) {
         return;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height,
+    SDL_Surface* surface = Sdl().CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height,
                                                               32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface != nullptr) {
-        SDL_SetWindowIcon(m_window, surface);
-        SDL_FreeSurface(surface);
+        Sdl().SetWindowIcon(m_window, surface);
+        Sdl().FreeSurface(surface);
     }
 }
 
@@ -313,24 +316,24 @@ void WindowFrontEnd::DrawCursor(pixels::Canvas& canvas) const {
 }
 
 void WindowFrontEnd::Present() {
-    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    SDL_Surface* surface = Sdl().GetWindowSurface(m_window);
     if (surface == nullptr) {
         return;
     }
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* picture = Sdl().CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(m_picture.Pixels().data()), m_picture.Width(), m_picture.Height(), 32,
         m_picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (picture == nullptr) {
         return;
     }
-    SDL_BlitSurface(picture, nullptr, surface, nullptr);
-    SDL_FreeSurface(picture);
-    SDL_UpdateWindowSurface(m_window);
+    Sdl().UpperBlit(picture, nullptr, surface, nullptr);
+    Sdl().FreeSurface(picture);
+    Sdl().UpdateWindowSurface(m_window);
 }
 
 void WindowFrontEnd::TakeEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    while (Sdl().PollEvent(&event) == 1) {
         TakeEvent(event);
     }
 }
@@ -454,11 +457,11 @@ void WindowFrontEnd::Raise() {
     if (m_window == nullptr) {
         return;
     }
-    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0) {
-        SDL_RestoreWindow(m_window);
+    if ((Sdl().GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0) {
+        Sdl().RestoreWindow(m_window);
     }
-    SDL_ShowWindow(m_window);
-    SDL_RaiseWindow(m_window);
+    Sdl().ShowWindow(m_window);
+    Sdl().RaiseWindow(m_window);
 }
 
 void WindowFrontEnd::Shut() {
@@ -476,13 +479,13 @@ void WindowFrontEnd::Shut() {
         sigprocmask(SIG_SETMASK, &m_savedMask, nullptr);
     }
     if (m_window != nullptr) {
-        SDL_StopTextInput();
-        SDL_DestroyWindow(m_window);
+        Sdl().StopTextInput();
+        Sdl().DestroyWindow(m_window);
         m_window = nullptr;
     }
     if (m_videoStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().Quit();
         m_videoStarted = false;
     }
 }
