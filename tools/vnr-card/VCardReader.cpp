@@ -264,7 +264,20 @@ bool IsEndLine(std::string_view line) {
 std::optional<Fault> FindVersion(const std::vector<std::string_view>& lines, std::size_t begin,
                                  VCardVersion& version, std::size_t& end) {
     std::optional<std::size_t> versionLine;
+    // Only a line that starts a property can begin or end a card or give its
+    // version: a folded line, or one after a quoted-printable soft break, is
+    // part of a value ("END:VCARD" may well be text of a note).
+    std::string logical;
     for (end = begin + 1; end < lines.size(); ++end) {
+        const bool softBreak = !logical.empty() && logical.back() == '=' && IsQuotedPrintableHead(logical);
+        if (softBreak || IsFolded(lines[end])) {
+            if (softBreak) {
+                logical.pop_back();
+            }
+            logical += lines[end];
+            continue;
+        }
+        logical = std::string(lines[end]);
         if (IsEndLine(lines[end])) {
             break;
         }
