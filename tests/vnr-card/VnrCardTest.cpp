@@ -150,6 +150,11 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
          "",
          "vnr-card: " + Fixture("malformed-no-colon.vcf") +
              ": line 5: a property needs a ':' between its name and its value"},
+        {"a name with a control character, which the picker never lists",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Evil\x1b[2J\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: \"Evil\x1b[2J\": a card name cannot hold a line break or another "
+         "control character; give another with --as NAME"},
         {"a name with a backslash",
          {"import", "-", "--as", "a\\b"},
          bo,

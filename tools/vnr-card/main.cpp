@@ -2,6 +2,7 @@
 // vCards and as a QR code.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Folders.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
 #include "platform/registry/Registry.h"
@@ -22,6 +24,33 @@
 #include "tools/vnr-card/VCardWriter.h"
 
 namespace {
+
+// Names and values come from files anyone may have sent: they are written as
+// stored into files and pipes, and escaped on a terminal, where control
+// characters would act (ESC [, OSC 52).
+std::string Shown(std::FILE* stream, const std::string& text) {
+    return vnr::ForStream(stream, text);
+}
+
+// The same for a card line, whose line breaks (the Street Addr line has five)
+// stay line breaks on a terminal too.
+std::string ShownLines(std::FILE* stream, const std::string& text) {
+    if (!vnr::IsTerminal(stream)) {
+        return text;
+    }
+    std::string shown;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        shown += vnr::EscapedForTerminal(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        shown += '\n';
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return shown;
+}
 
 using namespace vnr::cardtool;
 
@@ -75,12 +104,12 @@ Exit status: 0 done, 1 failed, 2 wrong usage.
 )";
 
 int Usage(const std::string& problem) {
-    std::cerr << "vnr-card: " << problem << "\n" << kUsageLine;
+    std::cerr << "vnr-card: " << Shown(stderr, problem) << "\n" << kUsageLine;
     return kUsage;
 }
 
 int Failed(const std::string& problem) {
-    std::cerr << "vnr-card: " << problem << "\n";
+    std::cerr << "vnr-card: " << Shown(stderr, problem) << "\n";
     return kFailed;
 }
 
@@ -194,7 +223,7 @@ int List(const std::vector<std::string>& words) {
         return Usage("list takes no arguments");
     }
     for (const CString& name : SortedCardNames()) {
-        std::cout << "  " << name.ToUtf8() << '\n';
+        std::cout << "  " << Shown(stdout, name.ToUtf8()) << '\n';
     }
     if (CardRootExists()) {
         std::cout << "* (default card)\n";
@@ -217,7 +246,7 @@ int Show(const std::vector<std::string>& words) {
     }
     CRegistry reg;
     for (const CardFaceLine& line : g_aCardFaceLines) {
-        std::cout << ComposeCardFaceLine(line, reg, card.key).ToUtf8() << '\n';
+        std::cout << ShownLines(stdout, ComposeCardFaceLine(line, reg, card.key).ToUtf8()) << '\n';
     }
     return kDone;
 }
@@ -300,7 +329,7 @@ std::string CardNameProblem(CardNameResult result, const std::string& name) {
 void WarnOfCuts(const ImportedCard& card) {
     for (std::size_t i = 0; i < card.values.values.size(); ++i) {
         if (card.values.values[i].size() > static_cast<std::size_t>(REG_STRING_MAX_CHARS)) {
-            std::cerr << "vnr-card: " << vnr::Utf16ToUtf8(card.name) << ": "
+            std::cerr << "vnr-card: " << Shown(stderr, vnr::Utf16ToUtf8(card.name)) << ": "
                       << vnr::Utf16ToUtf8(g_aszCardValueNames[i]) << " was cut to the "
                       << REG_STRING_MAX_CHARS << " characters a card value holds\n";
         }
@@ -358,7 +387,16 @@ int Import(const std::vector<std::string>& words) {
             return Failed(shownName + ": line " + std::to_string(data.line) + ": " +
                           CardNameProblem(result, name.ToUtf8()) + "\nvnr-card: nothing was imported");
         }
+        // The picker lists no such name, so the card could never be opened.
+        if (!IsCardName(name)) {
+            return Failed(shownName + ": line " + std::to_string(data.line) + ": \"" + name.ToUtf8() +
+                          "\": a card name cannot hold a line break or another control character; give "
+                          "another with --as NAME\nvnr-card: nothing was imported");
+        }
     }
+    // The whole file reaches the registry in one commit, or nothing of it
+    // does: a card replaced is never left emptied by a kill or a full disk.
+    vnr::registry::Transaction transaction;
     EnsureCardRoot();
     CRegistry reg;
     for (const ImportedCard& card : cards) {
@@ -368,10 +406,15 @@ int Import(const std::vector<std::string>& words) {
         const CString key = CString(CARD_ROOT) + u"\\" + name;
         WriteCardValues(key, card.values);
         if (!CardHolds(key, card.values)) {
-            return Failed("the registry did not keep the card \"" + name.ToUtf8() + "\"" +
-                          (&card == &cards.front() ? std::string() : "; the cards before it were imported"));
+            return Failed("the registry did not keep the card \"" + name.ToUtf8() +
+                          "\"\nvnr-card: nothing was imported");
         }
-        std::cout << "imported " << name.ToUtf8() << '\n';
+    }
+    if (transaction.Commit() != ERROR_SUCCESS) {
+        return Failed("the registry could not keep the cards\nvnr-card: nothing was imported");
+    }
+    for (const ImportedCard& card : cards) {
+        std::cout << "imported " << Shown(stdout, CString(card.name).ToUtf8()) << '\n';
     }
     return kDone;
 }
