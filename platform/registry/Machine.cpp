@@ -407,6 +407,7 @@ bool Machine::InOwnTransaction() const {
 
 void Machine::EndTransaction() {
     m_owner = std::thread::id();
+    m_doomed = false;
     m_transactionEnded.notify_all();
 }
 
@@ -422,7 +423,16 @@ LONG Machine::CommitTransaction() {
     if (!InOwnTransaction()) {
         return ERROR_INVALID_PARAMETER;
     }
-    LONG result = m_writing ? CommitWrite() : ERROR_SUCCESS;
+    // A call inside it that failed for want of storage leaves nothing to
+    // commit, and the commit says so instead of reporting success.
+    LONG result = m_doomed ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+    if (m_writing) {
+        if (m_doomed) {
+            AbandonWrite();
+        } else {
+            result = CommitWrite();
+        }
+    }
     EndTransaction();
     return result;
 }
@@ -445,6 +455,7 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
         return ERROR_REGISTRY_IO_FAILED;
     }
     if (LONG result = Prepare(create); result != ERROR_SUCCESS) {
+        m_doomed = m_doomed || (joined && result == ERROR_REGISTRY_IO_FAILED);
         return result;
     }
     if (m_state != State::Open) {
@@ -453,11 +464,13 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
     // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
     if (!m_counter.IsAttached() && !m_counter.Attach(CounterFile(), true)) {
         Report("registry: " + CounterFile().string() + " cannot be opened (" + std::strerror(errno) + ")");
+        m_doomed = m_doomed || joined;
         return ERROR_REGISTRY_IO_FAILED;
     }
     Database& db = *m_db;
     if (!m_writing) {
         if (!db.BeginWrite()) {
+            m_doomed = m_doomed || joined;
             return Failed(db);
         }
         m_writing = true;

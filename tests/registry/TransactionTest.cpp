@@ -1,6 +1,8 @@
 // The calling thread's transaction: the writing calls made inside it reach
 // the database together or not at all, each call failing on its own, and
 // writes that fail or change nothing leave the shared counter where it was.
+#include <sqlite3.h>
+
 #include <thread>
 
 #include "platform/registry/ChangeCounter.h"
@@ -66,6 +68,27 @@ TEST_F(Transactions, ACallThatFailsInsideLeavesTheOthersToCommit) {
     SetString(m_card, u"Email", u"new");
     ExpectResult(ERROR_FILE_NOT_FOUND, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Missing"));
     ExpectResult(ERROR_SUCCESS, CommitTransaction());
+    EXPECT_EQ(Bytes(u"new"), ReadAfresh(u"Email"));
+}
+
+// Another program holds the write lock past the busy timeout: the first
+// write inside the transaction fails for want of storage, and so must every
+// later call and the commit, with nothing written.
+TEST_F(Transactions, AFirstWriteThatFailsForStorageFailsTheCommitToo) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegDeleteValueW(m_card, u"Email"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    const BYTE data[] = {'n', 0, 0, 0};
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, RegSetValueExW(m_card, u"Email", 0, REG_SZ, data, sizeof(data)));
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, CommitTransaction());
+    EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    SetString(m_card, u"Email", u"new");
+    ExpectResult(ERROR_SUCCESS, CommitTransaction());  // the next transaction starts afresh
     EXPECT_EQ(Bytes(u"new"), ReadAfresh(u"Email"));
 }
 
