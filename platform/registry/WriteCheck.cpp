@@ -145,9 +145,12 @@ std::string CheckWritable(MakeRegistry make) {
     if (result == ERROR_SUCCESS) {
         return {};
     }
-    if (!absent.files.empty()) {
-        // The connection goes before the files it was made with.
-        UseFolder(folder);
+    // The connection goes before the files it was made with.
+    UseFolder(folder);
+    // Only while no registry is there: the files beside a registry.db belong
+    // to every process that uses it, and a registry another process made
+    // meanwhile (both starting on a new device) is theirs.
+    if (!absent.files.empty() && !Exists(file)) {
         RemoveMade(absent);
     }
     return said.empty() ? "registry: " + Quoted(file) + " cannot be written" : said;

@@ -167,7 +167,9 @@ std::string TapControl(int id) {
         return why;
     }
     if (const Window* combo = DroppedCombo(*top); combo != nullptr && combo != control) {
-        PostTapAt(*combo, MiddleOf(vnr::win::ScreenRect(*control)));
+        // The open list takes the tap, which closes it: a point of the
+        // control could lie under the list and choose an item instead.
+        PostMessageW(combo->handle, CB_SHOWDROPDOWN, FALSE, 0);
         return "";
     }
     PostTap(control->handle, Middle(*control));
@@ -335,6 +337,18 @@ std::string ChooseItem(std::u16string_view text) {
     return "";
 }
 
+// A tap outside an open list closes it and does nothing else, on the
+// navigation bar as anywhere: true when there was one to close.
+bool ClosedOpenList() {
+    const Window* top = Find(TopWindow());
+    const Window* combo = top != nullptr ? DroppedCombo(*top) : nullptr;
+    if (combo == nullptr) {
+        return false;
+    }
+    PostMessageW(combo->handle, CB_SHOWDROPDOWN, FALSE, 0);
+    return true;
+}
+
 std::string PressDone() {
     ScreenView screen = Capture();
     if (screen.windows.empty()) {
@@ -343,6 +357,9 @@ std::string PressDone() {
     const WindowView& top = screen.windows.front();
     if (!top.doneButton) {
         return "the top window has no Done button";
+    }
+    if (ClosedOpenList()) {
+        return "";
     }
     PostMessageW(top.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return "";
@@ -356,6 +373,9 @@ std::string PressClose() {
     const WindowView& top = screen.windows.front();
     if (!top.closeBox) {
         return "the top window has no close box";
+    }
+    if (ClosedOpenList()) {
+        return "";
     }
     PostMessageW(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     return "";

@@ -140,9 +140,11 @@ void CloseList(HWND hwnd, Closing how) {
     }
     InvalidateList(hwnd, *w);
     w->combo.dropped = false;
-    int chosen = how == Closing::Choose ? w->combo.hot : how == Closing::Revert ? w->combo.selWhenOpened : -1;
-    if (chosen >= 0 && chosen < Count(*w)) {
-        UserSelect(hwnd, chosen);
+    if (how == Closing::Choose && w->combo.hot >= 0 && w->combo.hot < Count(*w)) {
+        UserSelect(hwnd, w->combo.hot);
+    } else if (how == Closing::Revert && w->combo.selWhenOpened < Count(*w)) {
+        // Back to what it was, no selection included.
+        UserSelect(hwnd, w->combo.selWhenOpened);
     }
     NotifyParent(hwnd, how == Closing::Choose ? CBN_SELENDOK : CBN_SELENDCANCEL);
     NotifyParent(hwnd, CBN_CLOSEUP);
