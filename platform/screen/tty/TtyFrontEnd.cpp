@@ -240,10 +240,23 @@ void TtyFrontEnd::Begin() {
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &m_savedActions[i]);
+        // A signal the parent set to be ignored (nohup) stays ignored.
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], nullptr, &m_savedActions[i]);
+            if (m_savedActions[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+        }
         m_signalSource = platform::AddFdSource(m_signalRead, POLLIN, [this](short) { ReadSignals(); });
     }
-    m_source = platform::AddFdSource(STDIN_FILENO, POLLIN, [this](short) { ReadInput(); });
+    m_source = platform::AddFdSource(STDIN_FILENO, POLLIN, [this](short events) {
+        // A terminal that has gone away (its SIGHUP ignored) ends the program
+        // as a hang-up does, instead of waking the loop for ever.
+        if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (events & POLLIN) == 0) {
+            if (m_endSignal == 0) m_endSignal = SIGHUP;
+            m_quitting = true;
+            return;
+        }
+        ReadInput();
+    });
     platform::SetIdleHandler([this] { return Step(); });
 }
 
