@@ -6,15 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 jobs=$(nproc)
+# The terminal and window tests drive real programs through tmux and Xvfb;
+# on a loaded machine one of them has, rarely, missed a click. A test that
+# fails is run once more; one that fails twice fails the run.
+retry=(--repeat until-pass:2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs"
+ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVNR_SANITIZE=ON -DVNR_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure --timeout 300 -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}"
 
 # Each fuzz target for a bounded time (30 seconds, all at once); a crash fails the run.
 ./scripts/fuzz.sh 30

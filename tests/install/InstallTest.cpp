@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using vnrtest::Ran;
 
-const std::vector<std::string> kPages = {"vnr", "vnr-reg", "ceappmgr", "setup"};
+const std::vector<std::string> kPages = {"vnr", "vnr-reg", "vnr-card", "ceappmgr", "setup"};
 const std::vector<int> kIconSizes = {16, 32, 48, 64, 128, 256};
 
 std::string Read(const fs::path& file) {
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
-    std::vector<fs::path> programs = {Bin("vnr"), Bin("vnr-reg"), Bin("ceappmgr"), Package() / "setup",
+    std::vector<fs::path> programs = {Bin("vnr"), Bin("vnr-reg"), Bin("vnr-card"), Bin("ceappmgr"), Package() / "setup",
                                       Package() / "vnr"};
     for (const fs::path& program : programs) {
         EXPECT_TRUE(fs::is_regular_file(program)) << program;
