@@ -1,12 +1,14 @@
 #include "platform/base/WholeFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 #include "platform/base/FileDescriptor.h"
 
@@ -61,10 +63,24 @@ bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string
         }
         return true;
     }
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // A regular file (or a new one) is written beside itself and renamed into
+    // place, so that a full disk never leaves an earlier export cut short;
+    // anything else (a terminal, a pipe, /dev/stdout) is written as it is.
+    struct stat info {};
+    const bool inPlace = ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string temporary = inPlace ? file : file + ".new-" + std::to_string(::getpid());
+    FileDescriptor fd(::open(temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_CLOEXEC | (inPlace ? O_TRUNC : O_EXCL | O_NOFOLLOW), 0600));
     if (!fd.IsOpen()) {
         return Fail(file, error);
     }
+    const auto failed = [&] {
+        Fail(file, error);
+        if (!inPlace) {
+            ::unlink(temporary.c_str());
+        }
+        return false;
+    };
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + written, bytes.size() - written);
@@ -72,12 +88,21 @@ bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string
             continue;
         }
         if (n <= 0) {
-            return Fail(file, error);
+            return failed();
         }
         written += static_cast<std::size_t>(n);
     }
-    // A late write error shows only when the file is closed.
-    return fd.Close() || Fail(file, error);
+    // A late write error shows only when the data reaches the disk or the file is closed.
+    if (!inPlace && ::fsync(fd.Get()) != 0) {
+        return failed();
+    }
+    if (!fd.Close()) {
+        return failed();
+    }
+    if (!inPlace && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        return failed();
+    }
+    return true;
 }
 
 }  // namespace vnr

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/base/WholeFile.h"
@@ -59,3 +61,25 @@ TEST_F(WholeFile, AFailureNamesTheFileAndItsReason) {
 }
 
 }  // namespace
+
+// A file is replaced only by a whole new one: a write that cannot finish (here
+// its new copy cannot be made, as on a full disk) leaves the earlier file as it
+// was, and a write that finishes leaves no copy behind.
+TEST_F(WholeFile, AWriteThatCannotFinishLeavesTheEarlierFile) {
+    const std::filesystem::path file = m_scratch / "home.vcf";
+    std::string error;
+    ASSERT_TRUE(vnr::WriteWholeFile(file.string(), "earlier", error)) << error;
+    const std::filesystem::path blocker = file.string() + ".new-" + std::to_string(::getpid());
+    std::filesystem::create_directory(blocker);
+    EXPECT_FALSE(vnr::WriteWholeFile(file.string(), "later", error));
+    std::string read;
+    ASSERT_TRUE(vnr::ReadWholeFile(file.string(), read, error)) << error;
+    EXPECT_EQ(read, "earlier");
+    std::filesystem::remove(blocker);
+
+    ASSERT_TRUE(vnr::WriteWholeFile(file.string(), "later", error)) << error;
+    ASSERT_TRUE(vnr::ReadWholeFile(file.string(), read = "", error)) << error;
+    EXPECT_EQ(read, "later");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_scratch), std::filesystem::directory_iterator()), 1)
+        << "no copy is left beside the file";
+}
