@@ -1,23 +1,17 @@
 #include "platform/window/ItemCollator.h"
 
-#include <dlfcn.h>
 #include <unicode/ucol.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/IcuLibrary.h"
 #include "platform/base/Utf.h"
 
 namespace vnr::win {
 namespace {
 
-#define VNR_ICU_TEXT2(x) #x
-#define VNR_ICU_TEXT(x) VNR_ICU_TEXT2(x)
-
-// ICU is loaded when the first sorted list needs it, not when a program
-// starts: most runs of most programs never sort a list, and loading the
-// library at start costs every one of them a millisecond. The names carry
-// the version suffix of the headers this is built with (ucol_open_72).
+// The collation functions of ICU, loaded when the first sorted list needs them.
 struct Icu {
     decltype(&ucol_open) open = nullptr;
     decltype(&ucol_close) close = nullptr;
@@ -26,18 +20,12 @@ struct Icu {
     decltype(&ucol_getSortKey) getSortKey = nullptr;
 
     Icu() {
-        void* library = dlopen("libicui18n.so." VNR_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return;
-        }
-        open = reinterpret_cast<decltype(open)>(dlsym(library, VNR_ICU_TEXT(ucol_open)));
-        close = reinterpret_cast<decltype(close)>(dlsym(library, VNR_ICU_TEXT(ucol_close)));
-        setStrength = reinterpret_cast<decltype(setStrength)>(dlsym(library, VNR_ICU_TEXT(ucol_setStrength)));
-        setAttribute =
-            reinterpret_cast<decltype(setAttribute)>(dlsym(library, VNR_ICU_TEXT(ucol_setAttribute)));
-        getSortKey = reinterpret_cast<decltype(getSortKey)>(dlsym(library, VNR_ICU_TEXT(ucol_getSortKey)));
-        if (open == nullptr || close == nullptr || setStrength == nullptr || setAttribute == nullptr ||
-            getSortKey == nullptr) {
+        void* library = OpenIcuLibrary("icui18n");
+        if (library == nullptr || !BindIcu(library, VNR_ICU_NAME(ucol_open), open) ||
+            !BindIcu(library, VNR_ICU_NAME(ucol_close), close) ||
+            !BindIcu(library, VNR_ICU_NAME(ucol_setStrength), setStrength) ||
+            !BindIcu(library, VNR_ICU_NAME(ucol_setAttribute), setAttribute) ||
+            !BindIcu(library, VNR_ICU_NAME(ucol_getSortKey), getSortKey)) {
             open = nullptr;
         }
     }

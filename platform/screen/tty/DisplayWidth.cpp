@@ -1,32 +1,23 @@
 #include "platform/screen/tty/DisplayWidth.h"
 
-#include <dlfcn.h>
 #include <unicode/uchar.h>
 
 #include <cwchar>
 
+#include "platform/base/IcuLibrary.h"
+
 namespace vnr::screen::tty {
 namespace {
 
-#define VNR_ICU_TEXT2(x) #x
-#define VNR_ICU_TEXT(x) VNR_ICU_TEXT2(x)
-
-// ICU's character data is loaded when the terminal first measures text, not
-// when a program starts: linked, it costs every start of the card program,
-// headless runs included, over a millisecond. The names carry the version
-// suffix of the headers this is built with (u_charType_72).
+// ICU's character data, loaded when the terminal first measures text.
 struct UnicodeData {
     decltype(&u_charType) charType = nullptr;
     decltype(&u_getIntPropertyValue) intProperty = nullptr;
 
     UnicodeData() {
-        void* library = dlopen("libicuuc.so." VNR_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            return;
-        }
-        charType = reinterpret_cast<decltype(charType)>(dlsym(library, VNR_ICU_TEXT(u_charType)));
-        intProperty = reinterpret_cast<decltype(intProperty)>(dlsym(library, VNR_ICU_TEXT(u_getIntPropertyValue)));
-        if (charType == nullptr || intProperty == nullptr) {
+        void* library = OpenIcuLibrary("icuuc");
+        if (library == nullptr || !BindIcu(library, VNR_ICU_NAME(u_charType), charType) ||
+            !BindIcu(library, VNR_ICU_NAME(u_getIntPropertyValue), intProperty)) {
             charType = nullptr;
         }
     }
