@@ -94,6 +94,22 @@ TEST(PickerList, EscapeClosesTheListAndLeavesThePickerOpen) {
     ExpectFace(TopWindow(run.dumps[1]), {{IDC_COMPANY, "Company: " + Company("Adam")}});
 }
 
+// A tap anywhere outside an open list, the close box and a control under the
+// list included, closes the list and does nothing else.
+TEST(PickerList, ATapOutsideTheOpenListOnlyClosesIt) {
+    Device device;
+    SeedCards(device, {"Adam", "Carl", "Mia"});
+    RunResult run = device.Run("tap IDC_CARD_LIST\nclose\ndump\ntap IDC_CARD_LIST\ntap IDOK\ndump\ntap IDOK\ndump\n");
+    ASSERT_EQ(run.dumps.size(), 3u) << run.strStderr;
+    for (int i = 0; i < 2; ++i) {
+        const nlohmann::json& picker = TopWindow(run.dumps[i]);
+        EXPECT_EQ(picker.at("template"), IDD_SELECT_CARD) << "tap " << i << " left the picker open";
+        EXPECT_EQ(Control(picker, IDC_CARD_LIST).at("dropped"), false) << i;
+        EXPECT_EQ(Control(picker, IDC_CARD_LIST).at("text"), "Adam") << i;
+    }
+    ExpectFace(TopWindow(run.dumps[2]), {{IDC_COMPANY, "Company: " + Company("Adam")}});
+}
+
 TEST(InputPanelButton, LowersThePanelAnEditorLeftUpSoTheLowerLinesShow) {
     Device device;
     SeedCards(device, {"Solo"});
