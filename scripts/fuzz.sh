@@ -14,7 +14,7 @@ shift || true
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNR_FUZZ=ON \
   -DVNR_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_all >/dev/null
+cmake --build build-fuzz -j "${VNR_JOBS:-$(nproc)}" --target fuzz_all >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
-jobs=$(nproc)
+# VNR_JOBS caps the parallel builds and tests on a shared machine.
+jobs=${VNR_JOBS:-$(nproc)}
 # The terminal and window tests drive real programs through tmux and Xvfb;
 # on a loaded machine one of them has, rarely, missed a click. A test that
 # fails is run once more; one that fails twice fails the run.
