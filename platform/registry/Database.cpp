@@ -179,7 +179,7 @@ std::vector<Statement*> Database::AllStatements() {
             &m_subKeys,     &m_values,           &m_findSubKey,     &m_keyParent, &m_insertKey,
             &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys, &m_findValue, &m_insertValue,
             &m_updateValue, &m_deleteValue,      &m_subTree,        &m_savepoint, &m_release,
-            &m_rollbackTo};
+            &m_rollbackTo,  &m_dataVersion};
 }
 
 std::string Database::LastError() const {
@@ -483,6 +483,15 @@ bool Database::SubTree(KeyId key, std::vector<KeyId>& ids) {
         ids.push_back(sqlite3_column_int64(*step, 0));
     }
     return rc == SQLITE_DONE;
+}
+
+bool Database::DataVersion(std::int64_t& version) {
+    Step step(m_db, m_dataVersion);
+    if (step.Next() != SQLITE_ROW) {
+        return false;
+    }
+    version = sqlite3_column_int64(*step, 0);
+    return true;
 }
 
 void Database::Rollback() {

@@ -93,6 +93,9 @@ public:
     bool KeyParent(KeyId key, std::optional<KeyId>& parent);
     // The key and every key below it.
     bool SubTree(KeyId key, std::vector<KeyId>& ids);
+    // A number that stays the same from one read transaction to the next
+    // while no other connection commits in between (it takes the snapshot).
+    bool DataVersion(std::int64_t& version);
 
     // Writing (inside a write transaction)
     bool InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded, std::uint64_t written,
@@ -138,6 +141,7 @@ private:
     Statement m_insertValue{"INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"};
     Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1"};
     Statement m_deleteValue{"DELETE FROM vals WHERE key = ?1 AND folded = ?2"};
+    Statement m_dataVersion{"PRAGMA data_version"};
 };
 
 }  // namespace vnr::registry
