@@ -14,6 +14,7 @@
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/KeyPath.h"
+#include "platform/registry/NameIndex.h"
 
 namespace vnr::registry {
 
@@ -121,6 +122,13 @@ std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
     return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+}
+
+// The text of a column, valid until the statement steps on.
+std::u16string_view ColumnView(sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
+    return text != nullptr ? std::u16string_view(text, bytes / sizeof(char16_t)) : std::u16string_view();
 }
 
 // Resets the statement when the step is done, whatever its outcome.
@@ -321,9 +329,11 @@ bool Database::NoteDamage(const std::string& what) {
 }
 
 // A name the registry calls could not have stored is damage, not a name: a
-// backslash in a key's own name would make it read as a path.
-bool Database::CheckKeyName(const std::u16string& name) {
-    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos) {
+// backslash in a key's own name would make it read as a path, and a folded
+// name that is not the name's fold would make lookups and listings disagree.
+bool Database::CheckKeyName(const std::u16string& name, std::u16string_view folded) {
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos ||
+        !FoldsTo(name, folded)) {
         return NoteDamage("a key's name \"" + Utf16ToUtf8(name) + "\" breaks the registry's rules");
     }
     return true;
@@ -518,7 +528,7 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1)});
-        if (!CheckKeyName(rows.back().name)) {
+        if (!CheckKeyName(rows.back().name, ColumnView(*step, 2))) {
             return false;
         }
     }

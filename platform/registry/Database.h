@@ -111,7 +111,7 @@ private:
     bool CheckSchema(std::string& problem);
     bool CheckPages(std::string& problem);
     bool NoteDamage(const std::string& what);
-    bool CheckKeyName(const std::u16string& name);
+    bool CheckKeyName(const std::u16string& name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);
     bool Exec(const char* sql);
     void Close();
@@ -128,7 +128,7 @@ private:
     Statement m_rollbackTo{"ROLLBACK TO call"};
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
     // In the index's order; put in creation order after, so that SQLite need not copy the rows to sort them.
-    Statement m_subKeys{"SELECT id, name FROM keys WHERE parent = ?1"};
+    Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1"};
     Statement m_values{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
