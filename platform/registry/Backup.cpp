@@ -7,20 +7,16 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Another writer can hold the lock for a moment; the copy waits for it as
-// any registry call would.
-constexpr int kBusyTimeoutMs = 10000;
 
 // Closes the connection however the copy ends.
 class Connection {
@@ -42,10 +38,6 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
-
-std::string Reason(int error) {
-    return std::string(" (") + std::strerror(error) + ")";
-}
 
 bool SameFile(const fs::path& a, const fs::path& b) {
     struct stat x {};
@@ -154,7 +146,7 @@ std::string BackUpRegistry(const fs::path& target, ExistingTarget existing) {
     }
     if (!problem.empty()) {
         std::error_code ignored;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* suffix : kDatabaseFileSuffixes) {
             fs::remove(temporary.string() + suffix, ignored);
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/base/Utf.h"
 #include "platform/registry/KeyPath.h"
 #include "platform/registry/NameIndex.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 
@@ -23,7 +24,6 @@ namespace {
 // "VNRG": marks the file as ours for anyone who looks at its header.
 constexpr std::uint32_t kApplicationId = 0x564E5247;
 constexpr std::uint32_t kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kKeysTable =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
@@ -59,7 +59,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     // Without O_NONBLOCK a FIFO in its place would wait for a writer for good.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        problem = "cannot be read" + Reason(errno);
         return false;
     }
     struct stat st {};
@@ -70,7 +70,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     }
     // SQLite opens its log files without asking; one that is not a file (a
     // FIFO would make it wait for good) is refused here.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kSqliteFileSuffixes) {
         struct stat log {};
         if (::lstat((file.string() + suffix).c_str(), &log) == 0 && !S_ISREG(log.st_mode)) {
             ::close(fd);
@@ -83,7 +83,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     int readError = errno;
     ::close(fd);
     if (got < 0) {
-        problem = std::string("cannot be read (") + std::strerror(readError) + ")";
+        problem = "cannot be read" + Reason(readError);
         return false;
     }
     if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
@@ -393,7 +393,7 @@ void Database::RemoveLeftovers(const std::filesystem::path& file) {
 bool Database::Create(const std::filesystem::path& file, std::string& message) {
     CreationLock lock(file.parent_path());
     if (!lock.Locked()) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         return false;
     }
     RemoveStale(file);
@@ -403,14 +403,14 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".new-XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         return false;
     }
     ::close(fd);
     std::filesystem::path temporary = pattern;
     auto discard = [&] {
         std::error_code ignored;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* suffix : kDatabaseFileSuffixes) {
             std::filesystem::remove(temporary.string() + suffix, ignored);
         }
     };
@@ -440,7 +440,7 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     }
     // link() never replaces: if another process made the registry meanwhile, its file stays.
     if (::link(temporary.c_str(), file.c_str()) != 0 && errno != EEXIST) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         discard();
         return false;
     }
