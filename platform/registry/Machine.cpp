@@ -321,9 +321,10 @@ bool Machine::IsCurrent(KeyId key, const KeyNode& node) const {
     // Loaded while the write that stamped the key was committing: whatever the
     // snapshot caught, no read can yet begin after that write has returned,
     // since it moves the counter on before it returns. So a reader need not
-    // load the key again on every read while a commit waits for the disk. A
-    // writer holding the lock must not rely on this: the commit before it may
-    // be done without having said so.
+    // load the key again on every read while a commit waits for the disk, as
+    // long as every key so trusted comes from one snapshot (BeginLoading sees
+    // to that). A writer holding the lock must not rely on this: the commit
+    // before it may be done without having said so.
     return !m_writing && node.loadedWhileCommitting != 0 && stamp == node.loadedWhileCommitting &&
            m_counter.Load() == node.loadedWhileCommitting;
 }
