@@ -7,20 +7,16 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Another writer can hold the lock for a moment; the copy waits for it as
-// any registry call would.
-constexpr int kBusyTimeoutMs = 10000;
 
 // Closes the connection however the copy ends.
 class Connection {
@@ -43,10 +39,6 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-std::string Reason(int error) {
-    return std::string(" (") + std::strerror(error) + ")";
-}
-
 bool SameFile(const fs::path& a, const fs::path& b) {
     struct stat x {};
     struct stat y {};
@@ -55,10 +47,13 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 // One step of -1 pages copies everything inside one read transaction of
-// the source: the copy is the state of one moment.
+// the source: the copy is the state of one moment. The source is read with
+// a read-only connection: SQLite reads a WAL database that way beside other
+// writers while its -wal and -shm files are there, as the registry's own
+// connection, open since the check, keeps them.
 std::string Copy(const fs::path& source, const fs::path& temporary) {
     Connection from;
-    if (int rc = from.Open(source, SQLITE_OPEN_READWRITE); rc != SQLITE_OK) {
+    if (int rc = from.Open(source, SQLITE_OPEN_READONLY); rc != SQLITE_OK) {
         return "registry: " + source.string() + " cannot be opened (" + sqlite3_errstr(rc) + ")";
     }
     Connection to;
@@ -125,6 +120,11 @@ std::string BackUpRegistry(const fs::path& target, ExistingTarget existing) {
     if (SameFile(source, target)) {
         return "registry: " + target.string() + " is the registry itself";
     }
+    // A damaged registry is refused before a page of it is copied, with the
+    // same checks every registry call makes, which never write to it.
+    if (std::string refusal = CheckDatabase(); !refusal.empty()) {
+        return refusal;
+    }
     if (existing == ExistingTarget::Keep && ::access(target.c_str(), F_OK) == 0) {
         return "registry: " + target.string() + " exists already; nothing was replaced";
     }
@@ -146,7 +146,7 @@ std::string BackUpRegistry(const fs::path& target, ExistingTarget existing) {
     }
     if (!problem.empty()) {
         std::error_code ignored;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* suffix : kDatabaseFileSuffixes) {
             fs::remove(temporary.string() + suffix, ignored);
         }
     }

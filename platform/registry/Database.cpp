@@ -14,6 +14,8 @@
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/KeyPath.h"
+#include "platform/registry/NameIndex.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 
@@ -22,7 +24,6 @@ namespace {
 // "VNRG": marks the file as ours for anyone who looks at its header.
 constexpr std::uint32_t kApplicationId = 0x564E5247;
 constexpr std::uint32_t kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kKeysTable =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
@@ -58,7 +59,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     // Without O_NONBLOCK a FIFO in its place would wait for a writer for good.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        problem = "cannot be read" + Reason(errno);
         return false;
     }
     struct stat st {};
@@ -69,7 +70,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     }
     // SQLite opens its log files without asking; one that is not a file (a
     // FIFO would make it wait for good) is refused here.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kSqliteFileSuffixes) {
         struct stat log {};
         if (::lstat((file.string() + suffix).c_str(), &log) == 0 && !S_ISREG(log.st_mode)) {
             ::close(fd);
@@ -82,7 +83,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     int readError = errno;
     ::close(fd);
     if (got < 0) {
-        problem = std::string("cannot be read (") + std::strerror(readError) + ")";
+        problem = "cannot be read" + Reason(readError);
         return false;
     }
     if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
@@ -121,6 +122,13 @@ std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
     return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+}
+
+// The text of a column, valid until the statement steps on.
+std::u16string_view ColumnView(sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
+    return text != nullptr ? std::u16string_view(text, bytes / sizeof(char16_t)) : std::u16string_view();
 }
 
 // Resets the statement when the step is done, whatever its outcome.
@@ -179,7 +187,7 @@ std::vector<Statement*> Database::AllStatements() {
             &m_subKeys,     &m_values,           &m_findSubKey,     &m_keyParent, &m_insertKey,
             &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys, &m_findValue, &m_insertValue,
             &m_updateValue, &m_deleteValue,      &m_subTree,        &m_savepoint, &m_release,
-            &m_rollbackTo};
+            &m_rollbackTo,  &m_dataVersion};
 }
 
 std::string Database::LastError() const {
@@ -321,9 +329,11 @@ bool Database::NoteDamage(const std::string& what) {
 }
 
 // A name the registry calls could not have stored is damage, not a name: a
-// backslash in a key's own name would make it read as a path.
-bool Database::CheckKeyName(const std::u16string& name) {
-    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos) {
+// backslash in a key's own name would make it read as a path, and a folded
+// name that is not the name's fold would make lookups and listings disagree.
+bool Database::CheckKeyName(const std::u16string& name, std::u16string_view folded) {
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos ||
+        !FoldsTo(name, folded)) {
         return NoteDamage("a key's name \"" + Utf16ToUtf8(name) + "\" breaks the registry's rules");
     }
     return true;
@@ -383,7 +393,7 @@ void Database::RemoveLeftovers(const std::filesystem::path& file) {
 bool Database::Create(const std::filesystem::path& file, std::string& message) {
     CreationLock lock(file.parent_path());
     if (!lock.Locked()) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         return false;
     }
     RemoveStale(file);
@@ -393,14 +403,14 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".new-XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         return false;
     }
     ::close(fd);
     std::filesystem::path temporary = pattern;
     auto discard = [&] {
         std::error_code ignored;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* suffix : kDatabaseFileSuffixes) {
             std::filesystem::remove(temporary.string() + suffix, ignored);
         }
     };
@@ -430,7 +440,7 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
     }
     // link() never replaces: if another process made the registry meanwhile, its file stays.
     if (::link(temporary.c_str(), file.c_str()) != 0 && errno != EEXIST) {
-        message = "registry: " + file.string() + " cannot be made (" + std::strerror(errno) + ")";
+        message = "registry: " + file.string() + " cannot be made" + Reason(errno);
         discard();
         return false;
     }
@@ -485,6 +495,15 @@ bool Database::SubTree(KeyId key, std::vector<KeyId>& ids) {
     return rc == SQLITE_DONE;
 }
 
+bool Database::DataVersion(std::int64_t& version) {
+    Step step(m_db, m_dataVersion);
+    if (step.Next() != SQLITE_ROW) {
+        return false;
+    }
+    version = sqlite3_column_int64(*step, 0);
+    return true;
+}
+
 void Database::Rollback() {
     if (sqlite3_get_autocommit(m_db) == 0) {
         Step(m_db, m_rollback).Done();
@@ -509,7 +528,7 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1)});
-        if (!CheckKeyName(rows.back().name)) {
+        if (!CheckKeyName(rows.back().name, ColumnView(*step, 2))) {
             return false;
         }
     }

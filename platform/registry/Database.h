@@ -93,6 +93,9 @@ public:
     bool KeyParent(KeyId key, std::optional<KeyId>& parent);
     // The key and every key below it.
     bool SubTree(KeyId key, std::vector<KeyId>& ids);
+    // A number that stays the same from one read transaction to the next
+    // while no other connection commits in between (it takes the snapshot).
+    bool DataVersion(std::int64_t& version);
 
     // Writing (inside a write transaction)
     bool InsertKey(KeyId parent, std::u16string_view name, std::u16string_view folded, std::uint64_t written,
@@ -108,7 +111,7 @@ private:
     bool CheckSchema(std::string& problem);
     bool CheckPages(std::string& problem);
     bool NoteDamage(const std::string& what);
-    bool CheckKeyName(const std::u16string& name);
+    bool CheckKeyName(const std::u16string& name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);
     bool Exec(const char* sql);
     void Close();
@@ -125,7 +128,7 @@ private:
     Statement m_rollbackTo{"ROLLBACK TO call"};
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
     // In the index's order; put in creation order after, so that SQLite need not copy the rows to sort them.
-    Statement m_subKeys{"SELECT id, name FROM keys WHERE parent = ?1"};
+    Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1"};
     Statement m_values{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
@@ -138,6 +141,7 @@ private:
     Statement m_insertValue{"INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"};
     Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1"};
     Statement m_deleteValue{"DELETE FROM vals WHERE key = ?1 AND folded = ?2"};
+    Statement m_dataVersion{"PRAGMA data_version"};
 };
 
 }  // namespace vnr::registry

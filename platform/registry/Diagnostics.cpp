@@ -25,12 +25,10 @@ DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) {
 }
 
 void Diagnose(const std::string& line) {
-    DiagnosticSink sink;
-    {
-        std::lock_guard lock(SinkMutex());
-        sink = Sink();
-    }
-    if (sink) {
+    // Called with the lock held, so that a sink once replaced (a holder that
+    // has ended) is never called again.
+    std::lock_guard lock(SinkMutex());
+    if (const DiagnosticSink& sink = Sink()) {
         sink(line);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
@@ -38,11 +36,24 @@ void Diagnose(const std::string& line) {
 }
 
 HeldDiagnostics::HeldDiagnostics() {
-    m_previous = SetDiagnosticSink([this](const std::string& line) {
-        if (m_count++ == 0) {
-            m_first = line;
-        }
-    });
+    m_previous = SetDiagnosticSink([this](const std::string& line) { Hold(line); });
+}
+
+void HeldDiagnostics::Hold(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    if (m_count++ == 0) {
+        m_first = line;
+    }
+}
+
+int HeldDiagnostics::Count() const {
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
+std::string HeldDiagnostics::First() const {
+    std::lock_guard lock(m_mutex);
+    return m_first;
 }
 
 HeldDiagnostics::~HeldDiagnostics() {
@@ -50,6 +61,7 @@ HeldDiagnostics::~HeldDiagnostics() {
 }
 
 std::string HeldDiagnostics::Summary() const {
+    std::lock_guard lock(m_mutex);
     if (m_count <= 1) {
         return m_first;
     }

@@ -2,10 +2,12 @@
 // storage fails (a full disk, a file that cannot be written, a folder that
 // cannot be made). By default each line goes to standard error at once; a
 // program's entry point can hold them back, to say them once when the
-// program ends and the screen is the terminal's again.
+// program ends and the screen is the terminal's again. Lines can be said on
+// any thread: each goes, whole, to the sink installed when it is said.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace vnr::registry {
@@ -13,7 +15,8 @@ namespace vnr::registry {
 using DiagnosticSink = std::function<void(const std::string& line)>;
 
 // Installs sink for every later line; an empty sink means standard error.
-// Returns the sink it replaces.
+// Returns the sink it replaces, which is called no more once this returns.
+// A sink is called one line at a time and must not say lines or install sinks.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
 
 // Hands one line to the sink (for the registry's own code).
@@ -29,14 +32,17 @@ public:
     ~HeldDiagnostics();
 
     // Attributes
-    bool Empty() const { return m_count == 0; }
-    int Count() const { return m_count; }
-    const std::string& First() const { return m_first; }
+    bool Empty() const { return Count() == 0; }
+    int Count() const;
+    std::string First() const;
     // The first line, with how many followed it when there were more.
     std::string Summary() const;
 
 private:
+    void Hold(const std::string& line);
+
     DiagnosticSink m_previous;
+    mutable std::mutex m_mutex;  // the lines come on any thread, the attributes are asked on another
     std::string m_first;
     int m_count = 0;
 };

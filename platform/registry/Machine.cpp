@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/Folders.h"
 #include "platform/base/PrivateFolder.h"
@@ -29,7 +30,16 @@ bool IsMissing(const std::filesystem::path& file) {
     return ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+std::function<void(Machine::CommitStep)>& CommitHook() {
+    static std::function<void(Machine::CommitStep)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void Machine::SetCommitHookForTest(std::function<void(CommitStep)> hook) {
+    CommitHook() = std::move(hook);
+}
 
 Machine& Machine::Instance() {
     static Machine* machine = new Machine();
@@ -311,9 +321,10 @@ bool Machine::IsCurrent(KeyId key, const KeyNode& node) const {
     // Loaded while the write that stamped the key was committing: whatever the
     // snapshot caught, no read can yet begin after that write has returned,
     // since it moves the counter on before it returns. So a reader need not
-    // load the key again on every read while a commit waits for the disk. A
-    // writer holding the lock must not rely on this: the commit before it may
-    // be done without having said so.
+    // load the key again on every read while a commit waits for the disk, as
+    // long as every key so trusted comes from one snapshot (BeginLoading sees
+    // to that). A writer holding the lock must not rely on this: the commit
+    // before it may be done without having said so.
     return !m_writing && node.loadedWhileCommitting != 0 && stamp == node.loadedWhileCommitting &&
            m_counter.Load() == node.loadedWhileCommitting;
 }
@@ -347,10 +358,9 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         // this snapshot misses stamps its keys above the number noted.
         m_loadNoted = m_counted ? m_counter.Load() : 0;
         m_loadBelow = ChangeCounter::CurrentBelow(m_loadNoted);
-        if (!db.BeginRead()) {
+        if (!BeginLoading()) {
             return Failed(db);
         }
-        m_reading = true;
     }
     ++m_keysLoaded;
     std::optional<std::uint64_t> written;
@@ -372,9 +382,44 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         loaded->pending = true;
         m_pending.push_back(key);
     }
+    if (loaded->loadedWhileCommitting != 0) {
+        m_loadedWhileCommitting.push_back(key);
+    }
     node = loaded.get();
     m_cache.emplace(key, std::move(loaded));
     return ERROR_SUCCESS;
+}
+
+bool Machine::BeginLoading() {
+    Database& db = *m_db;
+    if (!db.BeginRead()) {
+        return false;
+    }
+    m_reading = true;
+    if ((m_loadNoted & 1) == 0) {
+        return true;
+    }
+    // A commit is under way, and each read transaction takes a snapshot of
+    // its own: the commit may have landed between the one that loaded the
+    // keys trusted so far and this one. Keys of two snapshots side by side
+    // would show half of it, so those of an earlier snapshot that differs
+    // are loaded again when next read.
+    std::int64_t version = 0;
+    if (!db.DataVersion(version)) {
+        return false;
+    }
+    if (m_loadNoted == m_committingNoted && version == m_committingVersion) {
+        return true;
+    }
+    for (KeyId key : m_loadedWhileCommitting) {
+        if (KeyNode* node = Cached(key)) {
+            node->loadedWhileCommitting = 0;
+        }
+    }
+    m_loadedWhileCommitting.clear();
+    m_committingNoted = m_loadNoted;
+    m_committingVersion = version;
+    return true;
 }
 
 LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId& found) {
@@ -532,10 +577,16 @@ LONG Machine::CommitWrite() {
         for (KeyId key : m_changed) {
             m_counter.StampKey(key, begun);
         }
+        if (CommitHook()) {
+            CommitHook()(CommitStep::KeysStamped);
+        }
     }
     LONG result = db.Commit() ? ERROR_SUCCESS : Failed(db);
     if (result != ERROR_SUCCESS) {
         db.Rollback();
+    }
+    if (begun != 0 && result == ERROR_SUCCESS && CommitHook()) {
+        CommitHook()(CommitStep::DatabaseCommitted);
     }
     if (begun != 0) {
         m_counter.EndWrite(begun);

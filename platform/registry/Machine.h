@@ -99,6 +99,13 @@ public:
 
     static std::uint64_t Now();
 
+    // For tests of what other processes read while a commit is under way:
+    // called in each commit that changed keys, with the write lock held, once
+    // its keys are stamped and once the database has committed (the counter
+    // still odd). Unset, as it is unless a test sets it, nothing is called.
+    enum class CommitStep { KeysStamped, DatabaseCommitted };
+    static void SetCommitHookForTest(std::function<void(CommitStep)> hook);
+
 private:
     enum class State { Closed, Absent, Open, Refused };
 
@@ -112,6 +119,7 @@ private:
     void Forget(KeyId key);
     KeyNode* Cached(KeyId key);
     bool IsCurrent(KeyId key, const KeyNode& node) const;
+    bool BeginLoading();
     LONG CommitWrite();
     void AbandonWrite();
     bool InOwnTransaction() const;
@@ -148,6 +156,11 @@ private:
     std::uint64_t m_loadBelow = 0;  // what nodes loaded in the current read transaction are current below
     std::uint64_t m_loadNoted = 0;  // the counter noted before that transaction
     std::uint64_t m_keysLoaded = 0;
+    // The keys trusted while the counter reads an odd number (see IsCurrent):
+    // all from one snapshot, the one of this data version.
+    std::vector<KeyId> m_loadedWhileCommitting;
+    std::uint64_t m_committingNoted = 0;
+    std::int64_t m_committingVersion = 0;
 
     // The thread's transaction; its database transaction begins with its first write.
     std::thread::id m_owner;

@@ -3,30 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/registry/Diagnostics.h"
 #include "platform/registry/Machine.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The database and the files SQLite and the change counter keep beside it.
-constexpr std::array<const char*, 4> kFileSuffixes = {"", "-wal", "-shm", "-changes"};
-
 std::string Quoted(const fs::path& path) {
     return path.string();
-}
-
-std::string Reason(int error) {
-    return std::string(" (") + std::strerror(error) + ")";
 }
 
 // The folder itself when it exists, else the nearest folder above it that
@@ -66,7 +58,7 @@ bool Exists(const fs::path& path) {
 }
 
 std::string FileProblem(const fs::path& file) {
-    for (const char* suffix : kFileSuffixes) {
+    for (const char* suffix : kRegistryFileSuffixes) {
         const fs::path part = file.string() + suffix;
         if (Exists(part) && ::access(part.c_str(), R_OK | W_OK) != 0) {
             return "registry: " + Quoted(part) + " cannot be written" + Reason(errno);
@@ -91,7 +83,7 @@ Absent WhatIsAbsent(const fs::path& folder, const fs::path& file) {
         }
         look = look.parent_path();
     }
-    for (const char* suffix : kFileSuffixes) {
+    for (const char* suffix : kRegistryFileSuffixes) {
         fs::path part = file.string() + suffix;
         if (!Exists(part)) {
             absent.files.push_back(std::move(part));

@@ -11,6 +11,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/ChangeCounter.h"
+#include "platform/registry/Machine.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace vnr::registry::test {
@@ -421,6 +422,78 @@ LONG SetIn(const char16_t* path, const char16_t* name, std::u16string_view text)
         RegCloseKey(key);
     }
     return rc;
+}
+
+// A commit of three keys, seen by a reader while it is under way: the writer
+// is held once it has stamped its keys (its database commit not yet made),
+// and again once the database has committed (the counter still odd). Keys
+// read meanwhile are not loaded again on every read, yet the reader never
+// holds one key's old value beside another's new one.
+TEST_F(Processes, AReaderNeverSeesHalfOfAnotherProcesssCommit) {
+    const std::u16string cards[] = {u"A", u"B", u"C"};
+    for (const std::u16string& card : cards) {
+        ExpectResult(ERROR_SUCCESS, WriteCard(card, u"old"));
+        ExpectCard(card, u"old");
+    }
+    int held[2];
+    int go[2];
+    ASSERT_EQ(0, ::pipe(held));
+    ASSERT_EQ(0, ::pipe(go));
+    pid_t child = Spawn(m_folder, [&] {
+        Machine::SetCommitHookForTest([&](Machine::CommitStep step) {
+            char said = step == Machine::CommitStep::KeysStamped ? 's' : 'c';
+            char answer = 0;
+            if (::write(held[1], &said, 1) != 1 || ::read(go[0], &answer, 1) != 1) {
+                ::_exit(3);
+            }
+        });
+        Transaction all;
+        LONG rc = ERROR_SUCCESS;
+        for (const std::u16string& card : cards) {
+            rc |= SetIn((u"Software\\VNR\\" + card).c_str(), u"Email", u"new");
+        }
+        rc |= all.Commit();
+        return static_cast<int>(rc);
+    });
+    auto email = [this](const std::u16string& card) {
+        HKEY key = nullptr;
+        std::u16string text = u"(missing)";
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\VNR\\" + card).c_str(), 0, KEY_READ, &key) ==
+            ERROR_SUCCESS) {
+            std::vector<BYTE> data = Read(key, u"Email");
+            data.resize(8, 0);
+            text = reinterpret_cast<const char16_t*>(data.data());
+            RegCloseKey(key);
+        }
+        return Utf16ToUtf8(text);
+    };
+    auto heldAt = [&](char expected) {
+        char step = 0;
+        ASSERT_EQ(1, ::read(held[0], &step, 1));
+        ASSERT_EQ(expected, step);
+    };
+    auto resume = [&] {
+        char answer = 'g';
+        ASSERT_EQ(1, ::write(go[1], &answer, 1));
+    };
+    heldAt('s');
+    EXPECT_EQ("old", email(u"A")) << "the commit is not made yet";
+    EXPECT_EQ("old", email(u"B"));
+    const std::uint64_t loaded = KeysLoaded();
+    EXPECT_EQ("old", email(u"A"));
+    EXPECT_EQ("old", email(u"B"));
+    EXPECT_EQ(loaded, KeysLoaded()) << "keys are loaded again on every read while a commit waits";
+    resume();
+    heldAt('c');
+    // C is loaded afresh, in a snapshot that holds the commit.
+    EXPECT_EQ("new", email(u"C"));
+    EXPECT_EQ("new", email(u"A")) << "card A is served as it was before the commit that changed card C";
+    EXPECT_EQ("new", email(u"B"));
+    resume();
+    EXPECT_EQ(0, Wait(child));
+    for (const std::u16string& card : cards) {
+        ExpectCard(card, u"new");
+    }
 }
 
 class KeysChangedElsewhere : public Processes, public ::testing::WithParamInterface<OtherWrite> {};

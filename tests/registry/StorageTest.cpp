@@ -344,6 +344,41 @@ TEST_F(Storage, DamageFoundWhileReadingRefusesEveryLaterCallOnceAndWritesNothing
     EXPECT_EQ(before, FileBytes(DatabaseFile()));
 }
 
+// A key row another SQLite client made whose folded name is not its name's
+// fold: lookups by name and the list of sub-keys would disagree about it, so
+// meeting it is damage, as a name with a backslash is.
+TEST_F(Storage, AKeyWhoseFoldedNameIsNotItsNamesIsDamage) {
+    const struct {
+        const char* what;
+        const char* folded;
+    } cases[] = {{"another name", "PAGER"}, {"the name as it is, not folded", "Fax"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folder);
+        MakeRegistry(m_folder);
+        const std::string sql =
+            std::string("INSERT INTO keys (parent, name, folded, written) SELECT id, 'Fax', '") + c.folded +
+            "', 0 FROM keys WHERE folded = 'VNR';";
+        MakeSqlite(DatabaseFile(), sql.c_str());
+        const std::vector<char> before = FileBytes(DatabaseFile());
+        UseFolder(m_folder);
+        EXPECT_EQ(CheckDatabase(), "");
+        HKEY key = nullptr;
+        ExpectResult(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_ALL_ACCESS, &key));
+        ::testing::internal::CaptureStderr();
+        HKEY sub = nullptr;
+        ExpectResult(ERROR_REGISTRY_IO_FAILED, RegOpenKeyExW(key, u"VNR\\Fax", 0, KEY_READ, &sub));
+        std::vector<BYTE> data = Bytes(u"x");
+        ExpectResult(ERROR_REGISTRY_IO_FAILED, RegSetValueExW(key, u"v", 0, REG_SZ, data.data(), 4));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        EXPECT_NE(std::string::npos, said.find(DatabaseFile().string() + " is damaged")) << said;
+        RegCloseKey(key);
+        UseFolder(m_scratch / "elsewhere");
+        EXPECT_TRUE(before == FileBytes(DatabaseFile())) << "the damaged file was written";
+    }
+}
+
 TEST_F(Storage, WhatAKilledFirstWriteLeftIsClearedByTheNextWrite) {
     for (const bool registryMadeSince : {false, true}) {
         std::filesystem::remove_all(m_folder);

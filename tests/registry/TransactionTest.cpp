@@ -2,7 +2,12 @@
 // the database together or not at all, each call failing on its own, and
 // writes that fail or change nothing leave the shared counter where it was.
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/registry/ChangeCounter.h"
@@ -115,19 +120,45 @@ TEST_F(Transactions, BeginTwiceOrEndingNoneIsRefused) {
     ExpectResult(ERROR_INVALID_PARAMETER, CommitTransaction());
 }
 
-// Another thread's write does not join the transaction: it waits for it to
-// end, so a rollback cannot take it away.
+// Whether a thread of this process is asleep (blocked on a lock or a wait).
+bool Asleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
+// Another thread's write does not join the transaction: begun while it is
+// open, it waits for it to end, so a rollback cannot take it away, and both
+// threads see it afterwards beside what was there before.
 TEST_F(Transactions, AnotherThreadsWriteIsNotPartOfIt) {
     ExpectResult(ERROR_SUCCESS, BeginTransaction());
     SetString(m_card, u"Email", u"in the transaction");
-    LONG other = -1;
-    std::thread writer([this, &other] {
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<LONG> other{-1};
+    std::vector<BYTE> otherSawEmail;
+    std::vector<BYTE> otherSawFax;
+    std::thread writer([&] {
         std::vector<BYTE> data = Bytes(u"from the other thread");
-        other = RegSetValueExW(m_card, u"Fax", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+        writerThread.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        other.store(RegSetValueExW(m_card, u"Fax", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size())));
+        otherSawEmail = Read(m_card, u"Email");
+        otherSawFax = Read(m_card, u"Fax");
     });
+    // The transaction stays open until the writer is blocked in its call, or
+    // has returned from it, which it must not have.
+    while (writerThread.load() == 0 || (other.load() == -1 && !Asleep(writerThread.load()))) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(-1, other.load()) << "the other thread's write did not wait for the transaction to end";
     ExpectResult(ERROR_SUCCESS, RollbackTransaction());
     writer.join();
-    ExpectResult(ERROR_SUCCESS, other);
+    ExpectResult(ERROR_SUCCESS, other.load());
+    EXPECT_EQ(Bytes(u"old"), otherSawEmail);
+    EXPECT_EQ(Bytes(u"from the other thread"), otherSawFax);
+    EXPECT_EQ(Bytes(u"old"), Read(m_card, u"Email"));
+    EXPECT_EQ(Bytes(u"from the other thread"), Read(m_card, u"Fax"));
     EXPECT_EQ(Bytes(u"from the other thread"), ReadAfresh(u"Fax"));
     EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/Backup.h"
 #include "platform/registry/Registry.h"
 #include "tests/store/ScratchRegistry.h"
 
@@ -178,6 +179,28 @@ TEST_F(DamagedRegistry, DamagedPagesAreRefusedByEveryUseAndNeverWritten) {
         ASSERT_GE(pages.size(), 2u) << c.what << ": the registry is too small to show it";
         Scribble(pages[pages.size() / 2]);
         ExpectRefusedByEveryUse(c.what);
+    }
+}
+
+// The backup refuses a damaged registry by itself, whoever calls it, and
+// leaves the file as it was.
+TEST_F(DamagedRegistry, ABackupOfADamagedRegistryIsRefusedAndLeavesItAsItWas) {
+    for (const char* tree : {"vals", "sqlite_autoindex_keys_1"}) {
+        SCOPED_TRACE(tree);
+        fs::remove_all(Device());
+        Fill();
+        const std::vector<int> pages = LeafPages(tree);
+        ASSERT_GE(pages.size(), 2u) << "the registry is too small to show it";
+        Scribble(pages[pages.size() / 2]);
+        const std::string before = ReadFile(File());
+        const fs::path copy = Folder() / "copy.db";
+        vnr::registry::UseFolder(Device());
+        const std::string said = vnr::registry::BackUpRegistry(copy, vnr::registry::ExistingTarget::Keep);
+        vnr::registry::UseFolder(Folder() / "elsewhere");
+        EXPECT_NE(said.find(File().string()), std::string::npos) << said;
+        EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_TRUE(ReadFile(File()) == before) << "the file was changed";
     }
 }
 
