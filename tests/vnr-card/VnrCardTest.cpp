@@ -182,6 +182,16 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
          {"import", "-"},
          "Windows Registry Editor Version 5.00\r\n",
          "vnr-card: standard input: line 1: a card begins with BEGIN:VCARD"},
+        {"a character set that is not read",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 3: the character set KOI8-R is not supported (UTF-8, US-ASCII, "
+         "ISO-8859-1 and WINDOWS-1252 are)"},
+        {"a malformed AGENT card inside a good one",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING="
+         "QUOTED-PRINTABLE:=4\r\nEND:VCARD\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 7: the quoted-printable value has a '=' without two hex digits"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -192,6 +202,23 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(RegistryState() == before) << "the registry changed";
     }
+}
+
+// A 2.1 card as desktop address books write it: Windows code page values and
+// the card of an assistant on the lines of its AGENT property.
+TEST_F(VnrCardTool, ADesktopCardIsImportedWithoutItsAgentAndSaysWhichLinesWereLeftOut) {
+    const std::string file = Fixture("v21-desktop-agent.vcf");
+    const RunResult run = Run({"import", file});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "vnr-card: " + file + ": line 7: the AGENT card of lines 8 to 12 is left out\n");
+    EXPECT_EQ(run.out, "imported J\u00FCrgen M\u00FCller\n");
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\J\u00FCrgen M\u00FCller"),
+              CardOf({{u"FName", u"J\u00FCrgen"},
+                      {u"LName", u"M\u00FCller"},
+                      {u"Company", u"B\u00E4ckerei M\u00FCller \u2013 seit 1910"},
+                      {u"Telephone", u"+49 30 1234567"},
+                      {u"Email", u"j.mueller@baeckerei.example"},
+                      {u"Slogans", u"Br\u00F6tchen ab 6 Uhr \u2013 \u20AC 0,50\r\n\u201EFrisch\u201C"}}));
 }
 
 TEST_F(VnrCardTool, ReplaceTakesTheCardsPlace) {
@@ -275,7 +302,8 @@ TEST_F(VnrCardTool, TheTerminalQrCodeReadsAsTheSameVCard) {
     ASSERT_EQ(qr.code, 0) << qr.err;
     EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
     std::vector<std::u16string> lines;
-    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
         lines.push_back(vnr::Utf8ToUtf16(qr.out.substr(start, end - start)));
     }
     ASSERT_GE(lines.size(), 15U);  // the smallest code, 21 modules and the quiet zone, on two rows a line
