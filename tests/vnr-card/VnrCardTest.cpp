@@ -115,6 +115,34 @@ TEST_F(VnrCardTool, ExportWritesEveryCardInListOrderForTheOwnerOnly) {
     EXPECT_EQ(ReadCardValues(u"Software\\VNR\\work"), CardOf({{u"FName", u"W"}}));
 }
 
+// An export into a full file system fails with the reason, and the export
+// that was there before is still whole, with nothing left beside it. The
+// file system is a small one of the test's own, where a mount namespace can
+// be had.
+TEST_F(VnrCardTool, AnExportThatTheDiskCannotHoldLeavesTheEarlierExport) {
+    // More than the page the earlier export frees when it is emptied.
+    for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+        MakeCard(name,
+                 {{u"Slogans", std::u16string(500, u's')}, {u"Certifications", std::u16string(500, u'c')}});
+    }
+    const fs::path small = Folder() / "small";
+    fs::create_directories(small);
+    const std::string shell =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; shift\n"
+        "printf 'earlier export' >\"$1\"/cards.vcf\n"
+        "dd if=/dev/zero of=\"$1\"/filler bs=1024 2>/dev/null\n"
+        "\"$2\" --device \"$3\" export --all \"$1\"/cards.vcf\n"
+        "echo \"exit $?\"; cat \"$1\"/cards.vcf; echo; ls \"$1\"\n";
+    const RunResult run =
+        RunProgram(Folder(), {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell, "sh", small.string(),
+                              small.string(), VNR_CARD_BINARY, Device().string()});
+    if (run.code == 99 || run.err.starts_with("unshare:")) {
+        GTEST_SKIP() << "no private mount namespace here: " << run.err;
+    }
+    EXPECT_EQ(run.out, "exit 1\nearlier export\ncards.vcf\nfiller\n");
+    EXPECT_EQ(run.err, "vnr-card: " + (small / "cards.vcf").string() + ": No space left on device\n");
+}
+
 struct RefusalCase {
     const char* behaviour;
     std::vector<std::string> arguments;
