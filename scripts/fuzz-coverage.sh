@@ -21,6 +21,7 @@ declare -A files=(
   [command_line]="platform/desktop/CommandLine.cpp"
   [wsprintf]="platform/desktop/Wsprintf.cpp"
   [vcard]="platform/pim/VCard.cpp"
+  [vcard_reader]="tools/vnr-card/VCardReader.cpp tools/vnr-card/CardFromVCard.cpp tools/vnr-card/CharacterSet.cpp"
   [registry]="platform/registry/RegistryCalls.h platform/registry/Machine.cpp platform/registry/Database.cpp platform/registry/KeyNode.cpp platform/registry/KeyPath.cpp platform/registry/HandleTable.cpp"
 )
 

@@ -2,38 +2,10 @@
 
 #include <unistd.h>
 
+#include "platform/base/Utf.h"
+
 namespace vnr {
 namespace {
-
-// Reads the valid UTF-8 sequence at the front of text into its code point and
-// length; false when the front is not one.
-bool DecodeFront(std::string_view text, char32_t& code, std::size_t& length) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        code = lead, length = 1;
-        return true;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (text.size() < length) {
-        return false;
-    }
-    for (std::size_t i = 1; i < length; i++) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return false;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    return code >= minimum && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-}
 
 bool IsControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
@@ -56,8 +28,8 @@ std::string EscapedForTerminal(std::string_view utf8) {
     out.reserve(utf8.size());
     while (!utf8.empty()) {
         char32_t code = 0;
-        std::size_t length = 0;
-        if (!DecodeFront(utf8, code, length)) {
+        const std::size_t length = Utf8SequenceAt(utf8, code);
+        if (length == 0) {
             AppendHex(out, utf8.substr(0, 1));
             utf8.remove_prefix(1);
             continue;

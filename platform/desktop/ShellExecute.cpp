@@ -7,7 +7,6 @@
 // keeps no zombie, and nothing needs a SIGCHLD handler.
 #include <fcntl.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/desktop/CommandLine.h"
 #include "platform/desktop/Desktop.h"
 
@@ -140,7 +140,7 @@ int SpawnDetached(const std::string& file, const std::string& folder, std::vecto
 
 HINSTANCE ShellExecuteA(HWND /*hwnd*/, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                         LPCSTR lpDirectory, INT /*nShowCmd*/) {
-    if (lpOperation != nullptr && lpOperation[0] != '\0' && strcasecmp(lpOperation, "open") != 0) {
+    if (lpOperation != nullptr && lpOperation[0] != '\0' && !vnr::EqualsNoCaseAscii(lpOperation, "open")) {
         return Result(SE_ERR_NOASSOC);
     }
     if (lpFile == nullptr || lpFile[0] == '\0') {

@@ -81,10 +81,6 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-bool IsFaithfulUtf8(std::string_view text) {
-    return Utf16ToUtf8(Utf8ToUtf16(text)) == text;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> ProcessStartTime(pid_t pid) {
@@ -238,7 +234,7 @@ std::vector<WindowEntry> EnumerateListedWindows(const std::filesystem::path& fol
 bool SameProgramFile(std::string_view a, std::string_view b) {
     if (a == b) return true;
     // Bytes that are not UTF-8 have no case; such paths match only exactly.
-    if (!IsFaithfulUtf8(a) || !IsFaithfulUtf8(b)) return false;
+    if (!IsValidUtf8(a) || !IsValidUtf8(b)) return false;
     return FoldCase(Utf8ToUtf16(a)) == FoldCase(Utf8ToUtf16(b));
 }
 

@@ -35,3 +35,41 @@ TEST(Utf, FoldsCaseOneUnitAtATime) {
     EXPECT_EQ(vnr::FoldCase(u"éπж"), u"ÉΠЖ");
     EXPECT_EQ(vnr::FoldCase(u'1'), u'1');
 }
+
+// The one validity check every tool uses: true exactly when the conversion
+// to UTF-16 and back gives the same bytes, which is how each tool decided it
+// before.
+TEST(Utf, IsValidUtf8AcceptsWhatConvertsBackUnchanged) {
+    const std::string cases[] = {
+        "",
+        "plain",
+        "Zo\xC3\xAB \xE2\x9C\x93 \xF0\x9F\x8E\x89",  // two, three and four bytes
+        "\xEF\xBF\xBD",                              // a replacement character written as one
+        "\xF4\x8F\xBF\xBF",                          // U+10FFFF, the last code point
+        std::string("a\0b", 3),
+        "\x80",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xED\xA0\x80",
+        "\xED\x9F\xBF",  // U+D7FF, just below the surrogates
+        "a\xE2\x82",
+        "\xE2\x82 ",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\xFF",
+        "ok\xC3",
+    };
+    for (const std::string& bytes : cases) {
+        const bool convertsBack = vnr::Utf16ToUtf8(vnr::Utf8ToUtf16(bytes)) == bytes;
+        EXPECT_EQ(vnr::IsValidUtf8(bytes), convertsBack) << "input of " << bytes.size() << " bytes";
+    }
+    EXPECT_TRUE(vnr::IsValidUtf8("Zo\xC3\xAB"));
+    EXPECT_FALSE(vnr::IsValidUtf8("Zo\xC3"));
+
+    char32_t code = 0;
+    EXPECT_EQ(vnr::Utf8SequenceAt("\xE2\x9C\x93rest", code), 3U);
+    EXPECT_EQ(code, U'\u2713');
+    EXPECT_EQ(vnr::Utf8SequenceAt("\xE2\x9Crest", code), 0U);
+    EXPECT_EQ(vnr::Utf8SequenceAt("", code), 0U);
+}

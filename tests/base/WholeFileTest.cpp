@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
@@ -80,6 +80,17 @@ TEST_F(WholeFile, AWriteThatCannotFinishLeavesTheEarlierFile) {
     ASSERT_TRUE(vnr::WriteWholeFile(file.string(), "later", error)) << error;
     ASSERT_TRUE(vnr::ReadWholeFile(file.string(), read = "", error)) << error;
     EXPECT_EQ(read, "later");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_scratch), std::filesystem::directory_iterator()), 1)
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(m_scratch), std::filesystem::directory_iterator()),
+        1)
         << "no copy is left beside the file";
+}
+
+// A device is written in place (there is nothing beside it to rename); a
+// write it refuses is a failure that says why, not a success.
+TEST_F(WholeFile, AWriteErrorOfADeviceIsAFailure) {
+    std::string error;
+    EXPECT_FALSE(vnr::WriteWholeFile("/dev/full", std::string(100000, 'x'), error));
+    EXPECT_EQ(error, "/dev/full: No space left on device");
+    EXPECT_TRUE(vnr::WriteWholeFile("/dev/null", "gone", error)) << error;
 }

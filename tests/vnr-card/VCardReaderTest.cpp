@@ -52,6 +52,17 @@ TEST(VCardReader, TextValuesComeOutAsTheirVersionWritesThem) {
          "M\u00FCller"},
         {"2.1 bytes that are not UTF-8 are read as Latin-1", Card("2.1", "NOTE:M\xFCller\r\n"), "NOTE",
          "M\u00FCller"},
+        {"WINDOWS-1252 quoted-printable, with the letters Latin-1 lacks",
+         Card("2.1", "NOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:=80 5, =93Caf=E9=94 =9Aa=85\r\n"),
+         "NOTE", "\u20AC 5, \u201CCaf\u00E9\u201D \u0161a\u2026"},
+        {"WINDOWS-1252 bytes as they are, the name in any case",
+         Card("2.1", "NOTE;CHARSET=windows-1252:\x80\xE9\r\n"), "NOTE", "\u20AC\u00E9"},
+        {"ISO-8859-1 reads 0x80 as the control character it is",
+         Card("2.1", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=80=E9\r\n"), "NOTE", "\u0080\u00E9"},
+        {"US-ASCII as before: a byte beyond it is read as Latin-1",
+         Card("2.1", "NOTE;CHARSET=US-ASCII:a\xE9\r\n"), "NOTE", "a\u00E9"},
+        {"WINDOWS-1252 in a 3.0 card", Card("3.0", "NOTE;CHARSET=WINDOWS-1252:a\\,\x80\r\n"), "NOTE",
+         "a,\u20AC"},
         {"3.0 escapes", Card("3.0", "NOTE:a\\,b\\;c\\\\d\\ne\\Nf\r\n"), "NOTE", "a,b;c\\d\ne\nf"},
         {"an unknown 3.0 escape stays as written", Card("3.0", "NOTE:C:\\temp\r\n"), "NOTE", "C:\\temp"},
         {"an unescaped comma in 3.0 text stays", Card("3.0", "NOTE:a,b\r\n"), "NOTE", "a,b"},
@@ -63,8 +74,8 @@ TEST(VCardReader, TextValuesComeOutAsTheirVersionWritesThem) {
         {"a ':' inside a quoted parameter is no end of the name", Card("4.0", "NOTE;X-A=\"a:b\":value\r\n"),
          "NOTE", "value"},
         {"a grouped property", Card("3.0", "item1.TEL;TYPE=CELL:555\r\n"), "TEL", "555"},
-        {"a folded line that reads END:VCARD is part of the value",
-         Card("3.0", "NOTE:xx\r\n END:VCARD\r\n"), "NOTE", "xxEND:VCARD"},
+        {"a folded line that reads END:VCARD is part of the value", Card("3.0", "NOTE:xx\r\n END:VCARD\r\n"),
+         "NOTE", "xxEND:VCARD"},
         {"a folded line that reads BEGIN:VCARD or VERSION is part of the value",
          Card("2.1", "NOTE:a\r\n BEGIN:VCARD\r\n VERSION:4.0\r\n"), "NOTE", "a BEGIN:VCARD VERSION:4.0"},
         {"END:VCARD after a quoted-printable soft break is part of the value",
@@ -171,6 +182,17 @@ TEST(VCardReader, AMalformedFileIsFaultedAtItsLine) {
          "quoted-printable"},
         {"3.0 bytes that are not UTF-8", Card("3.0", "FN:a\r\nNOTE:M\xFCller\r\n"), 4, "UTF-8"},
         {"a character set that cannot be read", Card("2.1", "NOTE;CHARSET=SHIFT_JIS:x\r\n"), 3, "SHIFT_JIS"},
+        {"a byte that is no character of WINDOWS-1252",
+         Card("2.1", "FN:a\r\nNOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:a=81b\r\n"), 4,
+         "not valid WINDOWS-1252"},
+        {"an AGENT card without its end takes the outer end, leaving the outer card unended",
+         Card("2.1", "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:agent\r\n"), 1, "no END:VCARD"},
+        {"an AGENT card without a version", Card("2.1", "AGENT:\r\nBEGIN:VCARD\r\nFN:agent\r\nEND:VCARD\r\n"),
+         4, "no VERSION"},
+        {"a malformed line inside an AGENT card",
+         Card("2.1", "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN agent\r\nEND:VCARD\r\n"), 6, "':'"},
+        {"a card after a property with a value is no AGENT card",
+         Card("2.1", "AGENT:x\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nEND:VCARD\r\n"), 4, "inside"},
         {"the fault of a later card with the line it has in the file",
          good + good + Card("3.0", "FN:c\r\nTEL\r\n"), 12, "':'"},
     };
@@ -182,6 +204,38 @@ TEST(VCardReader, AMalformedFileIsFaultedAtItsLine) {
         EXPECT_EQ(read.errorLine, c.line) << read.error;
         EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
     }
+}
+
+// 2.1 writers put the card of an AGENT property on the lines after it; the
+// card (with an agent of its own inside) is read and left out, and the
+// outer card keeps everything around it.
+TEST(VCardReader, AnAgentCardIsLeftOutWithANoteAndTheRestIsRead) {
+    const std::string agent =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Friday;Fred\r\n"
+        "item1.AGENT;X-A=1:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:inner\r\nEND:VCARD\r\n"
+        "END:VCARD\r\n";  // lines 5 to 13
+    const VCardReadResult read = ReadVCards(Card("2.1", "FN:Outer\r\nAGENT:\r\n" + agent + "NOTE:after\r\n") +
+                                            Card("3.0", "FN:next\r\n"));
+    ASSERT_TRUE(read.Ok()) << "line " << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.cards.size(), 2U);
+    std::vector<std::string> names;
+    for (const VCardProperty& property : read.cards[0].properties) {
+        names.push_back(property.name + ":" + property.value);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FN:Outer", "NOTE:after"}));
+    EXPECT_EQ(read.cards[1].line, 16);
+    ASSERT_EQ(read.notes.size(), 1U);
+    EXPECT_EQ(read.notes[0].line, 4);
+    EXPECT_EQ(read.notes[0].message, "the AGENT card of lines 5 to 13 is left out");
+
+    std::string deep = "FN:x\r\n";
+    for (int i = 0; i < 9; ++i) {
+        deep = "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n" + deep + "END:VCARD\r\n";
+    }
+    const VCardReadResult tooDeep = ReadVCards(Card("2.1", deep));
+    EXPECT_FALSE(tooDeep.Ok());
+    EXPECT_NE(tooDeep.error.find("nested too deeply"), std::string::npos) << tooDeep.error;
+    EXPECT_TRUE(tooDeep.notes.empty());
 }
 
 }  // namespace

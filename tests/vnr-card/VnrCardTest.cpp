@@ -115,6 +115,34 @@ TEST_F(VnrCardTool, ExportWritesEveryCardInListOrderForTheOwnerOnly) {
     EXPECT_EQ(ReadCardValues(u"Software\\VNR\\work"), CardOf({{u"FName", u"W"}}));
 }
 
+// An export into a full file system fails with the reason, and the export
+// that was there before is still whole, with nothing left beside it. The
+// file system is a small one of the test's own, where a mount namespace can
+// be had.
+TEST_F(VnrCardTool, AnExportThatTheDiskCannotHoldLeavesTheEarlierExport) {
+    // More than the page the earlier export frees when it is emptied.
+    for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {
+        MakeCard(name,
+                 {{u"Slogans", std::u16string(500, u's')}, {u"Certifications", std::u16string(500, u'c')}});
+    }
+    const fs::path small = Folder() / "small";
+    fs::create_directories(small);
+    const std::string shell =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; shift\n"
+        "printf 'earlier export' >\"$1\"/cards.vcf\n"
+        "dd if=/dev/zero of=\"$1\"/filler bs=1024 2>/dev/null\n"
+        "\"$2\" --device \"$3\" export --all \"$1\"/cards.vcf\n"
+        "echo \"exit $?\"; cat \"$1\"/cards.vcf; echo; ls \"$1\"\n";
+    const RunResult run =
+        RunProgram(Folder(), {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell, "sh", small.string(),
+                              small.string(), VNR_CARD_BINARY, Device().string()});
+    if (run.code == 99 || run.err.starts_with("unshare:")) {
+        GTEST_SKIP() << "no private mount namespace here: " << run.err;
+    }
+    EXPECT_EQ(run.out, "exit 1\nearlier export\ncards.vcf\nfiller\n");
+    EXPECT_EQ(run.err, "vnr-card: " + (small / "cards.vcf").string() + ": No space left on device\n");
+}
+
 struct RefusalCase {
     const char* behaviour;
     std::vector<std::string> arguments;
@@ -182,6 +210,16 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
          {"import", "-"},
          "Windows Registry Editor Version 5.00\r\n",
          "vnr-card: standard input: line 1: a card begins with BEGIN:VCARD"},
+        {"a character set that is not read",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 3: the character set KOI8-R is not supported (UTF-8, US-ASCII, "
+         "ISO-8859-1 and WINDOWS-1252 are)"},
+        {"a malformed AGENT card inside a good one",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING="
+         "QUOTED-PRINTABLE:=4\r\nEND:VCARD\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 7: the quoted-printable value has a '=' without two hex digits"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -192,6 +230,23 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(RegistryState() == before) << "the registry changed";
     }
+}
+
+// A 2.1 card as desktop address books write it: Windows code page values and
+// the card of an assistant on the lines of its AGENT property.
+TEST_F(VnrCardTool, ADesktopCardIsImportedWithoutItsAgentAndSaysWhichLinesWereLeftOut) {
+    const std::string file = Fixture("v21-desktop-agent.vcf");
+    const RunResult run = Run({"import", file});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "vnr-card: " + file + ": line 7: the AGENT card of lines 8 to 12 is left out\n");
+    EXPECT_EQ(run.out, "imported J\u00FCrgen M\u00FCller\n");
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\J\u00FCrgen M\u00FCller"),
+              CardOf({{u"FName", u"J\u00FCrgen"},
+                      {u"LName", u"M\u00FCller"},
+                      {u"Company", u"B\u00E4ckerei M\u00FCller \u2013 seit 1910"},
+                      {u"Telephone", u"+49 30 1234567"},
+                      {u"Email", u"j.mueller@baeckerei.example"},
+                      {u"Slogans", u"Br\u00F6tchen ab 6 Uhr \u2013 \u20AC 0,50\r\n\u201EFrisch\u201C"}}));
 }
 
 TEST_F(VnrCardTool, ReplaceTakesTheCardsPlace) {
@@ -275,7 +330,8 @@ TEST_F(VnrCardTool, TheTerminalQrCodeReadsAsTheSameVCard) {
     ASSERT_EQ(qr.code, 0) << qr.err;
     EXPECT_EQ(qr.out.find('\x1b'), std::string::npos) << "colours when the output is no terminal";
     std::vector<std::u16string> lines;
-    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t start = 0, end = 0; (end = qr.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
         lines.push_back(vnr::Utf8ToUtf16(qr.out.substr(start, end - start)));
     }
     ASSERT_GE(lines.size(), 15U);  // the smallest code, 21 modules and the quiet zone, on two rows a line

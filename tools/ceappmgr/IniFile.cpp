@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/base/AsciiCase.h"
+
 namespace ceappmgr {
 
 namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string_view Trim(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -20,11 +18,6 @@ std::string_view Trim(std::string_view text) {
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::optional<IniFile> IniFile::Parse(std::string_view text, std::string& error) {
     if (text.find('\0') != std::string_view::npos) {
@@ -82,7 +75,7 @@ std::optional<IniFile> IniFile::Parse(std::string_view text, std::string& error)
         }
         Section& section = ini.m_sections.back();
         for (const auto& entry : section.entries) {
-            if (EqualsNoCase(entry.first, key)) {
+            if (vnr::EqualsNoCaseAscii(entry.first, key)) {
                 error = at + "key " + std::string(key) + " appears twice in [" + section.name + "]";
                 return std::nullopt;
             }
@@ -94,7 +87,7 @@ std::optional<IniFile> IniFile::Parse(std::string_view text, std::string& error)
 
 const IniFile::Section* IniFile::Find(std::string_view section) const {
     for (const Section& candidate : m_sections) {
-        if (EqualsNoCase(candidate.name, section)) {
+        if (vnr::EqualsNoCaseAscii(candidate.name, section)) {
             return &candidate;
         }
     }
@@ -111,7 +104,7 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
         return std::nullopt;
     }
     for (const auto& entry : found->entries) {
-        if (EqualsNoCase(entry.first, key)) {
+        if (vnr::EqualsNoCaseAscii(entry.first, key)) {
             return entry.second;
         }
     }

@@ -31,6 +31,4 @@ private:
     std::vector<Section> m_sections;
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace ceappmgr

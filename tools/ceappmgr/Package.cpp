@@ -62,7 +62,7 @@ std::optional<Package> ReadPackage(const IniFile& ini, std::string& error) {
     }
     // The name is both a folder and a registry key (UTF-16): bytes that are
     // not UTF-8 would name two different things.
-    if (vnr::Utf16ToUtf8(vnr::Utf8ToUtf16(*component)) != *component) {
+    if (!vnr::IsValidUtf8(*component)) {
         error = "component name \"" + *component + "\" is not valid UTF-8";
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TerminalText.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         std::puts("ceappmgr " VNR_VERSION);
         return 0;
     }
-    if (argc == 3 && ceappmgr::EqualsNoCase(first, "/install")) {
+    if (argc == 3 && vnr::EqualsNoCaseAscii(first, "/install")) {
         return InstallFrom(argv[2]);
     }
     std::fputs(kUsage, stderr);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Utf.h"
 #include "tools/vnr-card/CardVCardLayout.h"
 #include "tools/vnr-card/VCardWriter.h"
@@ -26,20 +27,6 @@ std::u16string Card16(std::string_view utf8) {
         }
     }
     return result;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char a = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-        const char b = prefix[i] >= 'a' && prefix[i] <= 'z' ? static_cast<char>(prefix[i] - 32) : prefix[i];
-        if (a != b) {
-            return false;
-        }
-    }
-    return true;
 }
 
 class CardReading {
@@ -127,7 +114,7 @@ Phone PhoneOf(const CardReading& reading, const VCardProperty* property) {
         return phone;
     }
     std::string value = TextValue(*property, reading.Version());
-    if (!StartsWithNoCase(value, "tel:")) {
+    if (!StartsWithNoCaseAscii(value, "tel:")) {
         phone.number = Card16(value);
         return phone;
     }
@@ -140,7 +127,7 @@ Phone PhoneOf(const CardReading& reading, const VCardProperty* property) {
         rest.remove_prefix(1);
         const std::size_t next = rest.find(';');
         const std::string_view parameter = rest.substr(0, next);
-        if (StartsWithNoCase(parameter, "ext=")) {
+        if (StartsWithNoCaseAscii(parameter, "ext=")) {
             phone.extension = Card16(parameter.substr(4));
         }
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);

@@ -1,36 +1,15 @@
 #include "tools/vnr-card/VCardReader.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Utf.h"
+#include "tools/vnr-card/CharacterSet.h"
 
 namespace vnr::cardtool {
 
 namespace {
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = Upper(c);
-    }
-    return result;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -145,7 +124,7 @@ std::optional<Fault> ParseHead(std::string_view logical, int line, VCardProperty
         return Fault{line, name.empty() ? std::string("a property without a name")
                                         : "the property name \"" + std::string(name) + "\" is not valid"};
     }
-    property.name = Upper(name);
+    property.name = AsciiUpper(name);
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string_view param = Trimmed(parts[i]);
         if (param.empty()) {
@@ -157,10 +136,11 @@ std::optional<Fault> ParseHead(std::string_view logical, int line, VCardProperty
             if (!IsValidName(paramName)) {
                 return Fault{line, "the parameter \"" + std::string(param) + "\" is not valid"};
             }
-            property.params.emplace_back(Upper(paramName), WithoutQuotes(Trimmed(param.substr(equals + 1))));
+            property.params.emplace_back(AsciiUpper(paramName),
+                                         WithoutQuotes(Trimmed(param.substr(equals + 1))));
             continue;
         }
-        const std::string bare = Upper(param);
+        const std::string bare = AsciiUpper(param);
         if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") {
             property.params.emplace_back("ENCODING", bare);
         } else {
@@ -173,7 +153,7 @@ std::optional<Fault> ParseHead(std::string_view logical, int line, VCardProperty
 
 bool IsQuotedPrintableHead(std::string_view logical) {
     const std::size_t colon = ValueColon(logical);
-    const std::string head = Upper(logical.substr(0, colon == std::string_view::npos ? 0 : colon));
+    const std::string head = AsciiUpper(logical.substr(0, colon == std::string_view::npos ? 0 : colon));
     return head.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
@@ -181,7 +161,7 @@ int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    c = Upper(c);
+    c = AsciiUpper(c);
     return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
@@ -207,10 +187,6 @@ std::optional<std::string> DecodedQuotedPrintable(std::string_view raw) {
     return bytes;
 }
 
-bool IsUtf8(std::string_view bytes) {
-    return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
-}
-
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::u16string text;
     for (char c : bytes) {
@@ -221,7 +197,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 
 std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::string& raw,
                                  VCardProperty& property) {
-    const std::string encoding = Upper(ParamValue(property, "ENCODING"));
+    const std::string encoding = AsciiUpper(ParamValue(property, "ENCODING"));
     if (encoding == "BASE64" || encoding == "B") {
         property.value = raw;  // binary data (a photo, a sound): never text
         return std::nullopt;
@@ -234,14 +210,25 @@ std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::stri
         }
         bytes = std::move(*decoded);
     }
-    const std::string charset = Upper(ParamValue(property, "CHARSET"));
-    const bool namedLatin1 = charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII";
-    if (!charset.empty() && !namedLatin1 && charset != "UTF-8") {
-        return Fault{line, "the character set " + charset + " is not supported (UTF-8 and ISO-8859-1 are)"};
+    const std::string charset = AsciiUpper(ParamValue(property, "CHARSET"));
+    // Desktop address books write their 2.1 cards in the Windows code page or
+    // in Latin-1.
+    if (charset == "WINDOWS-1252" || charset == "ISO-8859-1" || charset == "LATIN1") {
+        std::optional<std::string> text = Utf8FromCharacterSet(bytes, charset.c_str());
+        if (!text) {
+            return Fault{line, "the value is not valid " + charset};
+        }
+        property.value = std::move(*text);
+        return std::nullopt;
+    }
+    const bool ascii = charset == "US-ASCII";
+    if (!charset.empty() && !ascii && charset != "UTF-8") {
+        return Fault{line, "the character set " + charset +
+                               " is not supported (UTF-8, US-ASCII, ISO-8859-1 and WINDOWS-1252 are)"};
     }
     // 2.1 names no default beyond ASCII; older writers used Latin-1.
-    const bool utf8 = !namedLatin1 && IsUtf8(bytes);
-    if (namedLatin1 || (!utf8 && version == VCardVersion::V21 && charset.empty())) {
+    const bool utf8 = !ascii && IsValidUtf8(bytes);
+    if (ascii || (!utf8 && version == VCardVersion::V21 && charset.empty())) {
         property.value = Latin1ToUtf8(bytes);
     } else if (utf8) {
         property.value = std::move(bytes);
@@ -252,17 +239,35 @@ std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::stri
 }
 
 bool IsBeginLine(std::string_view line) {
-    return EqualNoCase(Trimmed(line), "BEGIN:VCARD");
+    return EqualsNoCaseAscii(Trimmed(line), "BEGIN:VCARD");
 }
 
 bool IsEndLine(std::string_view line) {
-    return EqualNoCase(Trimmed(line), "END:VCARD");
+    return EqualsNoCaseAscii(Trimmed(line), "END:VCARD");
+}
+
+// An AGENT card of 2.1 writers sits on the lines after an AGENT property
+// with no value of its own; such a card may hold an agent of its own.
+constexpr int kMaxAgentDepth = 8;
+
+bool IsAgentWithoutValue(std::string_view logical) {
+    const std::size_t colon = ValueColon(logical);
+    if (colon == std::string_view::npos || !Trimmed(logical.substr(colon + 1)).empty()) {
+        return false;
+    }
+    std::string_view name = Trimmed(logical.substr(0, std::min(colon, logical.find(';'))));
+    const std::size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+    }
+    return EqualsNoCaseAscii(name, "AGENT");
 }
 
 // The card's version, from its VERSION line, read before the card's other
-// lines because unfolding and escapes depend on it.
+// lines because unfolding and escapes depend on it. The lines of an AGENT
+// card are passed over, and end is the card's own END:VCARD.
 std::optional<Fault> FindVersion(const std::vector<std::string_view>& lines, std::size_t begin,
-                                 VCardVersion& version, std::size_t& end) {
+                                 VCardVersion& version, std::size_t& end, int depth = 0) {
     std::optional<std::size_t> versionLine;
     // Only a line that starts a property can begin or end a card or give its
     // version: a folded line, or one after a quoted-printable soft break, is
@@ -277,15 +282,26 @@ std::optional<Fault> FindVersion(const std::vector<std::string_view>& lines, std
             logical += lines[end];
             continue;
         }
-        logical = std::string(lines[end]);
         if (IsEndLine(lines[end])) {
             break;
+        }
+        if (IsBeginLine(lines[end]) && IsAgentWithoutValue(logical)) {
+            if (depth == kMaxAgentDepth) {
+                return Fault{static_cast<int>(end) + 1, "AGENT cards are nested too deeply"};
+            }
+            VCardVersion agentVersion = VCardVersion::V21;
+            if (std::optional<Fault> fault = FindVersion(lines, end, agentVersion, end, depth + 1)) {
+                return fault;
+            }
+            logical.clear();
+            continue;
         }
         if (IsBeginLine(lines[end])) {
             return Fault{static_cast<int>(end) + 1, "a card begins inside another card"};
         }
+        logical = std::string(lines[end]);
         const std::string_view line = Trimmed(lines[end]);
-        if (!versionLine && line.size() >= 8 && EqualNoCase(line.substr(0, 8), "VERSION:")) {
+        if (!versionLine && StartsWithNoCaseAscii(line, "VERSION:")) {
             versionLine = end;
         }
     }
@@ -323,9 +339,10 @@ bool IsBase64Line(std::string_view line) {
     return true;
 }
 
-// Reads the lines between BEGIN:VCARD (at begin) and END:VCARD (at end).
+// Reads the lines between BEGIN:VCARD (at begin) and END:VCARD (at end), as
+// FindVersion found them.
 std::optional<Fault> ReadCard(const std::vector<std::string_view>& lines, std::size_t begin, std::size_t end,
-                              VCardData& card) {
+                              VCardData& card, std::vector<VCardNote>& notes, int depth = 0) {
     for (std::size_t i = begin + 1; i < end;) {
         if (Trimmed(lines[i]).empty()) {
             ++i;
@@ -356,12 +373,32 @@ std::optional<Fault> ReadCard(const std::vector<std::string_view>& lines, std::s
         if (std::optional<Fault> fault = ParseHead(logical, lineNumber, property, raw)) {
             return fault;
         }
-        if (card.version == VCardVersion::V21 && EqualNoCase(ParamValue(property, "ENCODING"), "BASE64")) {
+        if (card.version == VCardVersion::V21 &&
+            EqualsNoCaseAscii(ParamValue(property, "ENCODING"), "BASE64")) {
             // 2.1 writers put base64 data on lines of their own, up to an
             // empty line.
             while (i < end && !Trimmed(lines[i]).empty() && IsBase64Line(lines[i])) {
                 raw += Trimmed(lines[i++]);
             }
+        }
+        if (i < end && IsBeginLine(lines[i]) && IsAgentWithoutValue(logical)) {
+            // Read whole, so that a malformed agent refuses the file as any
+            // other fault does, then left out: a card has no place for it.
+            VCardData agent;
+            agent.line = static_cast<int>(i) + 1;
+            std::size_t agentEnd = i;
+            if (std::optional<Fault> fault = FindVersion(lines, i, agent.version, agentEnd, depth + 1)) {
+                return fault;
+            }
+            if (std::optional<Fault> fault = ReadCard(lines, i, agentEnd, agent, notes, depth + 1)) {
+                return fault;
+            }
+            if (depth == 0) {
+                notes.push_back({lineNumber, "the AGENT card of lines " + std::to_string(i + 1) + " to " +
+                                                 std::to_string(agentEnd + 1) + " is left out"});
+            }
+            i = agentEnd + 1;
+            continue;
         }
         if (std::optional<Fault> fault = DecodeValue(card.version, lineNumber, raw, property)) {
             return fault;
@@ -424,10 +461,11 @@ VCardReadResult ReadVCards(std::string_view bytes) {
             fault = FindVersion(lines, i, card.version, end);
         }
         if (!fault) {
-            fault = ReadCard(lines, i, end, card);
+            fault = ReadCard(lines, i, end, card, result.notes);
         }
         if (fault) {
             result.cards.clear();
+            result.notes.clear();
             result.errorLine = fault->line;
             result.error = fault->message;
             return result;
@@ -450,7 +488,7 @@ bool HasType(const VCardProperty& property, std::string_view type) {
         std::string_view rest = value;
         while (true) {
             const std::size_t comma = rest.find(',');
-            if (EqualNoCase(Trimmed(rest.substr(0, comma)), type)) {
+            if (EqualsNoCaseAscii(Trimmed(rest.substr(0, comma)), type)) {
                 return true;
             }
             if (comma == std::string_view::npos) {
@@ -464,7 +502,7 @@ bool HasType(const VCardProperty& property, std::string_view type) {
 
 std::string ParamValue(const VCardProperty& property, std::string_view name) {
     for (const auto& [paramName, value] : property.params) {
-        if (EqualNoCase(paramName, name)) {
+        if (EqualsNoCaseAscii(paramName, name)) {
             return value;
         }
     }

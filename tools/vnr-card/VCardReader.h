@@ -1,5 +1,6 @@
 // Reads .vcf files of vCard 2.1, 3.0 and 4.0: content lines unfolded,
-// quoted-printable and character sets decoded, parameters split, values
+// quoted-printable and character sets (UTF-8, US-ASCII, ISO-8859-1,
+// WINDOWS-1252) decoded, parameters split, values
 // unescaped by the rules of the card's own version.
 #pragma once
 
@@ -29,15 +30,24 @@ struct VCardData {
     std::vector<VCardProperty> properties;
 };
 
+// Something the reader passed over without refusing the file, at its line.
+struct VCardNote {
+    int line = 0;
+    std::string message;
+};
+
 struct VCardReadResult {
     std::vector<VCardData> cards;
-    int errorLine = 0;  // 0 when the file was read
+    std::vector<VCardNote> notes;  // only when the file was read
+    int errorLine = 0;             // 0 when the file was read
     std::string error;
     bool Ok() const { return errorLine == 0; }
 };
 
 // Every card of the file, or the first fault with its line. A file without a
-// card is a fault too.
+// card is a fault too. A card that a 2.1 AGENT property holds on the lines
+// after it (BEGIN:VCARD to END:VCARD) is read, so that a malformed one is a
+// fault, and then passed over with a note.
 VCardReadResult ReadVCards(std::string_view bytes);
 
 // Whether a property carries the type (case-insensitive), written as a bare

@@ -42,7 +42,8 @@ std::string ShownLines(std::FILE* stream, const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);
-        shown += vnr::EscapedForTerminal(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        shown += vnr::EscapedForTerminal(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) {
             break;
         }
@@ -114,11 +115,10 @@ int Failed(const std::string& problem) {
 }
 
 std::optional<CString> Utf16Argument(const std::string& argument) {
-    std::u16string text = vnr::Utf8ToUtf16(argument);
-    if (vnr::Utf16ToUtf8(text) != argument) {
+    if (!vnr::IsValidUtf8(argument)) {
         return std::nullopt;
     }
-    return CString(text);
+    return CString(vnr::Utf8ToUtf16(argument));
 }
 
 // A command's arguments: its options (each with its value when it takes one)
@@ -359,6 +359,10 @@ int Import(const std::vector<std::string>& words) {
     if (!read.Ok()) {
         return Failed(shownName + ": line " + std::to_string(read.errorLine) + ": " + read.error +
                       "\nvnr-card: nothing was imported");
+    }
+    for (const VCardNote& note : read.notes) {
+        std::cerr << "vnr-card: " << Shown(stderr, shownName) << ": line " << note.line << ": "
+                  << note.message << '\n';
     }
     if (wantedName && read.cards.size() > 1) {
         return Failed(shownName + " holds " + std::to_string(read.cards.size()) +

@@ -430,13 +430,12 @@ std::optional<std::u16string> Decode(std::string_view bytes, ParseResult& result
     for (std::size_t start = 0;; number++) {
         const std::size_t end = bytes.find('\n', start);
         const std::string_view line = bytes.substr(start, end == std::string_view::npos ? end : end - start);
-        const std::u16string decoded = Utf8ToUtf16(line);
-        if (Utf16ToUtf8(decoded) != line) {
+        if (!IsValidUtf8(line)) {
             result.errorLine = number;
             result.error = "this line is not valid UTF-8";
             return std::nullopt;
         }
-        text += decoded;
+        text += Utf8ToUtf16(line);
         if (end == std::string_view::npos) {
             break;
         }

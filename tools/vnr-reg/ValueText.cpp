@@ -130,11 +130,11 @@ bool ParseDataArgument(const std::string& option, const std::string& argument, r
                        std::string& error) {
     value.data.clear();
     if (option == "--sz" || option == "--expand-sz") {
-        std::u16string text = Utf8ToUtf16(argument);
-        if (Utf16ToUtf8(text) != argument) {
+        if (!IsValidUtf8(argument)) {
             error = "the text is not valid UTF-8";
             return false;
         }
+        std::u16string text = Utf8ToUtf16(argument);
         text += u'\0';
         value.type = option == "--sz" ? REG_SZ : REG_EXPAND_SZ;
         for (char16_t unit : text) {

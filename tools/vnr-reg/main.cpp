@@ -127,11 +127,10 @@ std::string Shown(const std::string& text) {
 }
 
 std::optional<std::u16string> Utf16Argument(const std::string& argument) {
-    std::u16string text = vnr::Utf8ToUtf16(argument);
-    if (vnr::Utf16ToUtf8(text) != argument) {
+    if (!vnr::IsValidUtf8(argument)) {
         return std::nullopt;
     }
-    return text;
+    return vnr::Utf8ToUtf16(argument);
 }
 
 std::optional<KeyPath> KeyArgument(const std::string& argument, std::string& error) {
