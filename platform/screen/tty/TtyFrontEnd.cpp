@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
@@ -151,6 +152,7 @@ private:
     // Text from `row` down, broken at blanks to the terminal's width.
     void PutWrapped(int row, const std::string& text);
     void ReadInput();
+    void ReadMouseEvents();
     void ReadSignals();
     // A key, or a click on a cell of the frame.
     struct Input {
@@ -216,7 +218,9 @@ void TtyFrontEnd::Begin() {
     // Long enough that a mouse report or an arrow's sequence arriving in
     // pieces on a busy machine is not taken for Escape and its letters.
     set_escdelay(100);
-    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    // A tap is the press; the release is asked for only so that ncurses
+    // keeps the two apart and never merges them into a click of its own.
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     const char* noColour = std::getenv("NO_COLOR");
     m_colours = (noColour == nullptr || *noColour == '\0') && has_colors();
@@ -415,13 +419,24 @@ void TtyFrontEnd::ReadInput() {
         const int kind = get_wch(&key);
         if (kind == ERR) return;
         if (kind == KEY_CODE_YES && key == KEY_MOUSE) {
-            MEVENT event{};
-            if (getmouse(&event) != OK || (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) == 0) continue;
-            m_pending.push_back({key, true, {event.x, event.y}});
+            ReadMouseEvents();
         } else {
             m_pending.push_back({key, kind == KEY_CODE_YES, {}});
         }
     }
+}
+
+void TtyFrontEnd::ReadMouseEvents() {
+    // The reports that came in one read are one KEY_MOUSE, and getmouse hands
+    // them out newest first: each is taken, and they are queued oldest first.
+    // Taking only one would lose the others, or leave them to come out on a
+    // later KEY_MOUSE in place of that one's own.
+    std::vector<Input> presses;
+    for (MEVENT event{}; getmouse(&event) == OK; event = MEVENT{}) {
+        if ((event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
+            presses.push_back({KEY_MOUSE, true, {event.x, event.y}});
+    }
+    m_pending.insert(m_pending.end(), presses.rbegin(), presses.rend());
 }
 
 void TtyFrontEnd::ReadSignals() {
