@@ -6,6 +6,7 @@
 #include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
 #include "platform/window/Controls.h"
+#include "platform/window/PrefixText.h"
 #include "platform/window/Resources.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/WindowSystem.h"
@@ -104,18 +105,15 @@ std::string PressPanelKey(const std::u16string& types) {
     return TypeText(types);
 }
 
-// The first line of a control's text as it shows: "&&" is "&", a lone "&"
-// marks a mnemonic and is not shown.
-std::string FirstLine(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size() && text[i] != u'\r' && text[i] != u'\n'; ++i) {
-        if (text[i] != u'&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
-            out += u'&';
-            ++i;
-        }
-    }
+// Whether a control's text marks mnemonics with "&", as captions do.
+enum class Mnemonics { Marked, None };
+
+// The first line of a control's text as it shows. In a caption "&&" is "&"
+// and a lone "&" marks a mnemonic and is not shown; the text of an edit box
+// or a list is shown as it is.
+std::string FirstLine(std::u16string_view text, Mnemonics mnemonics = Mnemonics::None) {
+    const std::u16string_view line = text.substr(0, std::min(text.find_first_of(u"\r\n"), text.size()));
+    std::u16string out = vnr::win::ParsePrefix(line, mnemonics == Mnemonics::None).shown;
     while (!out.empty() && out.back() == u' ') out.pop_back();
     return Utf16ToUtf8(out);
 }
@@ -227,6 +225,7 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view) {
         target.hwnd = control.hwnd;
         target.id = control.id;
         target.className = control.className;
+        target.style = control.style;
         target.text = control.text;
         targets.push_back(std::move(target));
     }
@@ -282,9 +281,11 @@ std::string TapOn(const TapTarget& target) {
 std::string DescribeTarget(const TapTarget& target) {
     switch (target.kind) {
         case TargetKind::Control:
-            if (target.className == "Static") return FirstLine(target.text);
+            if (target.className == "Static")
+                return FirstLine(target.text,
+                                 (target.style & SS_NOPREFIX) != 0 ? Mnemonics::None : Mnemonics::Marked);
             if (target.className == "Edit") return "box " + FirstLine(target.text);
-            if (target.className == "Button") return "button " + FirstLine(target.text);
+            if (target.className == "Button") return "button " + FirstLine(target.text, Mnemonics::Marked);
             return "list " + FirstLine(target.text);
         case TargetKind::Done:
             return "Done";
