@@ -132,8 +132,11 @@ void NoteKey(Queue& q, const MSG& msg) {
 // The next message that is ready, without waiting.
 std::optional<MSG> Ready(bool remove) {
     Queue& q = Q();
-    // Messages for a window destroyed since they were posted are dropped.
+    // Messages for a window destroyed since they were posted are dropped; the
+    // keys they carry still go down and come up, so that a key released after
+    // its window is gone is not held down for the next one.
     while (!q.posted.empty() && q.posted.front().hwnd != nullptr && !IsWindow(q.posted.front().hwnd)) {
+        NoteKey(q, q.posted.front());
         q.posted.pop_front();
     }
     if (!q.posted.empty()) {

@@ -260,6 +260,35 @@ TEST_F(DialogTest, ShiftTabWalksTheTabStopsBackwards) {
     }
 }
 
+TEST_F(DialogTest, AKeyStillComesUpWhenItsWindowIsGoneBeforeIt) {
+    // Shift held while Enter ends the dialog: Shift's key-up was posted to a
+    // control that no longer exists when it is taken.
+    HWND first = Create(IDD_LAYOUT);
+    handler = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            DestroyWindow(hwnd);
+            return TRUE;
+        }
+        return std::nullopt;
+    };
+    SetFocus(GetDlgItem(first, IDC_NAME_BOX));
+    const HWND box = GetFocus();
+    PostMessageW(box, WM_KEYDOWN, VK_SHIFT, 1);
+    PostKey(box, VK_RETURN);
+    PostMessageW(box, WM_KEYUP, VK_SHIFT, 1);
+    Settle();
+    ASSERT_FALSE(IsWindow(first)) << "Enter ended the dialog";
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0) << "Shift is up";
+
+    // The next dialog's Tab goes forwards: OK, then the name box.
+    handler = nullptr;
+    HWND next = Create(IDD_LAYOUT);
+    SetFocus(GetDlgItem(next, IDOK));
+    PostKey(GetFocus(), VK_TAB);
+    Settle();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_NAME_BOX);
+}
+
 TEST_F(DialogTest, SpaceOnAFocusedButtonClicksIt) {
     HWND dlg = Create(IDD_LAYOUT);
     ASSERT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
