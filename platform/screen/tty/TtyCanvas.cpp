@@ -169,7 +169,10 @@ void Painter::OpenList(const ControlView& combo) {
     if (list.Empty()) return;
     C().Fill(list.col, list.row, list.cols, list.rows, U' ', kReverse);
     Claim(list, -1);
-    const int arrowCols = combo.listScrolls ? 1 : 0;
+    // The scroll arrows take the last column, top half up and bottom half
+    // down; a list of one row has them side by side in the last two.
+    const bool arrowsSideBySide = list.rows == 1;
+    const int arrowCols = !combo.listScrolls ? 0 : arrowsSideBySide ? 2 : 1;
     for (int row = 0; row < combo.listRows; ++row) {
         const int index = combo.listFirst + row;
         if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
@@ -186,6 +189,13 @@ void Painter::OpenList(const ControlView& combo) {
     }
     if (!combo.listScrolls) return;
     const int col = list.col + list.cols - 1;
+    if (arrowsSideBySide) {
+        C().Put(col - 1, list.row, U"^", kBold);
+        Claim({col - 1, list.row, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, -1));
+        C().Put(col, list.row, U"v", kBold);
+        Claim({col, list.row, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, +1));
+        return;
+    }
     const int half = list.rows / 2;
     for (int r = 0; r < list.rows; ++r) {
         const bool up = r < half;
