@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/Utf.h"
+#include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/StylusCursor.h"
@@ -188,10 +189,10 @@ private:
     // Input waits until the screen has settled, one key at a time, so that
     // keys typed ahead land where they would have after the previous one.
     std::deque<Input> m_pending;
-    bool m_quitting = false;
+    // Ctrl-Q, an end signal or a terminal gone: every window is cancelled
+    // from the top.
+    EndFromTheTop m_end;
     int m_endSignal = 0;
-    HWND m_lastCancelled = nullptr;
-    int m_cancelTries = 0;
 };
 
 bool TtyFrontEnd::Prepare(std::string* error) {
@@ -256,7 +257,7 @@ void TtyFrontEnd::Begin() {
         // as a hang-up does, instead of waking the loop for ever.
         if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (events & POLLIN) == 0) {
             if (m_endSignal == 0) m_endSignal = SIGHUP;
-            m_quitting = true;
+            m_end.Start();
             return;
         }
         ReadInput();
@@ -265,15 +266,7 @@ void TtyFrontEnd::Begin() {
 }
 
 platform::IdleOutcome TtyFrontEnd::Step() {
-    if (m_quitting) {
-        const HWND top = TopWindow();
-        if (top == nullptr) {
-            PostQuitMessage(0);
-            return {true, std::nullopt};
-        }
-        m_cancelTries = top == m_lastCancelled ? m_cancelTries + 1 : 0;
-        m_lastCancelled = top;
-        CancelTopWindow(m_cancelTries >= 2);
+    if (m_end.Step()) {
         return {true, std::nullopt};
     }
     Draw();
@@ -452,7 +445,7 @@ void TtyFrontEnd::ReadSignals() {
                 clearok(curscr, TRUE);
             } else if (m_endSignal == 0) {
                 m_endSignal = signals[i];
-                m_quitting = true;
+                m_end.Start();
             }
         }
     }
@@ -468,7 +461,7 @@ void TtyFrontEnd::OnInput(const Input& input) {
     }
     switch (key) {
         case kCtrlQ:
-            m_quitting = true;
+            m_end.Start();
             return;
         case kCtrlN:
             return m_cursor.Next();
