@@ -5,6 +5,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/PrefixText.h"
 #include "platform/window/Resources.h"
@@ -121,26 +122,19 @@ std::string FirstLine(std::u16string_view text, Mnemonics mnemonics = Mnemonics:
 // The rows that show of an open list, and its scroll arrows; the list lies
 // over the dialog, so it is no smaller for the window's edge.
 void AddListPlaces(const ControlView& combo, std::vector<TapTarget>* targets) {
-    const RECT inner{combo.listRect.left + 1, combo.listRect.top + 1, combo.listRect.right - 1,
-                     combo.listRect.bottom - 1};
-    const LONG itemsRight = combo.listScrolls ? inner.right - vnr::win::kListScrollBarWidth : inner.right;
+    const vnr::win::ComboListParts parts = vnr::win::ComboListPartsOf(combo.listRect, combo.listScrolls);
     for (int row = 0; row < combo.listRows; ++row) {
         const int index = combo.listFirst + row;
         if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
-        const LONG top = inner.top + row * vnr::win::kListRowHeight;
-        TapTarget item =
-            Place(TargetKind::ListItem, RECT{inner.left, top, itemsRight, top + vnr::win::kListRowHeight});
+        TapTarget item = Place(TargetKind::ListItem, parts.Row(row));
         item.hwnd = combo.hwnd;
         item.id = index;
         item.text = combo.items[static_cast<std::size_t>(index)];
         targets->push_back(std::move(item));
     }
     if (!combo.listScrolls) return;
-    const LONG half = (inner.top + inner.bottom) / 2;
     for (const int way : {-1, +1}) {
-        TapTarget arrow =
-            Place(TargetKind::ListScroll, way < 0 ? RECT{itemsRight, inner.top, inner.right, half}
-                                                  : RECT{itemsRight, half, inner.right, inner.bottom});
+        TapTarget arrow = Place(TargetKind::ListScroll, way < 0 ? parts.scrollUp : parts.scrollDown);
         arrow.hwnd = combo.hwnd;
         arrow.id = way;
         targets->push_back(std::move(arrow));

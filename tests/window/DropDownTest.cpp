@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DialogFixture.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 
 namespace vnr::test {
@@ -233,6 +234,33 @@ TEST_F(DropDownTest, TheListClosesWhenTheFocusLeavesTheBox) {
     EXPECT_FALSE(Dropped(combo));
     EXPECT_EQ(GetFocus(), GetDlgItem(m_dlg, IDOK));
     EXPECT_EQ(Selected(combo), 1) << "the list closes as it is";
+}
+
+// Every front end draws the open list's parts where ComboListPartsOf puts
+// them: a tap on the middle of each must land on what it shows.
+TEST_F(DropDownTest, ATapOnEachPartOfTheOpenListIsTakenAsThatPart) {
+    for (const int count : {3, 30}) {
+        SCOPED_TRACE(count);
+        HWND combo = Open(count);
+        Tap(combo);
+        Settle();
+        ASSERT_TRUE(Dropped(combo));
+        const win::Window& w = *win::Find(combo);
+        const win::ComboList list = win::ComboListOf(w);
+        EXPECT_EQ(list.scrolls, count > list.rows);
+        const win::ComboListParts parts = win::ComboListPartsOf(list.rect, list.scrolls);
+        auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+        for (int row = 0; row < list.rows; ++row) {
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.Row(row))), row) << "row " << row;
+        }
+        if (list.scrolls) {
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.scrollUp)), win::kListScrollUp);
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.scrollDown)), win::kListScrollDown);
+            EXPECT_LE(parts.Row(list.rows - 1).right, parts.scrollBar.left) << "the rows end at the bar";
+        }
+        EXPECT_LE(parts.Row(list.rows - 1).bottom, list.rect.bottom - 1) << "the last row inside the border";
+        ResetScreen();
+    }
 }
 
 struct ShiftTabCase {

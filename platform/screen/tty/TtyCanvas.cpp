@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen/tty/DisplayWidth.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/WinConst.h"
 
@@ -167,6 +168,7 @@ void Painter::SipButton(const RECT& button, bool sipUp) {
 void Painter::OpenList(const ControlView& combo) {
     const CellRect list = CellsOwned(combo.listRect);
     if (list.Empty()) return;
+    const vnr::win::ComboListParts parts = vnr::win::ComboListPartsOf(combo.listRect, combo.listScrolls);
     C().Fill(list.col, list.row, list.cols, list.rows, U' ', kReverse);
     Claim(list, -1);
     // The scroll arrows take the last column, top half up and bottom half
@@ -176,10 +178,7 @@ void Painter::OpenList(const ControlView& combo) {
     for (int row = 0; row < combo.listRows; ++row) {
         const int index = combo.listFirst + row;
         if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
-        const LONG top = combo.listRect.top + 1 + row * vnr::win::kListRowHeight;
-        const int line =
-            CellsOwned(RECT{combo.listRect.left, top, combo.listRect.right, top + vnr::win::kListRowHeight})
-                .row;
+        const int line = CellsOwned(parts.Row(row)).row;
         const CellRect cells{list.col, line, list.cols - arrowCols, 1};
         const bool hot = index == combo.listHot;
         C().Put(cells.col, line,
