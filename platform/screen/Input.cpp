@@ -4,6 +4,7 @@
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/shell/ShellState.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/WindowSystem.h"
 
@@ -205,9 +206,7 @@ std::string TapListItem(int index) {
         PostMessageW(combo->handle, vnr::win::kMsgScrollList, static_cast<WPARAM>(first), 0);
     }
     vnr::win::ComboList list = vnr::win::ComboListOf(*combo);
-    LONG itemsRight = list.rect.right - 1 - (list.scrolls ? vnr::win::kListScrollBarWidth : 0);
-    LONG rowTop = list.rect.top + 1 + (index - first) * vnr::win::kListRowHeight;
-    PostTapAt(*combo, POINT{(list.rect.left + itemsRight) / 2, rowTop + vnr::win::kListRowHeight / 2});
+    PostTapAt(*combo, MiddleOf(vnr::win::ComboListPartsOf(list.rect, list.scrolls).Row(index - first)));
     return "";
 }
 

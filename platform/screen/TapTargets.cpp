@@ -5,7 +5,9 @@
 
 #include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
+#include "platform/window/PrefixText.h"
 #include "platform/window/Resources.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/WindowSystem.h"
@@ -104,18 +106,15 @@ std::string PressPanelKey(const std::u16string& types) {
     return TypeText(types);
 }
 
-// The first line of a control's text as it shows: "&&" is "&", a lone "&"
-// marks a mnemonic and is not shown.
-std::string FirstLine(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size() && text[i] != u'\r' && text[i] != u'\n'; ++i) {
-        if (text[i] != u'&') {
-            out += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == u'&') {
-            out += u'&';
-            ++i;
-        }
-    }
+// Whether a control's text marks mnemonics with "&", as captions do.
+enum class Mnemonics { Marked, None };
+
+// The first line of a control's text as it shows. In a caption "&&" is "&"
+// and a lone "&" marks a mnemonic and is not shown; the text of an edit box
+// or a list is shown as it is.
+std::string FirstLine(std::u16string_view text, Mnemonics mnemonics = Mnemonics::None) {
+    const std::u16string_view line = text.substr(0, std::min(text.find_first_of(u"\r\n"), text.size()));
+    std::u16string out = vnr::win::ParsePrefix(line, mnemonics == Mnemonics::None).shown;
     while (!out.empty() && out.back() == u' ') out.pop_back();
     return Utf16ToUtf8(out);
 }
@@ -123,26 +122,19 @@ std::string FirstLine(std::u16string_view text) {
 // The rows that show of an open list, and its scroll arrows; the list lies
 // over the dialog, so it is no smaller for the window's edge.
 void AddListPlaces(const ControlView& combo, std::vector<TapTarget>* targets) {
-    const RECT inner{combo.listRect.left + 1, combo.listRect.top + 1, combo.listRect.right - 1,
-                     combo.listRect.bottom - 1};
-    const LONG itemsRight = combo.listScrolls ? inner.right - vnr::win::kListScrollBarWidth : inner.right;
+    const vnr::win::ComboListParts parts = vnr::win::ComboListPartsOf(combo.listRect, combo.listScrolls);
     for (int row = 0; row < combo.listRows; ++row) {
         const int index = combo.listFirst + row;
         if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
-        const LONG top = inner.top + row * vnr::win::kListRowHeight;
-        TapTarget item =
-            Place(TargetKind::ListItem, RECT{inner.left, top, itemsRight, top + vnr::win::kListRowHeight});
+        TapTarget item = Place(TargetKind::ListItem, parts.Row(row));
         item.hwnd = combo.hwnd;
         item.id = index;
         item.text = combo.items[static_cast<std::size_t>(index)];
         targets->push_back(std::move(item));
     }
     if (!combo.listScrolls) return;
-    const LONG half = (inner.top + inner.bottom) / 2;
     for (const int way : {-1, +1}) {
-        TapTarget arrow =
-            Place(TargetKind::ListScroll, way < 0 ? RECT{itemsRight, inner.top, inner.right, half}
-                                                  : RECT{itemsRight, half, inner.right, inner.bottom});
+        TapTarget arrow = Place(TargetKind::ListScroll, way < 0 ? parts.scrollUp : parts.scrollDown);
         arrow.hwnd = combo.hwnd;
         arrow.id = way;
         targets->push_back(std::move(arrow));
@@ -227,6 +219,7 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view) {
         target.hwnd = control.hwnd;
         target.id = control.id;
         target.className = control.className;
+        target.style = control.style;
         target.text = control.text;
         targets.push_back(std::move(target));
     }
@@ -282,9 +275,11 @@ std::string TapOn(const TapTarget& target) {
 std::string DescribeTarget(const TapTarget& target) {
     switch (target.kind) {
         case TargetKind::Control:
-            if (target.className == "Static") return FirstLine(target.text);
+            if (target.className == "Static")
+                return FirstLine(target.text,
+                                 (target.style & SS_NOPREFIX) != 0 ? Mnemonics::None : Mnemonics::Marked);
             if (target.className == "Edit") return "box " + FirstLine(target.text);
-            if (target.className == "Button") return "button " + FirstLine(target.text);
+            if (target.className == "Button") return "button " + FirstLine(target.text, Mnemonics::Marked);
             return "list " + FirstLine(target.text);
         case TargetKind::Done:
             return "Done";

@@ -39,6 +39,7 @@ struct TapTarget {
     int id = 0;             // Control: its id; ToolbarButton: the command;
                             // ListItem: the item's index in the whole list
     std::string className;  // Control: "Static", "Edit", "Button", "ComboBox"
+    DWORD style = 0;        // Control: its style
     std::u16string text;    // Control, ListItem: its text; PanelKey: what the key types
     int place = 0;          // ToolbarButton: 1 for the first button from the left
 

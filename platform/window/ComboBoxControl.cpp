@@ -10,6 +10,7 @@
 // open the box takes every tap of its dialog, as a captured stylus does.
 #include <algorithm>
 
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/ItemCollator.h"
 
@@ -277,11 +278,11 @@ int ComboListHit(const Window& combo, POINT p) {
     if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) {
         return kListOutside;
     }
-    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    if (list.scrolls && p.x >= inner.right - kListScrollBarWidth) {
-        return p.y < (inner.top + inner.bottom) / 2 ? kListScrollUp : kListScrollDown;
+    ComboListParts parts = ComboListPartsOf(r, list.scrolls);
+    if (list.scrolls && p.x >= parts.scrollBar.left) {
+        return p.y < parts.scrollDown.top ? kListScrollUp : kListScrollDown;
     }
-    int row = std::clamp(static_cast<int>(p.y - inner.top) / kListRowHeight, 0, list.rows - 1);
+    int row = std::clamp(static_cast<int>(p.y - parts.items.top) / kListRowHeight, 0, list.rows - 1);
     int index = combo.combo.topIndex + row;
     return index < Count(combo) ? index : kListNoItem;
 }

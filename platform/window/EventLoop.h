@@ -8,12 +8,15 @@
 //   SetIdleHandler                the front end's step (the next script line),
 //                                 run only when the queue is empty and no
 //                                 window needs painting
+//   MessagesTaken                 a count that moves whenever the loop takes
+//                                 a message, for drawing only on change
 //
 // The loop never blocks in a read: it polls every registered descriptor, and
 // wakes for the idle handler's deadline.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -40,5 +43,11 @@ void SetIdleHandler(IdleHandler handler);
 
 // True when no message is queued and no window needs painting.
 bool QueueIsIdle();
+
+// How many messages the loop has taken so far (posted ones, WM_PAINT and
+// WM_QUIT, and posted ones dropped with their window). The windows change
+// only as messages are taken, so a front end that finds the same count as
+// when it last drew, and has taken no input since, has nothing new to draw.
+std::uint64_t MessagesTaken();
 
 }  // namespace vnr::platform

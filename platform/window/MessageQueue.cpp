@@ -32,6 +32,7 @@ struct Queue {
     vnr::platform::IdleHandler idle;
     // Which keys are down, as of the last key message taken from the queue.
     std::array<bool, 256> keysDown{};
+    std::uint64_t taken = 0;
 };
 
 Queue& Q() {
@@ -94,6 +95,10 @@ bool QueueIsIdle() {
     return Q().posted.empty() && !Q().quit && vnr::win::NextWindowToPaint() == nullptr;
 }
 
+std::uint64_t MessagesTaken() {
+    return Q().taken;
+}
+
 }  // namespace vnr::platform
 
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -132,25 +137,34 @@ void NoteKey(Queue& q, const MSG& msg) {
 // The next message that is ready, without waiting.
 std::optional<MSG> Ready(bool remove) {
     Queue& q = Q();
-    // Messages for a window destroyed since they were posted are dropped.
+    // Messages for a window destroyed since they were posted are dropped; the
+    // keys they carry still go down and come up, so that a key released after
+    // its window is gone is not held down for the next one.
     while (!q.posted.empty() && q.posted.front().hwnd != nullptr && !IsWindow(q.posted.front().hwnd)) {
+        NoteKey(q, q.posted.front());
         q.posted.pop_front();
+        ++q.taken;
     }
     if (!q.posted.empty()) {
         MSG msg = q.posted.front();
         if (remove) {
             q.posted.pop_front();
             NoteKey(q, msg);
+            ++q.taken;
         }
         return msg;
     }
     if (q.quit) {
         if (remove) {
             q.quit = false;
+            ++q.taken;
         }
         return MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0};
     }
     if (HWND paint = vnr::win::NextWindowToPaint()) {
+        if (remove) {
+            ++q.taken;
+        }
         return MSG{paint, WM_PAINT, 0, 0};
     }
     return std::nullopt;

@@ -37,6 +37,7 @@ constexpr int kGreeting = 1100;
 constexpr int kPaints = 1101;
 constexpr int kWord = 1110;
 constexpr int kPick = 1111;
+constexpr int kPickNone = 1112;
 
 TEST(HeadlessRun, TheFirstDumpShowsTheMainWindowFullScreenWithItsMenuBar) {
     ProbeRun run = RunProbe("# the window as it opens\ndump\n");
@@ -202,6 +203,18 @@ TEST(HeadlessRun, UpAndDownInAFocusedListMoveItsSelectionAndTellTheDialog) {
             EXPECT_EQ(PickChanges(run.err), c.changes);
         }
     }
+}
+
+TEST(HeadlessRun, EscapeAfterTheArrowsInAListOpenedWithNoSelectionLeavesNoneSelected) {
+    ProbeRun run = RunProbe("tap IDC_GREETING\ntap IDC_PICK_NONE\nkey Down\ndump\nkey Escape\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u) << run.out;
+    const json& moved = Control(run.dumps[0]["windows"][0], kPickNone);
+    EXPECT_EQ(moved["dropped"], true);
+    EXPECT_EQ(moved["text"], "one") << "the arrow selects as it moves";
+    const json& escaped = Control(run.dumps[1]["windows"][0], kPickNone);
+    EXPECT_EQ(escaped["dropped"], false);
+    EXPECT_EQ(escaped["text"], "") << "back to no selection";
 }
 
 TEST(HeadlessRun, TheEndOfTheScriptCancelsWhatIsOpenFromTheTop) {

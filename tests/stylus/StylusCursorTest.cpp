@@ -202,10 +202,31 @@ TEST(StylusCursor, KeepsItsPlaceOnARedrawAndStartsAfreshOnAnotherWindow) {
 }
 
 TEST(TapTargets, APlaceIsDescribedByWhatItShows) {
-    TapTarget line;
-    line.className = "Static";
-    line.text = u"Company: A&&B &Co\nmore";
-    EXPECT_EQ(DescribeTarget(line), "Company: A&B Co");
+    // Only captions take "&" as a mnemonic's mark; typed text and list items
+    // show every "&".
+    struct Case {
+        TargetKind kind;
+        const char* className;
+        DWORD style;
+        std::u16string text;
+        std::string described;
+    };
+    const Case cases[] = {
+        {TargetKind::Control, "Static", SS_NOTIFY, u"Company: A&&B &Co\nmore", "Company: A&B Co"},
+        {TargetKind::Control, "Static", SS_NOTIFY | SS_NOPREFIX, u"Smith & Co", "Smith & Co"},
+        {TargetKind::Control, "Button", 0, u"&Open", "button Open"},
+        {TargetKind::Control, "Edit", 0, u"Smith & Co && Sons", "box Smith & Co && Sons"},
+        {TargetKind::Control, "ComboBox", 0, u"Smith & Co", "list Smith & Co"},
+        {TargetKind::ListItem, "", 0, u"Smith & Co", "item Smith & Co"},
+    };
+    for (const Case& c : cases) {
+        TapTarget target;
+        target.kind = c.kind;
+        target.className = c.className;
+        target.style = c.style;
+        target.text = c.text;
+        EXPECT_EQ(DescribeTarget(target), c.described);
+    }
     TapTarget key;
     key.kind = TargetKind::PanelKey;
     key.text = u"\b";

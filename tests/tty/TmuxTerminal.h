@@ -98,9 +98,24 @@ public:
     void Text(const std::string& text) { Tmux({"send-keys", "-t", "t", "-l", text}); }
     // A click of the first button on a cell, as the terminal reports it.
     void Click(int col, int row) {
-        const std::string at = {static_cast<char>(33 + col), static_cast<char>(33 + row)};
-        Text("\x1b[M " + at);
-        Text("\x1b[M#" + at);
+        Text(PressReport(MouseReports::Legacy, col, row));
+        Text(ReleaseReport(MouseReports::Legacy, col, row));
+    }
+
+    // How a terminal reports the mouse: the legacy bytes (tmux's own
+    // terminal type), or the extended form that xterm's type asks for.
+    enum class MouseReports { Legacy, Extended };
+    // The report of the first button going down on a cell (0-based), and of
+    // it coming up.
+    static std::string PressReport(MouseReports reports, int col, int row) {
+        if (reports == MouseReports::Extended)
+            return "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M";
+        return "\x1b[M " + std::string{static_cast<char>(33 + col), static_cast<char>(33 + row)};
+    }
+    static std::string ReleaseReport(MouseReports reports, int col, int row) {
+        if (reports == MouseReports::Extended)
+            return "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "m";
+        return "\x1b[M#" + std::string{static_cast<char>(33 + col), static_cast<char>(33 + row)};
     }
 
     // Waits until the screen shows `text`; gives the screen when it never does.

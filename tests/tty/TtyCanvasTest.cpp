@@ -540,6 +540,38 @@ TEST(TtyRender, AnOpenListShowsItsRowsOverTheDialogEachTappingItsItem) {
     EXPECT_GE(Find(frame, CellOfPixel({0, 307}).y, "Kb^"), 0) << "the panel is down: a tap raises it";
 }
 
+TEST(TtyRender, AScrollingListOfOneRowHasAnArrowUpAndAnArrowDown) {
+    ScreenView view;
+    WindowView window = Popup(u"Select Card", Box(18, 100, 204, 120));
+    ControlView combo = Control(1022, "ComboBox", u"Name 1", Box(30, 130, 180, 20));
+    for (int i = 0; i < 3; ++i) combo.items.push_back(u"Name " + vnr::Utf8ToUtf16(std::to_string(i)));
+    combo.dropped = true;
+    combo.listRect = Box(30, 151, 180, 13 + 2);
+    combo.listFirst = 1;
+    combo.listRows = 1;
+    combo.listScrolls = true;
+    window.controls.push_back(combo);
+    view.windows.push_back(window);
+    const Frame frame = RenderScreen(view);
+
+    const int line = CellOfPixel({0, 152 + 6}).y;
+    const int col = Find(frame, line, "Name 1");
+    ASSERT_GE(col, 0) << Row(frame, line);
+    const TapTarget* item = frame.TargetAt(col, line);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->kind, TargetKind::ListItem);
+    // Right of the item, on its row: up, then down.
+    std::vector<std::pair<int, std::string>> arrows;
+    for (int c = col; c < kFrameCols; ++c) {
+        const TapTarget* target = frame.TargetAt(c, line);
+        if (target == nullptr || target->kind != TargetKind::ListScroll) continue;
+        const std::u32string& glyph = frame.canvas.At(c, line).glyph;
+        arrows.emplace_back(target->id, std::string(glyph.begin(), glyph.end()));
+    }
+    using Arrow = std::pair<int, std::string>;
+    EXPECT_EQ(arrows, (std::vector<Arrow>{{-1, "^"}, {+1, "v"}})) << Row(frame, line);
+}
+
 TEST(TtyRender, AMessageBoxShowsTheSymbolOfItsType) {
     struct Case {
         MessageIcon icon;

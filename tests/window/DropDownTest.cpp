@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DialogFixture.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 
 namespace vnr::test {
@@ -235,6 +236,33 @@ TEST_F(DropDownTest, TheListClosesWhenTheFocusLeavesTheBox) {
     EXPECT_EQ(Selected(combo), 1) << "the list closes as it is";
 }
 
+// Every front end draws the open list's parts where ComboListPartsOf puts
+// them: a tap on the middle of each must land on what it shows.
+TEST_F(DropDownTest, ATapOnEachPartOfTheOpenListIsTakenAsThatPart) {
+    for (const int count : {3, 30}) {
+        SCOPED_TRACE(count);
+        HWND combo = Open(count);
+        Tap(combo);
+        Settle();
+        ASSERT_TRUE(Dropped(combo));
+        const win::Window& w = *win::Find(combo);
+        const win::ComboList list = win::ComboListOf(w);
+        EXPECT_EQ(list.scrolls, count > list.rows);
+        const win::ComboListParts parts = win::ComboListPartsOf(list.rect, list.scrolls);
+        auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+        for (int row = 0; row < list.rows; ++row) {
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.Row(row))), row) << "row " << row;
+        }
+        if (list.scrolls) {
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.scrollUp)), win::kListScrollUp);
+            EXPECT_EQ(win::ComboListHit(w, middle(parts.scrollDown)), win::kListScrollDown);
+            EXPECT_LE(parts.Row(list.rows - 1).right, parts.scrollBar.left) << "the rows end at the bar";
+        }
+        EXPECT_LE(parts.Row(list.rows - 1).bottom, list.rect.bottom - 1) << "the last row inside the border";
+        ResetScreen();
+    }
+}
+
 struct ShiftTabCase {
     int from;
     int to;
@@ -258,6 +286,35 @@ TEST_F(DialogTest, ShiftTabWalksTheTabStopsBackwards) {
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.to) << "from " << c.from;
         EXPECT_EQ(GetKeyState(VK_SHIFT), 0) << "Shift is up again";
     }
+}
+
+TEST_F(DialogTest, AKeyStillComesUpWhenItsWindowIsGoneBeforeIt) {
+    // Shift held while Enter ends the dialog: Shift's key-up was posted to a
+    // control that no longer exists when it is taken.
+    HWND first = Create(IDD_LAYOUT);
+    handler = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            DestroyWindow(hwnd);
+            return TRUE;
+        }
+        return std::nullopt;
+    };
+    SetFocus(GetDlgItem(first, IDC_NAME_BOX));
+    const HWND box = GetFocus();
+    PostMessageW(box, WM_KEYDOWN, VK_SHIFT, 1);
+    PostKey(box, VK_RETURN);
+    PostMessageW(box, WM_KEYUP, VK_SHIFT, 1);
+    Settle();
+    ASSERT_FALSE(IsWindow(first)) << "Enter ended the dialog";
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0) << "Shift is up";
+
+    // The next dialog's Tab goes forwards: OK, then the name box.
+    handler = nullptr;
+    HWND next = Create(IDD_LAYOUT);
+    SetFocus(GetDlgItem(next, IDOK));
+    PostKey(GetFocus(), VK_TAB);
+    Settle();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_NAME_BOX);
 }
 
 TEST_F(DialogTest, SpaceOnAFocusedButtonClicksIt) {

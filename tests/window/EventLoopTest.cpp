@@ -58,6 +58,29 @@ TEST_F(DialogTest, TheIdleStepRunsOnlyWhenNothingIsQueuedOrToBePainted) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_PAINT)), seen.end());
 }
 
+// A front end draws only when this count has moved: it must move with every
+// message that can change a window, and not while the loop wakes for nothing.
+TEST_F(DialogTest, TheCountOfMessagesTakenMovesWithEachMessageAndPaintButNotWithAnEmptyWakeUp) {
+    HWND dlg = Create(IDD_LABELS);
+    Settle();
+    const std::uint64_t settled = platform::MessagesTaken();
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "nothing to take";
+    EXPECT_EQ(platform::MessagesTaken(), settled);
+
+    PostMessageW(dlg, WM_USER, 0, 0);
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(platform::MessagesTaken(), settled) << "a look takes nothing";
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(platform::MessagesTaken(), settled + 1);
+
+    InvalidateRect(dlg, nullptr, TRUE);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    DispatchMessageW(&msg);
+    EXPECT_EQ(platform::MessagesTaken(), settled + 2);
+}
+
 TEST_F(DialogTest, TheTopLevelHookHearsEveryChangeOfADialog) {
     std::vector<platform::TopLevelEvent> events;
     HWND dlg = nullptr;

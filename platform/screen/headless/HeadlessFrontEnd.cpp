@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/base/Utf.h"
+#include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/Screenshot.h"
@@ -45,7 +46,6 @@ private:
 
     void ReadSome();
     platform::IdleOutcome Step();
-    platform::IdleOutcome CloseStep();
     [[noreturn]] void Fail(int line, const std::string& message);
 
     std::string Tap(const Command& c);
@@ -70,9 +70,7 @@ private:
     int m_source = 0;
     LineReader m_reader;
     std::optional<Clock::time_point> m_waitUntil;
-    bool m_closing = false;
-    HWND m_lastCancelled = nullptr;
-    int m_cancelTries = 0;
+    EndFromTheTop m_end;
 };
 
 const std::array<HeadlessFrontEnd::VerbEntry, 13> HeadlessFrontEnd::kVerbs{{
@@ -151,13 +149,14 @@ platform::IdleOutcome HeadlessFrontEnd::Step() {
         }
         m_waitUntil.reset();
     }
-    if (m_closing) {
-        return CloseStep();
+    // At the script's end, what is open is cancelled from the top.
+    if (m_end.Step()) {
+        return platform::IdleOutcome{true, std::nullopt};
     }
     std::optional<ScriptLine> line = m_reader.Next();
     if (!line) {
         if (m_reader.Ended()) {
-            m_closing = true;
+            m_end.Start();
             return platform::IdleOutcome{true, std::nullopt};
         }
         return platform::IdleOutcome{false, std::nullopt};
@@ -178,27 +177,13 @@ platform::IdleOutcome HeadlessFrontEnd::Step() {
     Fail(line->number, "unknown verb " + command.verb);
 }
 
-platform::IdleOutcome HeadlessFrontEnd::CloseStep() {
-    HWND top = TopWindow();
-    if (top == nullptr) {
-        // A program that runs a loop with no window left is asked to quit.
-        PostQuitMessage(0);
-        return platform::IdleOutcome{true, std::nullopt};
-    }
-    m_cancelTries = top == m_lastCancelled ? m_cancelTries + 1 : 0;
-    m_lastCancelled = top;
-    // A window that ignores its cancel is ended directly.
-    CancelTopWindow(m_cancelTries >= 2);
-    return platform::IdleOutcome{true, std::nullopt};
-}
-
 int HeadlessFrontEnd::End(int exitCode) {
     platform::SetIdleHandler({});
     if (m_source != 0) {
         platform::RemoveFdSource(m_source);
         m_source = 0;
     }
-    if (m_closing) {
+    if (m_end.Ending()) {
         return exitCode;
     }
     // Whatever the script still holds comes after the program's end. A

@@ -6,6 +6,7 @@
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/TextPieces.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Icons.h"
 #include "platform/window/PrefixText.h"
@@ -190,11 +191,9 @@ private:
         const RECT& list = c.listRect;
         m_canvas.Fill(list, kWhite);
         m_canvas.Frame(list, kBlack);
-        const RECT inner = Deflate(list, 1, 1);
-        RECT items = inner;
+        const win::ComboListParts parts = win::ComboListPartsOf(list, c.listScrolls);
         if (c.listScrolls) {
-            items.right -= win::kListScrollBarWidth;
-            PaintListScrollBar(c, RECT{items.right, inner.top, inner.right, inner.bottom});
+            PaintListScrollBar(c, parts.scrollBar);
         }
         const Colour colour = c.enabled ? kBlack : kGreyText;
         for (int row = 0; row < c.listRows; ++row) {
@@ -202,8 +201,7 @@ private:
             if (index < 0 || index >= static_cast<int>(c.items.size())) {
                 break;
             }
-            const RECT line{items.left, items.top + row * win::kListRowHeight, items.right,
-                            items.top + (row + 1) * win::kListRowHeight};
+            const RECT line = parts.Row(row);
             const bool hot = index == c.listHot;
             if (hot) {
                 m_canvas.Fill(line, kHighlight);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen/tty/DisplayWidth.h"
+#include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/WinConst.h"
 
@@ -167,16 +168,17 @@ void Painter::SipButton(const RECT& button, bool sipUp) {
 void Painter::OpenList(const ControlView& combo) {
     const CellRect list = CellsOwned(combo.listRect);
     if (list.Empty()) return;
+    const vnr::win::ComboListParts parts = vnr::win::ComboListPartsOf(combo.listRect, combo.listScrolls);
     C().Fill(list.col, list.row, list.cols, list.rows, U' ', kReverse);
     Claim(list, -1);
-    const int arrowCols = combo.listScrolls ? 1 : 0;
+    // The scroll arrows take the last column, top half up and bottom half
+    // down; a list of one row has them side by side in the last two.
+    const bool arrowsSideBySide = list.rows == 1;
+    const int arrowCols = !combo.listScrolls ? 0 : arrowsSideBySide ? 2 : 1;
     for (int row = 0; row < combo.listRows; ++row) {
         const int index = combo.listFirst + row;
         if (index < 0 || index >= static_cast<int>(combo.items.size())) break;
-        const LONG top = combo.listRect.top + 1 + row * vnr::win::kListRowHeight;
-        const int line =
-            CellsOwned(RECT{combo.listRect.left, top, combo.listRect.right, top + vnr::win::kListRowHeight})
-                .row;
+        const int line = CellsOwned(parts.Row(row)).row;
         const CellRect cells{list.col, line, list.cols - arrowCols, 1};
         const bool hot = index == combo.listHot;
         C().Put(cells.col, line,
@@ -186,6 +188,13 @@ void Painter::OpenList(const ControlView& combo) {
     }
     if (!combo.listScrolls) return;
     const int col = list.col + list.cols - 1;
+    if (arrowsSideBySide) {
+        C().Put(col - 1, list.row, U"^", kBold);
+        Claim({col - 1, list.row, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, -1));
+        C().Put(col, list.row, U"v", kBold);
+        Claim({col, list.row, 1, 1}, IndexOf(TargetKind::ListScroll, combo.hwnd, +1));
+        return;
+    }
     const int half = list.rows / 2;
     for (int r = 0; r < list.rows; ++r) {
         const bool up = r < half;

@@ -17,8 +17,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/Utf.h"
+#include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/StylusCursor.h"
@@ -151,6 +153,7 @@ private:
     // Text from `row` down, broken at blanks to the terminal's width.
     void PutWrapped(int row, const std::string& text);
     void ReadInput();
+    void ReadMouseEvents();
     void ReadSignals();
     // A key, or a click on a cell of the frame.
     struct Input {
@@ -186,10 +189,10 @@ private:
     // Input waits until the screen has settled, one key at a time, so that
     // keys typed ahead land where they would have after the previous one.
     std::deque<Input> m_pending;
-    bool m_quitting = false;
+    // Ctrl-Q, an end signal or a terminal gone: every window is cancelled
+    // from the top.
+    EndFromTheTop m_end;
     int m_endSignal = 0;
-    HWND m_lastCancelled = nullptr;
-    int m_cancelTries = 0;
 };
 
 bool TtyFrontEnd::Prepare(std::string* error) {
@@ -216,7 +219,9 @@ void TtyFrontEnd::Begin() {
     // Long enough that a mouse report or an arrow's sequence arriving in
     // pieces on a busy machine is not taken for Escape and its letters.
     set_escdelay(100);
-    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    // A tap is the press; the release is asked for only so that ncurses
+    // keeps the two apart and never merges them into a click of its own.
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     const char* noColour = std::getenv("NO_COLOR");
     m_colours = (noColour == nullptr || *noColour == '\0') && has_colors();
@@ -252,7 +257,7 @@ void TtyFrontEnd::Begin() {
         // as a hang-up does, instead of waking the loop for ever.
         if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (events & POLLIN) == 0) {
             if (m_endSignal == 0) m_endSignal = SIGHUP;
-            m_quitting = true;
+            m_end.Start();
             return;
         }
         ReadInput();
@@ -261,15 +266,7 @@ void TtyFrontEnd::Begin() {
 }
 
 platform::IdleOutcome TtyFrontEnd::Step() {
-    if (m_quitting) {
-        const HWND top = TopWindow();
-        if (top == nullptr) {
-            PostQuitMessage(0);
-            return {true, std::nullopt};
-        }
-        m_cancelTries = top == m_lastCancelled ? m_cancelTries + 1 : 0;
-        m_lastCancelled = top;
-        CancelTopWindow(m_cancelTries >= 2);
+    if (m_end.Step()) {
         return {true, std::nullopt};
     }
     Draw();
@@ -415,13 +412,24 @@ void TtyFrontEnd::ReadInput() {
         const int kind = get_wch(&key);
         if (kind == ERR) return;
         if (kind == KEY_CODE_YES && key == KEY_MOUSE) {
-            MEVENT event{};
-            if (getmouse(&event) != OK || (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) == 0) continue;
-            m_pending.push_back({key, true, {event.x, event.y}});
+            ReadMouseEvents();
         } else {
             m_pending.push_back({key, kind == KEY_CODE_YES, {}});
         }
     }
+}
+
+void TtyFrontEnd::ReadMouseEvents() {
+    // The reports that came in one read are one KEY_MOUSE, and getmouse hands
+    // them out newest first: each is taken, and they are queued oldest first.
+    // Taking only one would lose the others, or leave them to come out on a
+    // later KEY_MOUSE in place of that one's own.
+    std::vector<Input> presses;
+    for (MEVENT event{}; getmouse(&event) == OK; event = MEVENT{}) {
+        if ((event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
+            presses.push_back({KEY_MOUSE, true, {event.x, event.y}});
+    }
+    m_pending.insert(m_pending.end(), presses.rbegin(), presses.rend());
 }
 
 void TtyFrontEnd::ReadSignals() {
@@ -437,7 +445,7 @@ void TtyFrontEnd::ReadSignals() {
                 clearok(curscr, TRUE);
             } else if (m_endSignal == 0) {
                 m_endSignal = signals[i];
-                m_quitting = true;
+                m_end.Start();
             }
         }
     }
@@ -453,7 +461,7 @@ void TtyFrontEnd::OnInput(const Input& input) {
     }
     switch (key) {
         case kCtrlQ:
-            m_quitting = true;
+            m_end.Start();
             return;
         case kCtrlN:
             return m_cursor.Next();

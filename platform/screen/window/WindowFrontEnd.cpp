@@ -134,6 +134,10 @@ private:
     std::deque<Input> m_pending;
     EndFromTheTop m_end;
     int m_endSignal = 0;
+    // What the screen was drawn after: the loop's count of messages taken,
+    // and whether input or a raise has come since.
+    std::uint64_t m_messagesWhenDrawn = 0;
+    bool m_changedSinceDrawn = true;
 };
 
 bool WindowFrontEnd::Prepare(std::string* error) {
@@ -166,8 +170,8 @@ bool WindowFrontEnd::Prepare(std::string* error) {
     // Made now, hidden, so that a failure ends start-up with its message;
     // shown only once this copy is the one that runs.
     m_window = Sdl().CreateWindow(m_args.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                pixels::kScreenWidth * m_picture.Scale(),
-                                pixels::kScreenHeight * m_picture.Scale(), SDL_WINDOW_HIDDEN);
+                                  pixels::kScreenWidth * m_picture.Scale(),
+                                  pixels::kScreenHeight * m_picture.Scale(), SDL_WINDOW_HIDDEN);
     if (m_window == nullptr) {
         *error = std::string("cannot open a window: ") + Sdl().GetError();
         Shut();
@@ -215,7 +219,10 @@ void WindowFrontEnd::Begin() {
     });
     CatchEndSignals();
     platform::SetIdleHandler([this] { return Step(); });
-    platform::SetBroughtToFrontHook([this](HWND) { Raise(); });
+    platform::SetBroughtToFrontHook([this](HWND) {
+        m_changedSinceDrawn = true;
+        Raise();
+    });
 }
 
 void WindowFrontEnd::CatchEndSignals() {
@@ -248,7 +255,11 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     // events on the way: they are taken here, since the descriptor will not
     // show them again, and a window uncovered meanwhile is drawn again.
     TakeEvents();
-    Draw();
+    // Drawn only when something may have changed: on the timer's path the
+    // loop wakes a hundred times a second with nothing new.
+    if (m_exposed || m_changedSinceDrawn || platform::MessagesTaken() != m_messagesWhenDrawn) {
+        Draw();
+    }
     TakeEvents();
     if (m_exposed) {
         return {true, std::nullopt};
@@ -264,6 +275,8 @@ platform::IdleOutcome WindowFrontEnd::Step() {
 }
 
 void WindowFrontEnd::Draw() {
+    m_changedSinceDrawn = false;
+    m_messagesWhenDrawn = platform::MessagesTaken();
     const ScreenView view = Capture();
     const std::string title =
         view.windows.empty() ? m_args.program : Utf16ToUtf8(view.windows.front().caption);
@@ -298,8 +311,8 @@ void WindowFrontEnd::ShowIcon(const ScreenView& view) {
     if (!image) {
         return;
     }
-    SDL_Surface* surface = Sdl().CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height,
-                                                              32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = Sdl().CreateRGBSurfaceWithFormatFrom(
+        image->argb.data(), image->width, image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface != nullptr) {
         Sdl().SetWindowIcon(m_window, surface);
         Sdl().FreeSurface(surface);
@@ -377,6 +390,8 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
 }
 
 void WindowFrontEnd::OnInput(const Input& input) {
+    // The stylus cursor and the input panel change without a message.
+    m_changedSinceDrawn = true;
     if (const auto* press = std::get_if<Press>(&input)) {
         m_cursorShown = false;
         PressAt(m_cursor, press->pixel);

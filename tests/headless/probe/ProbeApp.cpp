@@ -22,6 +22,11 @@ public:
             m_wndPick.AddString(name);
         }
         m_wndPick.SetCurSel(0);
+        // A second list, which starts with nothing selected.
+        m_wndPickNone.Attach(GetDlgItem(m_hWnd, IDC_PICK_NONE));
+        for (LPCWSTR name : {u"one", u"two"}) {
+            m_wndPickNone.AddString(name);
+        }
         return TRUE;
     }
 
@@ -56,6 +61,7 @@ protected:
     }
 
     CComboBox m_wndPick;
+    CComboBox m_wndPickNone;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -8,5 +8,6 @@
 #define IDC_PAINTS 1101
 #define IDC_WORD 1110
 #define IDC_PICK 1111
+#define IDC_PICK_NONE 1112
 #define ID_PROBE_FORM 40001
 #define ID_PROBE_ASK 40002
