@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 // The database and the files SQLite and the change counter keep beside it.
 constexpr std::array<const char*, 4> kFileSuffixes = {"", "-wal", "-shm", "-changes"};
+// Those and the stamp of the last page check, which opening may write; it
+// need not be writable, since without it the file is only checked again.
+constexpr std::array<const char*, 5> kMadeSuffixes = {"", "-wal", "-shm", "-changes", "-checked"};
 
 std::string Quoted(const fs::path& path) {
     return path.string();
@@ -91,7 +94,7 @@ Absent WhatIsAbsent(const fs::path& folder, const fs::path& file) {
         }
         look = look.parent_path();
     }
-    for (const char* suffix : kFileSuffixes) {
+    for (const char* suffix : kMadeSuffixes) {
         fs::path part = file.string() + suffix;
         if (!Exists(part)) {
             absent.files.push_back(std::move(part));
