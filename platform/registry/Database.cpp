@@ -302,10 +302,15 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     }
     // FULL: in WAL mode NORMAL already survives the death of the process,
     // but a handheld also loses power; an acknowledged card edit must survive that too.
-    if (!db->Exec("PRAGMA synchronous = FULL")) {
+    // The log and its index stay beside the file when the last connection
+    // closes, emptied after the checkpoint has put every write in the file:
+    // making and removing them again took a good part of a short program's run.
+    if (!db->Exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864")) {
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
+    int persist = 1;
+    sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!unchanged && !state.logPending && Settled(state.info)) {
         WriteStamp(file, state.info);

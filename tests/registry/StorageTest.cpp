@@ -247,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ALogThatIsAFifo",
                     [](const auto& file) {
                         MakeRegistry(file.parent_path());
+                        // The emptied log a clean close leaves, put out of the way by another program.
+                        ASSERT_TRUE(std::filesystem::remove(file.string() + "-wal"));
                         ASSERT_EQ(::mkfifo((file.string() + "-wal").c_str(), 0600), 0);
                     }},
         RefusalCase{"AKeyNamedLikeAPath",
