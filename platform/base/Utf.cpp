@@ -117,7 +117,9 @@ private:
         }
     }
 
-    std::array<char16_t, 0x10000> m_map{};
+    // Left as allocated: a block is written when it is made, and the pages of
+    // blocks never made are never touched.
+    std::array<char16_t, 0x10000> m_map;
     std::array<std::once_flag, 0x100> m_filled;
     std::once_flag m_localeMade;
     locale_t m_utf8 = static_cast<locale_t>(nullptr);

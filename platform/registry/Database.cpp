@@ -180,6 +180,13 @@ void WriteStamp(const std::filesystem::path& file, const struct stat& st) {
     ::ftruncate(fd.Get(), static_cast<off_t>(text.size()));
 }
 
+// Set before SQLite's first use in the process, while it has one thread:
+// page cache lines are allocated one by one as pages are read, instead of a
+// first block of twenty per connection, which was written through (a page
+// fault each) before the first page was read.
+[[maybe_unused]] const bool g_pageCacheConfigured =
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+
 bool BindId(sqlite3_stmt* stmt, int index, KeyId id) {
     return sqlite3_bind_int64(stmt, index, id) == SQLITE_OK;
 }
