@@ -59,8 +59,10 @@ bool MakeCard(const std::u16string& name, bool withName) {
 }
 
 // Every seeded write in registry.db itself, as after a program has ended,
-// so that no run pays for a log this process left behind.
+// so that no run pays for a log this process left behind. The seeding
+// connection is closed first: while it stays open, the log cannot be emptied.
 bool Checkpoint(const std::filesystem::path& device) {
+    vnr::registry::UseFolder(device.parent_path() / "none");
     sqlite3* db = nullptr;
     bool ok =
         sqlite3_open_v2((device / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
