@@ -99,15 +99,20 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 // Holds a list file's lock: shared while a reader reads it, exclusive while
-// its process rewrites it in place.
+// its process rewrites it in place. Each side holds it for a moment only, so
+// a lock still held after about a second belongs to a process that was
+// stopped there; the other side then gives up instead of waiting with it.
 class FileLock {
 public:
     FileLock(int fd, int operation) : m_fd(fd) {
-        int result = 0;
-        do {
-            result = ::flock(m_fd, operation);
-        } while (result != 0 && errno == EINTR);
-        m_locked = result == 0;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (::flock(m_fd, operation | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::usleep(kPauseMicroseconds);
+        }
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -117,6 +122,9 @@ public:
     bool Locked() const { return m_locked; }
 
 private:
+    static constexpr int kAttempts = 1000;
+    static constexpr useconds_t kPauseMicroseconds = 1000;
+
     int m_fd;
     bool m_locked = false;
 };

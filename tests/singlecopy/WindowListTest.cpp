@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +160,24 @@ TEST(WindowList, ARewriteIsNeverSeenHalfWay) {
     writer.join();
     EXPECT_EQ(torn, 0) << "reads that found no list or a part of one";
     EXPECT_EQ(failedWrites, 0);
+}
+
+// A process stopped while it rewrites its list holds the list's lock; the
+// lists are still read, without that one, instead of waiting with it.
+TEST(WindowList, AListLockedForGoodIsPassedOver) {
+    TempFolder temp;
+    WindowList list(temp.Path(), vnr::CurrentProcess());
+    ASSERT_TRUE(list.Publish({{7, 0}}));
+    ChildProcess other([&temp](ChildProcess::Link& link) {
+        WindowList mine(temp.Path(), vnr::CurrentProcess());
+        mine.Publish({{8, 0}});
+        const int fd = ::open((temp.Path() / WindowList::FileNameFor(::getpid())).c_str(), O_RDONLY);
+        link.WriteLine(fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? "locked" : "failed");
+        link.ReadLine();
+    });
+    ASSERT_EQ(other.ReadLine(), "locked");
+    EXPECT_EQ(Windows(vnr::EnumerateListedWindows(temp.Path())), (std::vector<std::uint64_t>{7}));
+    EXPECT_TRUE(list.Publish({{9, 0}})) << "a rewrite of another list is not held up";
 }
 
 TEST(WindowList, StaleAndForeignListsAreIgnored) {
