@@ -3,6 +3,10 @@
 // exit; beside it, as its anchor, sqlite3 registry.db 'select 1' on the same
 // device, timed the same way; then vnr on a device with 10,000 cards, where
 // the picker comes first and is closed with OK before the card is painted.
+// The seeded registries are left alone for a few seconds first, as a start
+// usually finds its registry: the page check at open is then paid once, by the
+// first run. The last figure pays it on every run: its registry's change time
+// is moved just before each run, as any write by another program moves it.
 // Reports the median wall time and the peak resident memory of the runs.
 //
 //   vnr_startup_bench [RUNS] [PATH-TO-VNR]
@@ -10,6 +14,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/Registry.h"
@@ -53,8 +59,10 @@ bool MakeCard(const std::u16string& name, bool withName) {
 }
 
 // Every seeded write in registry.db itself, as after a program has ended,
-// so that no run pays for a log this process left behind.
+// so that no run pays for a log this process left behind. The seeding
+// connection is closed first: while it stays open, the log cannot be emptied.
 bool Checkpoint(const std::filesystem::path& device) {
+    vnr::registry::UseFolder(device.parent_path() / "none");
     sqlite3* db = nullptr;
     bool ok =
         sqlite3_open_v2((device / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
@@ -119,23 +127,32 @@ Sample RunOnce(std::vector<std::string> args, const std::filesystem::path& out) 
     return sample;
 }
 
-
 struct Figure {
     std::string strWhat;
     std::vector<std::string> args;
     // What the last run's standard output must hold; empty for none.
     std::vector<std::string> shown;
+    // A file whose change time is moved before each run (its mode set again), untimed.
+    std::filesystem::path touched;
 };
+
+void Touch(const std::filesystem::path& file) {
+    if (!file.empty()) {
+        ::chmod(file.c_str(), 0600);
+    }
+}
 
 // Warm-up runs, then nRuns timed ones; false when a run fails or the last
 // one printed something else than expected.
 bool Measure(const Figure& figure, int nRuns, const std::filesystem::path& out) {
     // The first runs warm the page cache and the registry file.
     for (int i = 0; i < 3; ++i) {
+        Touch(figure.touched);
         RunOnce(figure.args, out);
     }
     std::vector<Sample> samples;
     for (int i = 0; i < nRuns; ++i) {
+        Touch(figure.touched);
         Sample sample = RunOnce(figure.args, out);
         if (sample.nExitCode != 0 || !sample.bPrinted) {
             std::fprintf(stderr, "%s: run %d failed (exit code %d)\n", figure.strWhat.c_str(), i,
@@ -196,19 +213,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot seed the cards in %s\n", scratch.c_str());
         return 1;
     }
+    // The open path vouches only for a registry that has not changed for a
+    // few seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
 
     // The runs timed the card window itself, not a dialog in front of it.
     const std::vector<std::string> cardShown = {"\"template\": 102", "Name:  Ann   "};
     const Figure figures[] = {
         {"vnr, one card",
          {strProgram, "--device", oneCard.string(), "--headless", "--script", cardScript.string()},
-         cardShown},
+         cardShown,
+         {}},
         {"sqlite3 registry.db 'select 1'",
          {"sqlite3", (oneCard / "registry.db").string(), "select 1"},
-         {"1"}},
+         {"1"},
+         {}},
         {"vnr, 10,000 cards (picker, OK)",
          {strProgram, "--device", manyCards.string(), "--headless", "--script", pickerScript.string()},
-         cardShown},
+         cardShown,
+         {}},
+        {"the same, registry just changed",
+         {strProgram, "--device", manyCards.string(), "--headless", "--script", pickerScript.string()},
+         cardShown,
+         manyCards / "registry.db"},
     };
     bool bAll = true;
     for (const Figure& figure : figures) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <clocale>
 #include <cwctype>
+#include <mutex>
 
 namespace vnr {
 
@@ -56,31 +57,50 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
     return cp;
 }
 
-struct UpperTable {
-    std::array<char16_t, 0x10000> map{};
-    UpperTable() {
-        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        for (char32_t unit = 0; unit < 0x10000; ++unit) {
+// The simple upper case of every UTF-16 unit, as the C library's UTF-8
+// locale gives it. Each block of 256 units is made when a unit of it is first
+// folded: making all 65,536 at once took a third of a short program's run,
+// and most programs fold nothing outside ASCII.
+class UpperTable {
+public:
+    char16_t Map(char16_t unit) {
+        const std::size_t block = unit >> 8;
+        std::call_once(m_filled[block], [this, block] { Fill(block); });
+        return m_map[unit];
+    }
+
+private:
+    void Fill(std::size_t block) {
+        std::call_once(m_localeMade, [this] {
+            m_utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        });
+        const char32_t first = static_cast<char32_t>(block << 8);
+        for (char32_t unit = first; unit < first + 0x100; ++unit) {
             char32_t upper = unit;
             if (IsSurrogate(unit)) {
                 upper = unit;
-            } else if (utf8 != static_cast<locale_t>(nullptr)) {
-                upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(unit), utf8));
+            } else if (m_utf8 != static_cast<locale_t>(nullptr)) {
+                upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(unit), m_utf8));
             } else if (unit >= u'a' && unit <= u'z') {
                 upper = unit - (u'a' - u'A');
             }
             // Only mappings that stay one UTF-16 unit are simple mappings.
-            map[unit] = static_cast<char16_t>(upper < 0x10000 ? upper : unit);
-        }
-        if (utf8 != static_cast<locale_t>(nullptr)) {
-            freelocale(utf8);
+            m_map[unit] = static_cast<char16_t>(upper < 0x10000 ? upper : unit);
         }
     }
+
+    // Left as allocated: a block is written when it is made, and the pages of
+    // blocks never made are never touched.
+    std::array<char16_t, 0x10000> m_map;
+    std::array<std::once_flag, 0x100> m_filled;
+    std::once_flag m_localeMade;
+    locale_t m_utf8 = static_cast<locale_t>(nullptr);
 };
 
-const UpperTable& Upper() {
-    static const UpperTable table;
-    return table;
+// Never destroyed: names may be folded while static objects go away at exit.
+UpperTable& Upper() {
+    static UpperTable* table = new UpperTable;
+    return *table;
 }
 
 }  // namespace
@@ -167,7 +187,7 @@ char16_t FoldCase(char16_t unit) {
     if (unit < 0x80) {
         return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
     }
-    return Upper().map[unit];
+    return Upper().Map(unit);
 }
 
 std::u16string FoldCase(std::u16string_view text) {

@@ -1,6 +1,8 @@
 #include "platform/framework/WindowList.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
 
 namespace vnr {
@@ -79,6 +82,71 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n =
+            ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Holds a list file's lock: shared while a reader reads it, exclusive while
+// its process rewrites it in place. Each side holds it for a moment only, so
+// a lock still held after about a second belongs to a process that was
+// stopped there; the other side then gives up instead of waiting with it.
+class FileLock {
+public:
+    FileLock(int fd, int operation) : m_fd(fd) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (::flock(m_fd, operation | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::usleep(kPauseMicroseconds);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (m_locked) ::flock(m_fd, LOCK_UN);
+    }
+    bool Locked() const { return m_locked; }
+
+private:
+    static constexpr int kAttempts = 1000;
+    static constexpr useconds_t kPauseMicroseconds = 1000;
+
+    int m_fd;
+    bool m_locked = false;
+};
+
+// A list is read under its shared lock, so that a rewrite in place is never
+// seen half-way.
+std::optional<std::string> ReadListFile(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.IsOpen()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    FileLock lock(fd.Get(), LOCK_SH);
+    if (!lock.Locked()) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
@@ -179,31 +247,49 @@ std::string WindowList::FileNameFor(pid_t pid) {
 
 bool WindowList::Publish(const std::vector<ListedWindow>& windows) {
     const std::string text = FormatWindowList(m_self, windows);
+    if (m_published && text == m_text) return true;
+    const bool written = m_file.IsOpen() ? Rewrite(text) : Create(text);
+    // After a failed rewrite the file no longer holds m_text.
+    m_text = written ? text : std::string();
+    return written;
+}
+
+// The first list is made whole under another name and linked into place, so
+// that no reader ever finds it empty.
+bool WindowList::Create(const std::string& text) {
     const std::filesystem::path target = m_folder / FileNameFor(m_self.pid);
     const std::filesystem::path temporary = m_folder / ("." + FileNameFor(m_self.pid) + ".new");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == text.size();
-    if (::close(fd) != 0 || !complete || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    FileDescriptor fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen()) return false;
+    if (!WriteAll(fd.Get(), text) || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
+    m_file = std::move(fd);
     m_published = true;
     return true;
+}
+
+// Later lists are written over the first one in place, under the file's
+// lock: replacing a file by a rename forces its data out to the disk, which
+// costs more than the whole write and is not needed for a list that dies with
+// its process.
+bool WindowList::Rewrite(const std::string& text) {
+    FileLock lock(m_file.Get(), LOCK_EX);
+    if (!lock.Locked()) return false;
+    if (!WriteAll(m_file.Get(), text)) {
+        // What is there may be cut anywhere: readers must not trust it.
+        ::ftruncate(m_file.Get(), 0);
+        return false;
+    }
+    return ::ftruncate(m_file.Get(), static_cast<off_t>(text.size())) == 0;
 }
 
 void WindowList::Remove() {
     if (!m_published) return;
     ::unlink((m_folder / FileNameFor(m_self.pid)).c_str());
+    m_file.Reset();
+    m_text.clear();
     m_published = false;
 }
 
@@ -220,7 +306,7 @@ std::vector<WindowEntry> EnumerateListedWindows(const std::filesystem::path& fol
 
     std::vector<WindowEntry> windows;
     for (const auto& [pid, path] : lists) {
-        const auto text = ReadSmallFile(path);
+        const auto text = ReadListFile(path);
         if (!text) continue;
         const auto entries = ParseWindowList(*text);
         if (!entries || entries->empty()) continue;

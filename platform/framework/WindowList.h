@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/FileDescriptor.h"
+
 namespace vnr {
 
 struct ProcessIdentity {
@@ -52,9 +54,11 @@ public:
     WindowList& operator=(const WindowList&) = delete;
     ~WindowList();
 
-    // Replaces the published list with `windows`, topmost first. Readers see
-    // either the old list or the new one, never a part. False when it could
-    // not be written; the old list then stays.
+    // Replaces the published list with `windows`, topmost first; a list
+    // equal to the published one is not written again. Readers see either the
+    // old list or the new one, never a part. False when it could not be
+    // written; the old list then stays, or, when a rewrite failed half-way,
+    // none.
     bool Publish(const std::vector<ListedWindow>& windows);
     void Remove();
 
@@ -62,9 +66,15 @@ public:
     static std::string FileNameFor(pid_t pid);
 
 private:
+    bool Create(const std::string& text);
+    bool Rewrite(const std::string& text);
+
     std::filesystem::path m_folder;
     ProcessIdentity m_self;
     bool m_published = false;
+    // The published file, kept open to be rewritten in place, and its text.
+    FileDescriptor m_file;
+    std::string m_text;
 };
 
 // The text of a list file, and back; a file that does not parse in full

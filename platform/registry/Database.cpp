@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
@@ -52,17 +56,24 @@ std::string Refusal(const std::filesystem::path& file, const std::string& proble
     return "registry: " + file.string() + " " + problem + "; the file was left as it is";
 }
 
+// What the header check saw of the file: its status, and whether a log
+// beside it holds writes not yet in the file itself.
+struct FileState {
+    struct stat info {};
+    bool logPending = false;
+};
+
 // The header tells a registry from anything else before SQLite is let near
 // the file, so that nothing (a hot journal rolled back, a checkpoint) can
 // change a file that is not ours.
-bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
+bool CheckHeader(const std::filesystem::path& file, std::string& problem, FileState& state) {
     // Without O_NONBLOCK a FIFO in its place would wait for a writer for good.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         problem = "cannot be read" + Reason(errno);
         return false;
     }
-    struct stat st {};
+    struct stat& st = state.info;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         problem = "is not a regular file";
@@ -72,10 +83,15 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     // FIFO would make it wait for good) is refused here.
     for (const char* suffix : kSqliteFileSuffixes) {
         struct stat log {};
-        if (::lstat((file.string() + suffix).c_str(), &log) == 0 && !S_ISREG(log.st_mode)) {
-            ::close(fd);
-            problem = std::string("has a ") + suffix + " file that is not a regular file";
-            return false;
+        if (::lstat((file.string() + suffix).c_str(), &log) == 0) {
+            if (!S_ISREG(log.st_mode)) {
+                ::close(fd);
+                problem = std::string("has a ") + suffix + " file that is not a regular file";
+                return false;
+            }
+            if (std::strcmp(suffix, "-shm") != 0 && log.st_size > 0) {
+                state.logPending = true;
+            }
         }
     }
     std::array<unsigned char, 100> header{};
@@ -106,6 +122,71 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem) {
     }
     return true;
 }
+
+// The page check reads the whole file. It is run when the file is not
+// exactly as it was when this program last found it whole: a stamp beside
+// it (registry.db-checked) records the file's device, inode, size and
+// change time then. Any write to the file, by any program, moves its change
+// time, which no user can set back; so a file damaged since is checked again.
+// A stamp is only taken of a file that had not changed for a while, since a
+// write within one tick of the file system's clock may leave the change time
+// as it was.
+constexpr const char* kStampSuffix = "-checked";
+constexpr std::time_t kSettledSeconds = 2;
+constexpr std::size_t kStampMaxSize = 160;
+
+std::atomic<std::uint64_t> g_pageChecks{0};
+
+std::string StampText(const struct stat& st) {
+    char text[kStampMaxSize];
+    std::snprintf(text, sizeof text,
+                  "velnora-checked 1 %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 " %ld\n",
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
+    return text;
+}
+
+bool StampMatches(const std::filesystem::path& file, const struct stat& st) {
+    FileDescriptor fd(
+        ::open((file.string() + kStampSuffix).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    char text[kStampMaxSize];
+    const ssize_t got = ::pread(fd.Get(), text, sizeof text, 0);
+    return got > 0 && std::string_view(text, static_cast<std::size_t>(got)) == StampText(st);
+}
+
+bool Settled(const struct stat& st) {
+    struct timespec now {};
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && st.st_ctim.tv_sec + kSettledSeconds < now.tv_sec;
+}
+
+// Written in place: a stamp cut short or mixed with another matches nothing,
+// and only costs a check.
+void WriteStamp(const std::filesystem::path& file, const struct stat& st) {
+    const std::string text = StampText(st);
+    FileDescriptor fd(::open((file.string() + kStampSuffix).c_str(),
+                             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    struct stat info {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return;
+    }
+    if (::pwrite(fd.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        ::ftruncate(fd.Get(), 0);
+        return;
+    }
+    ::ftruncate(fd.Get(), static_cast<off_t>(text.size()));
+}
+
+// Set before SQLite's first use in the process, while it has one thread:
+// page cache lines are allocated one by one as pages are read, instead of a
+// first block of twenty per connection, which was written through (a page
+// fault each) before the first page was read.
+[[maybe_unused]] const bool g_pageCacheConfigured =
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
 
 bool BindId(sqlite3_stmt* stmt, int index, KeyId id) {
     return sqlite3_bind_int64(stmt, index, id) == SQLITE_OK;
@@ -205,7 +286,8 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
                                          bool& busy) {
     busy = false;
     std::string problem;
-    if (!CheckHeader(file, problem)) {
+    FileState state;
+    if (!CheckHeader(file, problem, state)) {
         message = Refusal(file, problem);
         return nullptr;
     }
@@ -221,9 +303,11 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     // Damaged pages anywhere are found before the first write, which would
-    // otherwise be checkpointed into the damaged file. A registry is small:
-    // the check reads it once.
-    if (!db->CheckSchema(problem) || !db->CheckPages(problem)) {
+    // otherwise be checkpointed into the damaged file. The check reads the
+    // whole file, so a file found whole before and unchanged since is not
+    // read again; a file with writes in its log is always checked.
+    const bool unchanged = !state.logPending && StampMatches(file, state.info);
+    if (!db->CheckSchema(problem) || (!unchanged && !db->CheckPages(problem))) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
@@ -233,12 +317,24 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     }
     // FULL: in WAL mode NORMAL already survives the death of the process,
     // but a handheld also loses power; an acknowledged card edit must survive that too.
-    if (!db->Exec("PRAGMA synchronous = FULL")) {
+    // The log and its index stay beside the file when the last connection
+    // closes, emptied after the checkpoint has put every write in the file:
+    // making and removing them again took a good part of a short program's run.
+    if (!db->Exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864")) {
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
+    int persist = 1;
+    sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (!unchanged && !state.logPending && Settled(state.info)) {
+        WriteStamp(file, state.info);
+    }
     return db;
+}
+
+std::uint64_t Database::PageChecks() {
+    return g_pageChecks.load(std::memory_order_relaxed);
 }
 
 bool Database::CheckSchema(std::string& problem) {
@@ -283,6 +379,7 @@ bool Database::CheckSchema(std::string& problem) {
 }
 
 bool Database::CheckPages(std::string& problem) {
+    g_pageChecks.fetch_add(1, std::memory_order_relaxed);
     Statement check;
     if (!check.Prepare(m_db, "PRAGMA quick_check(1)")) {
         problem = "is damaged (" + LastError() + ")";

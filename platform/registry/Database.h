@@ -55,6 +55,9 @@ public:
     // is built under a temporary name and linked into place. Another process
     // that made it first wins; that is not an error.
     static bool Create(const std::filesystem::path& file, std::string& message);
+    // How many times this process has read a whole file to check its pages
+    // at open; a file found whole and unchanged since is not checked again.
+    static std::uint64_t PageChecks();
     // Removes what makers of the registry killed half-way left beside it
     // (.registry.db.new-* and their log files); makers still at work keep theirs.
     static void RemoveLeftovers(const std::filesystem::path& file);

@@ -19,6 +19,9 @@ constexpr std::array<const char*, 3> kSqliteFileSuffixes = {"-wal", "-shm", "-jo
 constexpr std::array<const char*, 4> kDatabaseFileSuffixes = {"", "-journal", "-wal", "-shm"};
 // The files of a registry in use: the database, its log and index, and the change counter.
 constexpr std::array<const char*, 4> kRegistryFileSuffixes = {"", "-wal", "-shm", "-changes"};
+// Those and the stamp of the last page check, which opening may write; the
+// stamp need not be writable, since without it the file is only checked again.
+constexpr std::array<const char*, 5> kMadeRegistryFileSuffixes = {"", "-wal", "-shm", "-changes", "-checked"};
 
 // " (why)" for a system error number.
 inline std::string Reason(int error) {

@@ -83,7 +83,7 @@ Absent WhatIsAbsent(const fs::path& folder, const fs::path& file) {
         }
         look = look.parent_path();
     }
-    for (const char* suffix : kRegistryFileSuffixes) {
+    for (const char* suffix : kMadeRegistryFileSuffixes) {
         fs::path part = file.string() + suffix;
         if (!Exists(part)) {
             absent.files.push_back(std::move(part));

@@ -1,5 +1,6 @@
 // The file behind the registry: when it is made, how it is protected, what
 // it looks like to other tools, and how a file that is not a registry is refused.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "platform/registry/Database.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace vnr::registry::test {
@@ -244,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ALogThatIsAFifo",
                     [](const auto& file) {
                         MakeRegistry(file.parent_path());
+                        // The emptied log a clean close leaves, put out of the way by another program.
+                        ASSERT_TRUE(std::filesystem::remove(file.string() + "-wal"));
                         ASSERT_EQ(::mkfifo((file.string() + "-wal").c_str(), 0600), 0);
                     }},
         RefusalCase{"AKeyNamedLikeAPath",
@@ -411,6 +416,70 @@ TEST_F(Storage, WhatAKilledFirstWriteLeftIsClearedByTheNextWrite) {
         EXPECT_TRUE(std::filesystem::exists(DatabaseFile()));
         UseFolder(m_scratch / "elsewhere");
     }
+}
+
+// A leaf page of the values table, and bytes written over its cells by a
+// program of its own, in place, as a stray write would.
+void DamageALeafOfTheValues(const std::filesystem::path& file) {
+    const long root = std::stol(Query(file, "SELECT rootpage FROM sqlite_schema WHERE name = 'vals'"));
+    const std::vector<char> bytes = FileBytes(file);
+    constexpr std::size_t kPage = 4096;
+    const auto at = [&](long page) { return static_cast<std::size_t>(page - 1) * kPage; };
+    long leaf = root;
+    // An interior page of a table (type 5) names its rightmost child at bytes 8 to 11.
+    if (bytes.at(at(root)) == 5) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at(root) + 8);
+        leaf = (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | p[3];
+    }
+    ASSERT_EQ(bytes.at(at(leaf)), 13) << "page " << leaf << " is a leaf of a table";
+    const std::vector<char> junk(600, '\x55');
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>(at(leaf) + 8)),
+              static_cast<ssize_t>(junk.size()));
+    ::close(fd);
+}
+
+// The page check reads the whole file, so a file found whole is not read
+// again while it stays as it was; a change by anyone, or a copy, is checked.
+TEST_F(Storage, TheWholeFileIsCheckedAgainOnlyWhenItChanged) {
+    MakeRegistry(m_folder);
+    UseFolder(m_scratch / "elsewhere");
+    // A file just written is not vouched for: a write within the same tick of
+    // the file system's clock might not move its change time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+
+    std::uint64_t checks = Database::PageChecks();
+    UseFolder(m_folder);
+    EXPECT_EQ(CheckDatabase(), "");
+    EXPECT_EQ(Database::PageChecks(), ++checks) << "no check has vouched for it yet";
+    UseFolder(m_scratch / "elsewhere");
+    UseFolder(m_folder);
+    EXPECT_EQ(CheckDatabase(), "");
+    EXPECT_EQ(Database::PageChecks(), checks) << "found whole and unchanged since";
+    HKEY key = nullptr;
+    ExpectResult(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_READ, &key));
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+
+    const std::filesystem::path copy = m_scratch / "copy";
+    std::filesystem::create_directories(copy);
+    for (const char* name : {"registry.db", "registry.db-checked"}) {
+        std::filesystem::copy_file(m_folder / name, copy / name);
+    }
+    UseFolder(copy);
+    EXPECT_EQ(CheckDatabase(), "");
+    EXPECT_EQ(Database::PageChecks(), ++checks) << "a copy with the stamp beside it is another file";
+    UseFolder(m_scratch / "elsewhere");
+
+    DamageALeafOfTheValues(DatabaseFile());
+    const std::vector<char> damaged = FileBytes(DatabaseFile());
+    UseFolder(m_folder);
+    const std::string message = CheckDatabase();
+    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string() + " is damaged")) << message;
+    EXPECT_EQ(Database::PageChecks(), ++checks);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ(damaged, FileBytes(DatabaseFile())) << "a damaged file is left as it is";
 }
 
 TEST_F(Storage, AnUnreadableFileIsRefused) {

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
@@ -127,6 +131,53 @@ TEST(WindowList, PublishedWindowsAreEnumeratedTopmostFirstAndRemovedAtTheEnd) {
     }
     EXPECT_TRUE(vnr::EnumerateListedWindows(temp.Path()).empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "no list or temporary file is left";
+}
+
+// A list is rewritten in place as windows come and go; a reader at any moment
+// finds the list before or after, never a part of one (which would hide the
+// running copy from a copy starting then).
+TEST(WindowList, ARewriteIsNeverSeenHalfWay) {
+    TempFolder temp;
+    std::vector<ListedWindow> many;
+    for (std::uint64_t window = 1; window <= 40; ++window) many.push_back({window, window - 1});
+    const std::vector<ListedWindow> one = {{99, 0}};
+    WindowList list(temp.Path(), vnr::CurrentProcess());
+    ASSERT_TRUE(list.Publish(many));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failedWrites{0};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            if (!list.Publish(i % 2 == 0 ? one : many)) ++failedWrites;
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t seen = vnr::EnumerateListedWindows(temp.Path()).size();
+        if (seen != one.size() && seen != many.size()) ++torn;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn, 0) << "reads that found no list or a part of one";
+    EXPECT_EQ(failedWrites, 0);
+}
+
+// A process stopped while it rewrites its list holds the list's lock; the
+// lists are still read, without that one, instead of waiting with it.
+TEST(WindowList, AListLockedForGoodIsPassedOver) {
+    TempFolder temp;
+    WindowList list(temp.Path(), vnr::CurrentProcess());
+    ASSERT_TRUE(list.Publish({{7, 0}}));
+    ChildProcess other([&temp](ChildProcess::Link& link) {
+        WindowList mine(temp.Path(), vnr::CurrentProcess());
+        mine.Publish({{8, 0}});
+        const int fd = ::open((temp.Path() / WindowList::FileNameFor(::getpid())).c_str(), O_RDONLY);
+        link.WriteLine(fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? "locked" : "failed");
+        link.ReadLine();
+    });
+    ASSERT_EQ(other.ReadLine(), "locked");
+    EXPECT_EQ(Windows(vnr::EnumerateListedWindows(temp.Path())), (std::vector<std::uint64_t>{7}));
+    EXPECT_TRUE(list.Publish({{9, 0}})) << "a rewrite of another list is not held up";
 }
 
 TEST(WindowList, StaleAndForeignListsAreIgnored) {
