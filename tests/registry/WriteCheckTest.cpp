@@ -36,8 +36,12 @@ TEST_F(WriteCheck, AFailedCheckBesideARegistryRemovesNoFileThere) {
     SetString(key, u"Email", u"kept");
     RegCloseKey(key);
     UseFolder(m_scratch / "elsewhere");
-    // Cut short past its first pages: it opens, and is refused once SQLite has looked at it.
-    std::filesystem::remove(m_folder / "registry.db-changes");
+    // The registry alone (the log, emptied at the close, and the files beside
+    // it go), cut short past its first pages: it opens, and is refused once
+    // SQLite has looked at it.
+    for (const char* beside : {"-wal", "-shm", "-changes", "-checked"}) {
+        std::filesystem::remove(DatabaseFile().string() + beside);
+    }
     std::filesystem::resize_file(DatabaseFile(), 4096 * 3);
     ASSERT_EQ(std::set<std::string>{"registry.db"}, Files());
     const std::string before = Contents(DatabaseFile());
