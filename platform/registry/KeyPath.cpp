@@ -2,27 +2,6 @@
 
 namespace vnr::registry {
 
-void KeyParts::clear() {
-    m_many.clear();
-    m_count = 0;
-}
-
-bool KeyParts::push_back(std::u16string_view name) {
-    if (m_count == static_cast<std::size_t>(kMaxKeyDepth)) {
-        return false;
-    }
-    if (m_count < kFewNames) {
-        m_few[m_count++] = name;
-        return true;
-    }
-    if (m_count == kFewNames) {
-        m_many.assign(m_few.begin(), m_few.end());
-    }
-    m_many.push_back(name);
-    ++m_count;
-    return true;
-}
-
 LONG SplitKeyPath(std::u16string_view path, KeyParts& parts) {
     parts.clear();
     if (!path.empty() && path.back() == u'\\') {
