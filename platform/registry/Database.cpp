@@ -437,7 +437,7 @@ bool Database::CheckKeyName(const std::u16string& name, std::u16string_view fold
 }
 
 bool Database::CheckValue(const ValueRow& row) {
-    if (row.name.size() > kMaxValueNameLength || row.folded != FoldCase(row.name)) {
+    if (row.name.size() > kMaxValueNameLength || !FoldsTo(row.name, row.folded)) {
         return NoteDamage("a value's name \"" + Utf16ToUtf8(row.name) + "\" breaks the registry's rules");
     }
     if (row.data.size() > kMaxValueDataSize) {
@@ -637,26 +637,27 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
     Step step(m_db, m_values);
     BindId(*step, 1, key);
-    std::vector<std::pair<std::int64_t, ValueRow>> found;
+    m_valuesRead.clear();
+    m_valueOrder.clear();
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
-        found.emplace_back(
-            sqlite3_column_int64(*step, 0),
-            ValueRow{ColumnText(*step, 1), ColumnText(*step, 2),
-                     static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
-                     data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
-        if (!CheckValue(found.back().second)) {
+        m_valueOrder.emplace_back(sqlite3_column_int64(*step, 0), m_valuesRead.size());
+        m_valuesRead.push_back(ValueRow{
+            ColumnText(*step, 1), ColumnText(*step, 2), static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
+            data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
+        if (!CheckValue(m_valuesRead.back())) {
             return false;
         }
     }
-    // Ids grow with creation.
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows.reserve(rows.size() + found.size());
-    for (auto& [id, row] : found) {
-        rows.push_back(std::move(row));
+    // Ids grow with creation: the order is sorted, and each row moved once into its place.
+    std::sort(m_valueOrder.begin(), m_valueOrder.end());
+    rows.reserve(rows.size() + m_valueOrder.size());
+    for (const auto& [id, position] : m_valueOrder) {
+        rows.push_back(std::move(m_valuesRead[position]));
     }
+    m_valuesRead.clear();
     return rc == SQLITE_DONE;
 }
 

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
@@ -122,6 +123,10 @@ private:
 
     sqlite3* m_db;
     std::string m_damage;
+    // A key's value rows as read, in the index's order, and their ids with their
+    // positions there; kept between loads so that loading a key does not grow them again.
+    std::vector<ValueRow> m_valuesRead;
+    std::vector<std::pair<std::int64_t, std::size_t>> m_valueOrder;
     Statement m_begin{"BEGIN"};
     Statement m_beginImmediate{"BEGIN IMMEDIATE"};
     Statement m_commit{"COMMIT"};

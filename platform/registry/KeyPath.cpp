@@ -2,14 +2,6 @@
 
 namespace vnr::registry {
 
-bool KeyParts::push_back(std::u16string_view name) {
-    if (m_count == m_names.size()) {
-        return false;
-    }
-    m_names[m_count++] = name;
-    return true;
-}
-
 LONG SplitKeyPath(std::u16string_view path, KeyParts& parts) {
     parts.clear();
     if (!path.empty() && path.back() == u'\\') {

@@ -1,7 +1,6 @@
 // Key paths ("Software\VNR\Home") and the limits of names, data and depth.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -18,18 +17,32 @@ constexpr int kMaxKeyDepth = 64;
 // can lie holds more, so it needs no allocation.
 class KeyParts {
 public:
+    // The names are not constructed (= default would clear room for all of
+    // them): only the names pushed are ever read, and paths are split on every
+    // open, where clearing kMaxKeyDepth names would cost more than the split.
+    KeyParts() {}  // NOLINT(modernize-use-equals-default)
+
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    const std::u16string_view* begin() const { return m_names.data(); }
-    const std::u16string_view* end() const { return m_names.data() + m_count; }
-    operator std::span<const std::u16string_view>() const { return {m_names.data(), m_count}; }  // NOLINT
+    const std::u16string_view* begin() const { return m_names; }
+    const std::u16string_view* end() const { return m_names + m_count; }
+    operator std::span<const std::u16string_view>() const { return {m_names, m_count}; }  // NOLINT
 
     void clear() { m_count = 0; }
-    bool push_back(std::u16string_view name);
+    // False once the path holds more names than keys lie deep.
+    bool push_back(std::u16string_view name) {
+        if (m_count == static_cast<std::size_t>(kMaxKeyDepth)) {
+            return false;
+        }
+        m_names[m_count++] = name;
+        return true;
+    }
 
 private:
-    // Left uninitialized: only the first m_count are ever read, and paths are split on every open.
-    std::array<std::u16string_view, kMaxKeyDepth> m_names;
+    // A union member is left unconstructed; assigning an element begins it.
+    union {
+        std::u16string_view m_names[kMaxKeyDepth];  // NOLINT(modernize-avoid-c-arrays)
+    };
     std::size_t m_count = 0;
 };
 

@@ -1,4 +1,5 @@
 // How names compare and order, and the limits of names, data, depth and paths.
+#include "platform/base/Utf.h"
 #include "tests/registry/RegistryFixture.h"
 
 namespace vnr::registry::test {
@@ -54,6 +55,27 @@ TEST_F(NameRules, SubKeysAndValuesEnumerateInCreationOrder) {
               SubKeyNames(key));
     EXPECT_EQ((std::vector<std::u16string>{u"zeta", u"Alpha", u"Beta", u"aardvark", u"Mid"}),
               ValueNames(key));
+    RegCloseKey(key);
+}
+
+// The file returns a key's rows in the order of their folded names; a key
+// loaded afresh must still list them by creation, each with its own data.
+TEST_F(NameRules, AKeyLoadedFromTheFileKeepsCreationOrder) {
+    std::vector<std::u16string> names = {u"zeta", u"Alpha", u"mid", u"Beta", u"aardvark", u"MIX", u"b"};
+    HKEY key = Create(u"Software\\VNR");
+    for (const std::u16string& name : names) {
+        RegCloseKey(Create(name, key));
+        SetString(key, name, u"data of " + name);
+    }
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR");
+    EXPECT_EQ(names, SubKeyNames(key));
+    EXPECT_EQ(names, ValueNames(key));
+    for (const std::u16string& name : names) {
+        EXPECT_EQ(Bytes(u"data of " + name), Read(key, name)) << Utf16ToUtf8(name);
+    }
     RegCloseKey(key);
 }
 
