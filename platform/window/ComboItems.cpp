@@ -18,18 +18,22 @@ constexpr std::size_t kWorthCompacting = 256;
 
 }  // namespace
 
-// Where the prefixes agree, the shorter of two keys has only zeros after
-// its end in its prefix, so it is a beginning of the longer one: the rests
-// decide, and where they are alike (both empty), the lengths.
+// Computed without a branch on the first word: neighbours in the list
+// often share it, so which way such a branch goes cannot be guessed.
 bool ComboItems::KeyLess(std::int32_t a, std::int32_t b) const {
     const Node& x = N(a);
     const Node& y = N(b);
-    if (x.prefix[0] != y.prefix[0]) {
-        return x.prefix[0] < y.prefix[0];
+    const bool firstSame = x.prefix[0] == y.prefix[0];
+    if (firstSame && x.prefix[1] == y.prefix[1]) [[unlikely]] {
+        return RestLess(a, b);
     }
-    if (x.prefix[1] != y.prefix[1]) {
-        return x.prefix[1] < y.prefix[1];
-    }
+    return (x.prefix[0] < y.prefix[0]) | (firstSame & (x.prefix[1] < y.prefix[1]));
+}
+
+// Where the prefixes agree, the shorter of two keys has only zeros after
+// its end in its prefix, so it is a beginning of the longer one: the rests
+// decide, and where they are alike (both empty), the lengths.
+bool ComboItems::RestLess(std::int32_t a, std::int32_t b) const {
     const std::string_view p = TailOf(a);
     const std::string_view q = TailOf(b);
     if (p != q) {

@@ -80,6 +80,7 @@ private:
     Node& N(std::int32_t node) { return m_nodes[static_cast<std::size_t>(node)]; }
     const Node& N(std::int32_t node) const { return m_nodes[static_cast<std::size_t>(node)]; }
     bool KeyLess(std::int32_t a, std::int32_t b) const;
+    bool RestLess(std::int32_t a, std::int32_t b) const;
     std::int32_t InsertByKey(std::int32_t tree, std::int32_t fresh, int& index);
     int Append(std::int32_t fresh);
     void FindRightEdge();
