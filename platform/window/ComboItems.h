@@ -1,17 +1,17 @@
 // ComboItems: the list of a combo box, each item with the key it sorts by.
 //
-// An order-statistic tree (a treap whose nodes know how many items lie in
-// their left subtree): an item is found by its index, inserted at an index
-// or by its key, and removed, each in O(log n) expected, and every insert
-// tells its index. A walk down the tree reads only the nodes on its path:
-// the count a node keeps is all the walk needs to know the index, so no
-// child is looked at beside it. The nodes live side by side in one array,
-// 32 bytes each, and name each other by their place in it.
-//
-// Names mostly arrive in order (cards created one after another in the
-// order of their names): an item whose key sorts after the last item is
-// appended along the tree's right edge, which is kept from one append to
-// the next, so that a fill in order costs O(1) per item.
+// The items lie in order in blocks of at most kBlockSize, each block a
+// small sorted array; a Fenwick tree over the blocks' sizes gives the index
+// where a block begins, and the blocks' first keys lie side by side in one
+// array. A sorted insert looks for its block among the first keys and for
+// its place in the block, moves at most one block's entries aside and tells
+// its index: O(log n) comparisons, nearly all of them in memory just read,
+// where a tree of one node per item would wander all over the list's memory
+// once it outgrows the caches. A full block splits in two, which renumbers
+// the blocks (n / kBlockSize of them) once per kBlockSize / 2 inserts. An
+// item is found by its index, inserted at an index and removed the same
+// way. A name that sorts after the last one (names that arrive in order)
+// is compared with the last item only.
 //
 // Texts and the rests of keys lie end to end in one buffer each, not in a
 // block of their own per item: a fill allocates a few growing buffers, and
@@ -49,16 +49,13 @@ public:
     void Clear();
 
 private:
-    static constexpr std::int32_t kNone = -1;
     static constexpr std::size_t kPrefixBytes = 16;
-    struct alignas(32) Node {
-        // The key's first bytes, big-endian, zero-padded: most comparisons
-        // end here, without a look at the rest of the key.
+    static constexpr std::size_t kBlockSize = 64;
+    // An item as its block holds it: the key's first bytes, big-endian,
+    // zero-padded (most comparisons end here), and the item it stands for.
+    struct Entry {
         std::uint64_t prefix[2] = {0, 0};
-        std::int32_t left = kNone;
-        std::int32_t right = kNone;
-        std::int32_t before = 0;  // items in the left subtree
-        std::uint32_t priority = 0;
+        std::int32_t item = 0;
     };
     // Where an item's text and the rest of its key (beyond the prefix) lie
     // in their buffers; what a comparison rarely needs.
@@ -71,45 +68,36 @@ private:
             return keyLength > kPrefixBytes ? keyLength - static_cast<std::uint32_t>(kPrefixBytes) : 0;
         }
     };
-    // A node of the right edge, with its index in the list.
-    struct EdgeNode {
-        std::int32_t node;
-        int index;
+    // A block and where in it: the item at `at` of block `block`.
+    struct Place {
+        std::size_t block = 0;
+        std::size_t at = 0;
     };
 
-    Node& N(std::int32_t node) { return m_nodes[static_cast<std::size_t>(node)]; }
-    const Node& N(std::int32_t node) const { return m_nodes[static_cast<std::size_t>(node)]; }
-    bool KeyLess(std::int32_t a, std::int32_t b) const;
+    bool KeyLess(const Entry& a, const Entry& b) const;
     bool RestLess(std::int32_t a, std::int32_t b) const;
-    std::int32_t InsertByKey(std::int32_t tree, std::int32_t fresh, int& index);
-    int Append(std::int32_t fresh);
-    void FindRightEdge();
-    std::int32_t LastNode() const;
-    void Split(std::int32_t tree, int count, std::int32_t& left, std::int32_t& right);
-    std::int32_t Merge(std::int32_t left, std::int32_t right, int leftSize);
-    std::int32_t NewNode(std::u16string_view text, std::string_view key);
-    std::u16string_view TextOf(std::int32_t node) const;
-    std::string_view TailOf(std::int32_t node) const;
-    void Compact();
+    Entry NewEntry(std::u16string_view text, std::string_view key);
+    std::u16string_view TextOf(std::int32_t item) const;
+    std::string_view TailOf(std::int32_t item) const;
+    Place PlaceOf(int index) const;
+    int BlockStart(std::size_t block) const;
+    void Grow(std::size_t block, int by);
+    void Put(Place place, const Entry& entry);
+    void RebuildStarts();
     std::vector<std::int32_t> InOrder() const;
-    std::uint32_t NextPriority();
+    void Compact();
 
-    std::vector<Node> m_nodes;
-    std::vector<Item> m_items;  // by node
+    std::vector<std::vector<Entry>> m_blocks;
+    std::vector<Entry> m_firsts;  // each block's first entry
+    std::vector<int> m_starts;    // Fenwick tree of the blocks' sizes, from 1
+    std::vector<Item> m_items;    // by item
+    std::vector<std::int32_t> m_free;
     std::u16string m_textUnits;
     std::string m_tailBytes;
     // Units and bytes of erased items, given back when they outweigh the rest.
     std::size_t m_deadUnits = 0;
     std::size_t m_deadBytes = 0;
-    std::vector<std::int32_t> m_free;
-    std::int32_t m_root = kNone;
-    std::int32_t m_last = kNone;  // the last item in list order
     int m_size = 0;
-    // The right edge from the root down, while appends follow one another;
-    // any other change makes it stale.
-    std::vector<EdgeNode> m_edge;
-    bool m_edgeKnown = false;
-    std::uint32_t m_seed = 0x9E3779B9u;
 };
 
 template <typename Match>
