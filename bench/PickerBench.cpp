@@ -66,6 +66,12 @@ int FillPicker(HWND list) {
 void BM_PickerFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     UseCards(count);
+    // The card choice counts the cards before the picker opens, so by then the
+    // registry is open and the card root read; UseCards has just closed it.
+    if (static_cast<int>(CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT)) != count) {
+        state.SkipWithError("the card root does not hold every card");
+        return;
+    }
     for (auto _ : state) {
         HWND list =
             CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
