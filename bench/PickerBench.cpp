@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/ItemCollator.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/Window.h"
 #include "store/CRegistry.h"
@@ -64,6 +66,12 @@ int FillPicker(HWND list) {
 void BM_PickerFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     UseCards(count);
+    // The card choice counts the cards before the picker opens, so by then the
+    // registry is open and the card root read; UseCards has just closed it.
+    if (static_cast<int>(CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT)) != count) {
+        state.SkipWithError("the card root does not hold every card");
+        return;
+    }
     for (auto _ : state) {
         HWND list =
             CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
@@ -93,6 +101,33 @@ void BM_SortedInsertsOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortedInsertsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same names arriving in the list's own order, as they do from cards
+// created in the order of their names: each one goes after the last.
+void BM_SortedInsertsInOrder(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::pair<std::string, std::u16string>> keyed;
+    for (int i = 0; i < count; ++i) {
+        std::u16string name = CardName(i);
+        keyed.emplace_back(vnr::win::ItemCollator::ForUser().SortKey(name), name);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto _ : state) {
+        HWND list = CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 184,
+                                    92, nullptr, 1022, nullptr, nullptr);
+        int last = -1;
+        for (const auto& entry : keyed) {
+            last = static_cast<int>(
+                SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.second.c_str())));
+        }
+        if (last != count - 1) {
+            state.SkipWithError("the last name did not go last");
+        }
+        DestroyWindow(list);
+    }
+}
+BENCHMARK(BM_SortedInsertsInOrder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -323,8 +323,7 @@ std::string ChooseItem(std::u16string_view text) {
     if (std::string why = CheckTappable(*top, *combo); !why.empty()) {
         return why;
     }
-    const int found =
-        combo->combo.items.FindFrom(0, [&](const std::u16string& item) { return item == text; });
+    const int found = combo->combo.items.FindFrom(0, [&](std::u16string_view item) { return item == text; });
     if (found < 0) {
         return "the combo box has no such item";
     }

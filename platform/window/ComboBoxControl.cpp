@@ -27,7 +27,7 @@ bool ValidIndex(const Window& w, WPARAM index) {
 }
 
 void SyncText(Window& w) {
-    w.text = w.combo.curSel >= 0 ? w.combo.items.At(w.combo.curSel) : std::u16string();
+    w.text = w.combo.curSel >= 0 ? std::u16string(w.combo.items.At(w.combo.curSel)) : std::u16string();
 }
 
 bool Sorted(const Window& w) {
@@ -36,7 +36,7 @@ bool Sorted(const Window& w) {
 
 // at < 0: in sorted order when the box sorts, else at the end.
 int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
-    std::u16string item = text != nullptr ? text : u"";
+    std::u16string_view item = text != nullptr ? text : u"";
     if (at > Count(w)) {
         return CB_ERR;
     }
@@ -46,10 +46,9 @@ int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
     std::string key = Sorted(w) ? ItemCollator::ForUser().SortKey(item) : std::string();
     int pos = 0;
     if (Sorted(w) && at < 0) {
-        pos = w.combo.items.InsertSorted(std::move(item), std::move(key));
+        pos = w.combo.items.InsertSorted(item, key);
     } else {
-        pos =
-            w.combo.items.InsertAt(at < 0 ? Count(w) : static_cast<int>(at), std::move(item), std::move(key));
+        pos = w.combo.items.InsertAt(at < 0 ? Count(w) : static_cast<int>(at), item, key);
     }
     if (w.combo.curSel >= pos) {
         ++w.combo.curSel;
@@ -63,8 +62,8 @@ int Insert(HWND hwnd, Window& w, std::intptr_t at, LPCWSTR text) {
 int FindItem(const Window& w, WPARAM start, LPCWSTR text, bool whole) {
     std::u16string_view wanted = text != nullptr ? text : u"";
     int first = ValidIndex(w, start) ? static_cast<int>(start) + 1 : 0;
-    int found = w.combo.items.FindFrom(first % std::max(Count(w), 1), [&](const std::u16string& item) {
-        std::u16string_view shown(item);
+    int found = w.combo.items.FindFrom(first % std::max(Count(w), 1), [&](std::u16string_view item) {
+        std::u16string_view shown = item;
         if (!whole) {
             if (shown.size() < wanted.size()) {
                 return false;
@@ -350,7 +349,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!ValidIndex(*w, wParam) || lParam == 0) {
                 return CB_ERR;
             }
-            const std::u16string& item = w->combo.items.At(static_cast<int>(wParam));
+            const std::u16string_view item = w->combo.items.At(static_cast<int>(wParam));
             auto* out = reinterpret_cast<WCHAR*>(lParam);
             std::copy(item.begin(), item.end(), out);
             out[item.size()] = 0;

@@ -1,11 +1,21 @@
 // ComboItems: the list of a combo box, each item with the key it sorts by.
 //
-// An order-statistic tree (a treap whose nodes know the size of their
-// subtree): an item is found by its index, inserted at an index or by its
-// key, and removed, each in O(log n) expected, so that a sorted list of n
-// names fills in O(n log n) and still tells every insert's index. The nodes
-// live side by side in one array and name each other by their place in it,
-// so that a walk down the tree stays within a small, contiguous block.
+// The items lie in order in blocks of at most kBlockSize, each block a
+// small sorted array; a Fenwick tree over the blocks' sizes gives the index
+// where a block begins, and the blocks' first keys lie side by side in one
+// array. A sorted insert looks for its block among the first keys and for
+// its place in the block, moves at most one block's entries aside and tells
+// its index: O(log n) comparisons, nearly all of them in memory just read,
+// where a tree of one node per item would wander all over the list's memory
+// once it outgrows the caches. A full block splits in two, which renumbers
+// the blocks (n / kBlockSize of them) once per kBlockSize / 2 inserts. An
+// item is found by its index, inserted at an index and removed the same
+// way. A name that sorts after the last one (names that arrive in order)
+// is compared with the last item only.
+//
+// Texts and the rests of keys lie end to end in one buffer each, not in a
+// block of their own per item: a fill allocates a few growing buffers, and
+// a list is let go of in a few frees.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +28,10 @@ namespace vnr::win {
 class ComboItems {
 public:
     // Attributes
-    int Size() const { return SizeOf(m_root); }
-    bool Empty() const { return m_root == kNone; }
-    // index must be below Size().
-    const std::u16string& At(int index) const;
+    int Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+    // index must be below Size(); valid until the list next changes.
+    std::u16string_view At(int index) const;
     // The texts in list order.
     std::vector<std::u16string> Texts() const;
     // The first index from `start` on, wrapping around, whose text matches; -1 for none.
@@ -31,45 +41,63 @@ public:
     // Operations
     // After every item whose key is less than or equal to key (so equal keys
     // keep the order they came in); returns the new item's index.
-    int InsertSorted(std::u16string text, std::string key);
+    int InsertSorted(std::u16string_view text, std::string_view key);
     // index from 0 to Size(); returns index.
-    int InsertAt(int index, std::u16string text, std::string key = {});
+    int InsertAt(int index, std::u16string_view text, std::string_view key = {});
     // index must be below Size().
     void Erase(int index);
     void Clear();
 
 private:
-    static constexpr std::int32_t kNone = -1;
-    struct Node {
-        // The first bytes of the key, big-endian, so that most comparisons
-        // need no look at the key's own storage.
+    static constexpr std::size_t kPrefixBytes = 16;
+    static constexpr std::size_t kBlockSize = 64;
+    // An item as its block holds it: the key's first bytes, big-endian,
+    // zero-padded (most comparisons end here), and the item it stands for.
+    struct Entry {
         std::uint64_t prefix[2] = {0, 0};
-        std::uint32_t priority = 0;
-        std::int32_t size = 1;
-        std::int32_t left = kNone;
-        std::int32_t right = kNone;
+        std::int32_t item = 0;
+    };
+    // Where an item's text and the rest of its key (beyond the prefix) lie
+    // in their buffers; what a comparison rarely needs.
+    struct Item {
+        std::uint32_t text = 0;
+        std::uint32_t textLength = 0;
+        std::uint32_t tail = 0;
+        std::uint32_t keyLength = 0;
+        std::uint32_t TailLength() const {
+            return keyLength > kPrefixBytes ? keyLength - static_cast<std::uint32_t>(kPrefixBytes) : 0;
+        }
+    };
+    // A block and where in it: the item at `at` of block `block`.
+    struct Place {
+        std::size_t block = 0;
+        std::size_t at = 0;
     };
 
-    int SizeOf(std::int32_t node) const {
-        return node == kNone ? 0 : m_nodes[static_cast<std::size_t>(node)].size;
-    }
-    Node& N(std::int32_t node) { return m_nodes[static_cast<std::size_t>(node)]; }
-    const Node& N(std::int32_t node) const { return m_nodes[static_cast<std::size_t>(node)]; }
-    void Update(std::int32_t node);
-    bool KeyLess(std::int32_t a, std::int32_t b) const;
-    std::int32_t InsertByKey(std::int32_t tree, std::int32_t fresh, int& index);
-    void Split(std::int32_t tree, int count, std::int32_t& left, std::int32_t& right);
-    std::int32_t Merge(std::int32_t left, std::int32_t right);
-    std::int32_t NewNode(std::u16string text, std::string key);
+    bool KeyLess(const Entry& a, const Entry& b) const;
+    bool RestLess(std::int32_t a, std::int32_t b) const;
+    Entry NewEntry(std::u16string_view text, std::string_view key);
+    std::u16string_view TextOf(std::int32_t item) const;
+    std::string_view TailOf(std::int32_t item) const;
+    Place PlaceOf(int index) const;
+    int BlockStart(std::size_t block) const;
+    void Grow(std::size_t block, int by);
+    void Put(Place place, const Entry& entry);
+    void RebuildStarts();
     std::vector<std::int32_t> InOrder() const;
-    std::uint32_t NextPriority();
+    void Compact();
 
-    std::vector<Node> m_nodes;
-    std::vector<std::string> m_keys;
-    std::vector<std::u16string> m_texts;
+    std::vector<std::vector<Entry>> m_blocks;
+    std::vector<Entry> m_firsts;  // each block's first entry
+    std::vector<int> m_starts;    // Fenwick tree of the blocks' sizes, from 1
+    std::vector<Item> m_items;    // by item
     std::vector<std::int32_t> m_free;
-    std::int32_t m_root = kNone;
-    std::uint32_t m_seed = 0x9E3779B9u;
+    std::u16string m_textUnits;
+    std::string m_tailBytes;
+    // Units and bytes of erased items, given back when they outweigh the rest.
+    std::size_t m_deadUnits = 0;
+    std::size_t m_deadBytes = 0;
+    int m_size = 0;
 };
 
 template <typename Match>
@@ -78,7 +106,7 @@ int ComboItems::FindFrom(int start, Match match) const {
     const int n = static_cast<int>(order.size());
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (match(m_texts[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])])) {
+        if (match(TextOf(order[static_cast<std::size_t>(i)]))) {
             return i;
         }
     }
