@@ -249,6 +249,16 @@ TEST_F(VnrCardTool, ADesktopCardIsImportedWithoutItsAgentAndSaysWhichLinesWereLe
                       {u"Slogans", u"Br\u00F6tchen ab 6 Uhr \u2013 \u20AC 0,50\r\n\u201EFrisch\u201C"}}));
 }
 
+// Nothing is said to be left out of an import that is refused as a whole.
+TEST_F(VnrCardTool, ARefusedImportSaysNothingOfTheAgentCardLeftOut) {
+    const std::string file = Fixture("v21-desktop-agent.vcf");
+    ASSERT_EQ(Run({"import", file}).code, 0);
+    const RunResult again = Run({"import", file});
+    EXPECT_NE(again.code, 0);
+    EXPECT_NE(again.err.find("nothing was imported"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("left out"), std::string::npos) << again.err;
+}
+
 TEST_F(VnrCardTool, ReplaceTakesTheCardsPlace) {
     MakeCard(u"Ann Lee", {{u"FName", u"Ann"}, {u"Department", u"Old"}, {u"Mobile", u"1"}});
     CRegistry().SetString(HKEY_CURRENT_USER, u"Software\\VNR\\Ann Lee", u"Stray", u"left by another program");

@@ -213,7 +213,11 @@ std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::stri
     const std::string charset = AsciiUpper(ParamValue(property, "CHARSET"));
     // Desktop address books write their 2.1 cards in the Windows code page or
     // in Latin-1.
-    if (charset == "WINDOWS-1252" || charset == "ISO-8859-1" || charset == "LATIN1") {
+    if (charset == "ISO-8859-1" || charset == "LATIN1") {
+        property.value = Latin1ToUtf8(bytes);  // every byte is the character of its number
+        return std::nullopt;
+    }
+    if (charset == "WINDOWS-1252") {
         std::optional<std::string> text = Utf8FromCharacterSet(bytes, charset.c_str());
         if (!text) {
             return Fault{line, "the value is not valid " + charset};

@@ -360,10 +360,6 @@ int Import(const std::vector<std::string>& words) {
         return Failed(shownName + ": line " + std::to_string(read.errorLine) + ": " + read.error +
                       "\nvnr-card: nothing was imported");
     }
-    for (const VCardNote& note : read.notes) {
-        std::cerr << "vnr-card: " << Shown(stderr, shownName) << ": line " << note.line << ": "
-                  << note.message << '\n';
-    }
     if (wantedName && read.cards.size() > 1) {
         return Failed(shownName + " holds " + std::to_string(read.cards.size()) +
                       " cards; --as names one\nvnr-card: nothing was imported");
@@ -397,6 +393,11 @@ int Import(const std::vector<std::string>& words) {
                           "\": a card name cannot hold a line break or another control character; give "
                           "another with --as NAME\nvnr-card: nothing was imported");
         }
+    }
+    // What was left out is said once the file is known to be taken.
+    for (const VCardNote& note : read.notes) {
+        std::cerr << "vnr-card: " << Shown(stderr, shownName) << ": line " << note.line << ": "
+                  << note.message << '\n';
     }
     // The whole file reaches the registry in one commit, or nothing of it
     // does: a card replaced is never left emptied by a kill or a full disk.
