@@ -219,8 +219,9 @@ void TtyFrontEnd::Begin() {
     // Long enough that a mouse report or an arrow's sequence arriving in
     // pieces on a busy machine is not taken for Escape and its letters.
     set_escdelay(100);
-    // A tap is the press; the release is asked for only so that ncurses
-    // keeps the two apart and never merges them into a click of its own.
+    // A tap is the press. No clicks are asked for and the click interval is
+    // zero, so ncurses never holds a press back to merge it with its
+    // release; the release is reported too, and let go.
     mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     const char* noColour = std::getenv("NO_COLOR");
