@@ -159,6 +159,19 @@ bool StampMatches(const std::filesystem::path& file, const struct stat& st) {
     return got > 0 && std::string_view(text, static_cast<std::size_t>(got)) == StampText(st);
 }
 
+bool SameFile(const std::filesystem::path& file, const struct stat& seen) {
+    struct stat now {};
+    return ::stat(file.c_str(), &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino &&
+           now.st_size == seen.st_size && now.st_ctim.tv_sec == seen.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
+}
+
+// Damage that no write made (a storage fault) leaves the change time as it
+// was, so once damage is seen the stamp must not vouch for the file again.
+void ForgetStamp(const std::filesystem::path& file) {
+    ::unlink((file.string() + kStampSuffix).c_str());
+}
+
 bool Settled(const struct stat& st) {
     struct timespec now {};
     return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && st.st_ctim.tv_sec + kSettledSeconds < now.tv_sec;
@@ -306,13 +319,19 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // otherwise be checkpointed into the damaged file. The check reads the
     // whole file, so a file found whole before and unchanged since is not
     // read again; a file with writes in its log is always checked.
-    const bool unchanged = !state.logPending && StampMatches(file, state.info);
+    // The stamp speaks for the file that was looked at only while the path
+    // still names it: a file put in its place since SQLite opened it is
+    // another, and is checked.
+    const bool unchanged = !state.logPending && SameFile(file, state.info) && StampMatches(file, state.info);
     if (!db->CheckSchema(problem) || (!unchanged && !db->CheckPages(problem))) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
                              db->LastError() + ")"
                        : Refusal(file, problem);
+        if (!busy) {
+            ForgetStamp(file);
+        }
         return nullptr;
     }
     // FULL: in WAL mode NORMAL already survives the death of the process,
@@ -327,7 +346,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    if (!unchanged && !state.logPending && Settled(state.info)) {
+    if (!unchanged && !state.logPending && Settled(state.info) && SameFile(file, state.info)) {
         WriteStamp(file, state.info);
     }
     return db;
@@ -423,6 +442,12 @@ bool Database::Damaged() const {
 bool Database::NoteDamage(const std::string& what) {
     m_damage = what;
     return false;
+}
+
+void Database::ForgetPageCheck() {
+    if (const char* file = sqlite3_db_filename(m_db, "main"); file != nullptr && *file != '\0') {
+        ForgetStamp(file);
+    }
 }
 
 // A name the registry calls could not have stored is damage, not a name: a

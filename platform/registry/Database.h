@@ -68,6 +68,9 @@ public:
     // Whether the last failure was damage: pages SQLite found malformed, or a
     // name or value read back that the registry calls could never have stored.
     bool Damaged() const;
+    // Once damage is seen: the next open reads every page again, whatever
+    // the stamp of the last page check says.
+    void ForgetPageCheck();
     // In a child of fork: closes the connection it inherited without a
     // checkpoint, so that SQLite forgets the file (and the locks it believes
     // it holds on it) before the child opens it again, and nothing is written.

@@ -143,6 +143,7 @@ void Machine::Report(const std::string& line) {
 
 LONG Machine::Failed(Database& db) {
     if (db.Damaged()) {
+        db.ForgetPageCheck();
         Refuse("registry: " + File().string() + " is damaged (" + db.LastError() +
                "); it is refused and left as it is");
         return ERROR_REGISTRY_IO_FAILED;

@@ -482,6 +482,47 @@ TEST_F(Storage, TheWholeFileIsCheckedAgainOnlyWhenItChanged) {
     EXPECT_EQ(damaged, FileBytes(DatabaseFile())) << "a damaged file is left as it is";
 }
 
+// Damage that no write made (a fault of the storage) leaves the file's change
+// time as it was, so the stamp still matches; once a read meets the damage,
+// the stamp no longer vouches for the file and the next open checks it.
+TEST_F(Storage, DamageAReadMeetsIsLookedForAgainAtTheNextOpen) {
+    MakeRegistry(m_folder);
+    UseFolder(m_scratch / "elsewhere");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    UseFolder(m_folder);
+    ASSERT_EQ(CheckDatabase(), "");
+    UseFolder(m_scratch / "elsewhere");
+    const std::filesystem::path stamp = DatabaseFile().string() + "-checked";
+    ASSERT_TRUE(std::filesystem::exists(stamp));
+
+    DamageALeafOfTheValues(DatabaseFile());
+    struct stat st {};
+    ASSERT_EQ(::stat(DatabaseFile().c_str(), &st), 0);
+    std::ofstream(stamp, std::ios::trunc)
+        << "velnora-checked 1 " << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' '
+        << st.st_ctim.tv_sec << ' ' << st.st_ctim.tv_nsec << '\n';
+
+    std::uint64_t checks = Database::PageChecks();
+    UseFolder(m_folder);
+    EXPECT_EQ(CheckDatabase(), "");
+    ASSERT_EQ(Database::PageChecks(), checks) << "the stamp did not vouch for the file";
+    HKEY key = nullptr;
+    ExpectResult(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR", 0, KEY_READ, &key));
+    std::vector<BYTE> data(1024);
+    DWORD size = static_cast<DWORD>(data.size());
+    EXPECT_EQ(RegQueryValueExW(key, u"valuet", nullptr, nullptr, data.data(), &size),
+              ERROR_REGISTRY_IO_FAILED);
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_FALSE(std::filesystem::exists(stamp));
+
+    UseFolder(m_folder);
+    const std::string message = CheckDatabase();
+    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string() + " is damaged")) << message;
+    EXPECT_EQ(Database::PageChecks(), checks + 1);
+    UseFolder(m_scratch / "elsewhere");
+}
+
 TEST_F(Storage, AnUnreadableFileIsRefused) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "file modes do not stop root";
