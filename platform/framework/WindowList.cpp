@@ -249,8 +249,11 @@ bool WindowList::Publish(const std::vector<ListedWindow>& windows) {
     const std::string text = FormatWindowList(m_self, windows);
     if (m_published && text == m_text) return true;
     const bool written = m_file.IsOpen() ? Rewrite(text) : Create(text);
-    // After a failed rewrite the file no longer holds m_text.
-    m_text = written ? text : std::string();
+    // After a failed rewrite the file holds the list before, or nothing
+    // (m_text says which).
+    if (written) {
+        m_text = text;
+    }
     return written;
 }
 
@@ -278,8 +281,14 @@ bool WindowList::Rewrite(const std::string& text) {
     FileLock lock(m_file.Get(), LOCK_EX);
     if (!lock.Locked()) return false;
     if (!WriteAll(m_file.Get(), text)) {
-        // What is there may be cut anywhere: readers must not trust it.
-        ::ftruncate(m_file.Get(), 0);
+        // The list before is put back: its blocks are there already, so
+        // writing it again needs no room a full disk lacks. Only if that
+        // fails too is the list emptied, which readers never trust.
+        if (!WriteAll(m_file.Get(), m_text) ||
+            ::ftruncate(m_file.Get(), static_cast<off_t>(m_text.size())) != 0) {
+            ::ftruncate(m_file.Get(), 0);
+            m_text.clear();
+        }
         return false;
     }
     return ::ftruncate(m_file.Get(), static_cast<off_t>(text.size())) == 0;
