@@ -57,8 +57,8 @@ public:
     // Replaces the published list with `windows`, topmost first; a list
     // equal to the published one is not written again. Readers see either the
     // old list or the new one, never a part. False when it could not be
-    // written; the old list then stays, or, when a rewrite failed half-way,
-    // none.
+    // written; the old list then stays (none only when a rewrite failed
+    // half-way and the old list could not be put back either).
     bool Publish(const std::vector<ListedWindow>& windows);
     void Remove();
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -131,6 +133,32 @@ TEST(WindowList, PublishedWindowsAreEnumeratedTopmostFirstAndRemovedAtTheEnd) {
     }
     EXPECT_TRUE(vnr::EnumerateListedWindows(temp.Path()).empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "no list or temporary file is left";
+}
+
+// A rewrite that cannot be written whole (here a file size limit stops it
+// half-way, as a full disk can) leaves the list before, so that a copy
+// starting then still finds the running one.
+TEST(WindowList, ARewriteThatFailsHalfWayLeavesTheListBefore) {
+    TempFolder temp;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        WindowList list(temp.Path(), vnr::CurrentProcess());
+        if (!list.Publish({{11, 0}})) ::_exit(10);
+        const auto size = std::filesystem::file_size(temp.Path() / WindowList::FileNameFor(::getpid()));
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(size + 8), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(11);
+        std::vector<ListedWindow> many;
+        for (std::uint64_t w = 20; w < 60; ++w) many.push_back({w, 0});
+        if (list.Publish(many)) ::_exit(12);
+        const std::vector<WindowEntry> seen = vnr::EnumerateListedWindows(temp.Path());
+        ::_exit(Windows(seen) == std::vector<std::uint64_t>{11} ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: first list, 11: limit, 12: the rewrite succeeded, 13: the list "
+                                         "before is gone";
 }
 
 // A list is rewritten in place as windows come and go; a reader at any moment
