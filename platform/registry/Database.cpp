@@ -230,8 +230,10 @@ void WriteStamp(const std::filesystem::path& file, const struct stat& st) {
 // page cache lines are allocated one by one as pages are read, instead of a
 // first block of twenty per connection, which was written through (a page
 // fault each) before the first page was read.
+// Nor does SQLite count its memory, which took a lock at every allocation.
 [[maybe_unused]] const bool g_pageCacheConfigured =
-    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 bool BindId(sqlite3_stmt* stmt, int index, KeyId id) {
     return sqlite3_bind_int64(stmt, index, id) == SQLITE_OK;
@@ -257,6 +259,13 @@ std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
     return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+}
+
+// The text of a column into a string that may already have room for it.
+void AssignText(std::u16string& into, sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
+    into.assign(text != nullptr ? text : u"", text != nullptr ? bytes / sizeof(char16_t) : 0);
 }
 
 // The text of a column, valid until the statement steps on.
@@ -758,7 +767,7 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     return rc == SQLITE_DONE;
 }
 
-bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
+bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare) {
     Step step(m_db, m_values);
     BindId(*step, 1, key);
     m_valuesRead.clear();
@@ -768,19 +777,21 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
         const auto* stored = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
         const auto storedSize = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
         const sqlite3_int64 size = sqlite3_column_int64(*step, 5);
-        ValueRow row{ColumnText(*step, 1),
-                     ColumnText(*step, 2),
-                     static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
-                     {}};
+        ValueRow row;
+        if (!spare.empty()) {
+            row = std::move(spare.back());
+            spare.pop_back();
+        }
+        AssignText(row.name, *step, 1);
+        AssignText(row.folded, *step, 2);
+        row.type = static_cast<DWORD>(sqlite3_column_int64(*step, 3));
         // Checked before the bytes are made: a damaged size could ask for any amount of memory.
         if (size < static_cast<sqlite3_int64>(storedSize) ||
             size > static_cast<sqlite3_int64>(kMaxValueDataSize)) {
             return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" has a size its bytes do not fit");
         }
+        row.data.assign(stored, stored != nullptr ? stored + storedSize : stored);
         row.data.resize(static_cast<std::size_t>(size));
-        if (stored != nullptr) {
-            std::copy(stored, stored + storedSize, row.data.begin());
-        }
         if (!CheckValue(row)) {
             return false;
         }

@@ -97,7 +97,8 @@ public:
     // nullopt when the key does not exist; false on failure.
     bool KeyWritten(KeyId key, std::optional<std::uint64_t>& written);
     bool SubKeys(KeyId key, std::vector<SubKeyRow>& rows);
-    bool Values(KeyId key, std::vector<ValueRow>& rows);
+    // spare: rows whose memory the new rows may take (those of the key as it was loaded before).
+    bool Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare = {});
     bool FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id);
     bool KeyParent(KeyId key, std::optional<KeyId>& parent);
     // The key and every key below it.
