@@ -27,7 +27,13 @@ namespace {
 
 // "VNRG": marks the file as ours for anyone who looks at its header.
 constexpr std::uint32_t kApplicationId = 0x564E5247;
-constexpr std::uint32_t kSchemaVersion = 1;
+// Version 2 keeps each value's trailing zero bytes out of the file: `data`
+// holds its bytes up to the last one that is not zero, `size` its whole
+// length. A card's texts are written as buffers of 1024 bytes, nearly all
+// zeros, so a card took eight pages where it now takes one. A file of
+// version 1 is brought up to date when it is opened.
+constexpr std::uint32_t kSchemaVersion = 2;
+constexpr std::uint32_t kSchemaVersion1 = 1;
 
 constexpr const char* kKeysTable =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
@@ -35,7 +41,33 @@ constexpr const char* kKeysTable =
 constexpr const char* kValuesTable =
     "CREATE TABLE vals (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
     "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
+    "size INTEGER NOT NULL, UNIQUE (key, folded))";
+constexpr const char* kValuesTableOfVersion1 =
+    "CREATE TABLE vals (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
+    "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
     "UNIQUE (key, folded))";
+
+// Rows with names or data that the registry calls could never have stored.
+// length() counts characters, not units, which only lets a few long names
+// through to the check made, in full, as keys are read.
+constexpr const char* kBrokenRules =
+    "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR instr(name, '\\') > 0 OR "
+    "length(name) > 259)) + (SELECT count(*) FROM vals WHERE length(name) > 16383 OR size > 1048576 OR "
+    "size < length(data))";
+constexpr const char* kBrokenRulesOfVersion1 =
+    "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR instr(name, '\\') > 0 OR "
+    "length(name) > 259)) + (SELECT count(*) FROM vals WHERE length(name) > 16383 OR length(data) > 1048576)";
+
+// Bringing a file of version 1 up to date, in one transaction: the old table
+// is renamed, so that the new one has its own name in its definition, and
+// its rows are copied with their ids; the counter of ids goes with them.
+constexpr const char* kRenameValuesOfVersion1 = "ALTER TABLE vals RENAME TO vals_1";
+constexpr const char* kValuesOfVersion1 = "SELECT id, key, name, folded, type, data FROM vals_1";
+constexpr const char* kCopyValue =
+    "INSERT INTO vals (id, key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kDropValuesOfVersion1 =
+    "DELETE FROM sqlite_sequence WHERE name = 'vals'; UPDATE sqlite_sequence SET name = 'vals' WHERE name = "
+    "'vals_1'; DROP TABLE vals_1; PRAGMA user_version = 2";
 
 // The ids of a key and of every key below it, and deleting them.
 constexpr const char* kSubTree =
@@ -111,7 +143,7 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem, FileSt
         return false;
     }
     std::uint32_t version = BigEndian32(&header[60]);
-    if (version != kSchemaVersion) {
+    if (version != kSchemaVersion && version != kSchemaVersion1) {
         problem = "holds a registry of another version (" + std::to_string(version) + ")";
         return false;
     }
@@ -198,8 +230,10 @@ void WriteStamp(const std::filesystem::path& file, const struct stat& st) {
 // page cache lines are allocated one by one as pages are read, instead of a
 // first block of twenty per connection, which was written through (a page
 // fault each) before the first page was read.
+// Nor does SQLite count its memory, which took a lock at every allocation.
 [[maybe_unused]] const bool g_pageCacheConfigured =
-    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 bool BindId(sqlite3_stmt* stmt, int index, KeyId id) {
     return sqlite3_bind_int64(stmt, index, id) == SQLITE_OK;
@@ -212,10 +246,26 @@ bool BindText(sqlite3_stmt* stmt, int index, std::u16string_view text) {
                                SQLITE_STATIC) == SQLITE_OK;
 }
 
+// How many of a value's bytes the file holds: up to the last that is not zero.
+std::size_t StoredSize(std::span<const BYTE> data) {
+    std::size_t size = data.size();
+    while (size > 0 && data[size - 1] == 0) {
+        --size;
+    }
+    return size;
+}
+
 std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
     auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
     return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
+}
+
+// The text of a column into a string that may already have room for it.
+void AssignText(std::u16string& into, sqlite3_stmt* stmt, int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
+    into.assign(text != nullptr ? text : u"", text != nullptr ? bytes / sizeof(char16_t) : 0);
 }
 
 // The text of a column, valid until the statement steps on.
@@ -323,7 +373,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // still names it: a file put in its place since SQLite opened it is
     // another, and is checked.
     const bool unchanged = !state.logPending && SameFile(file, state.info) && StampMatches(file, state.info);
-    if (!db->CheckSchema(problem) || (!unchanged && !db->CheckPages(problem))) {
+    // The version is asked of SQLite: an upgrade still in the log is not in the file's header yet.
+    std::uint32_t version = 0;
+    if (!db->Version(version, problem) || !db->CheckSchema(version, problem) ||
+        (!unchanged && !db->CheckPages(version, problem))) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
@@ -343,10 +396,17 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
+    if (std::string error; version == kSchemaVersion1 && !db->Upgrade(error, busy)) {
+        message = busy
+                      ? "registry: " + file.string() + " is kept locked by another program (" + error + ")"
+                      : Refusal(file, "cannot be brought up to this version of the registry (" + error + ")");
+        return nullptr;
+    }
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    if (!unchanged && !state.logPending && Settled(state.info) && SameFile(file, state.info)) {
+    if (version == kSchemaVersion && !unchanged && !state.logPending && Settled(state.info) &&
+        SameFile(file, state.info)) {
         WriteStamp(file, state.info);
     }
     return db;
@@ -356,7 +416,21 @@ std::uint64_t Database::PageChecks() {
     return g_pageChecks.load(std::memory_order_relaxed);
 }
 
-bool Database::CheckSchema(std::string& problem) {
+bool Database::Version(std::uint32_t& version, std::string& problem) {
+    Statement pragma;
+    if (!pragma.Prepare(m_db, "PRAGMA user_version") || sqlite3_step(pragma.Get()) != SQLITE_ROW) {
+        problem = "is damaged (" + LastError() + ")";
+        return false;
+    }
+    version = static_cast<std::uint32_t>(sqlite3_column_int64(pragma.Get(), 0));
+    if (version != kSchemaVersion && version != kSchemaVersion1) {
+        problem = "holds a registry of another version (" + std::to_string(version) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool Database::CheckSchema(std::uint32_t version, std::string& problem) {
     Statement tables;
     Statement roots;
     bool prepared =
@@ -381,7 +455,8 @@ bool Database::CheckSchema(std::string& problem) {
         problem = "is damaged (" + LastError() + ")";
         return false;
     }
-    if (found.size() != 2 || found[0] != kKeysTable || found[1] != kValuesTable) {
+    const char* values = version == kSchemaVersion1 ? kValuesTableOfVersion1 : kValuesTable;
+    if (found.size() != 2 || found[0] != kKeysTable || found[1] != values) {
         problem = "is not a registry database (its tables are not a registry's)";
         return false;
     }
@@ -397,7 +472,7 @@ bool Database::CheckSchema(std::string& problem) {
     return true;
 }
 
-bool Database::CheckPages(std::string& problem) {
+bool Database::CheckPages(std::uint32_t version, std::string& problem) {
     g_pageChecks.fetch_add(1, std::memory_order_relaxed);
     Statement check;
     if (!check.Prepare(m_db, "PRAGMA quick_check(1)")) {
@@ -415,14 +490,8 @@ bool Database::CheckPages(std::string& problem) {
         problem = "is damaged (" + verdict + ")";
         return false;
     }
-    // Names the registry calls could never have stored (checked again, in
-    // full, as keys are read). length() counts characters, not units, which
-    // only lets a few long names through to that later check.
     Statement names;
-    if (!names.Prepare(m_db,
-                       "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR "
-                       "instr(name, '\\') > 0 OR length(name) > 259)) + (SELECT count(*) FROM vals WHERE "
-                       "length(name) > 16383 OR length(data) > 1048576)") ||
+    if (!names.Prepare(m_db, version == kSchemaVersion1 ? kBrokenRulesOfVersion1 : kBrokenRules) ||
         sqlite3_step(names.Get()) != SQLITE_ROW) {
         problem = "is damaged (" + LastError() + ")";
         return false;
@@ -432,6 +501,45 @@ bool Database::CheckPages(std::string& problem) {
         return false;
     }
     return true;
+}
+
+bool Database::Upgrade(std::string& error, bool& busy) {
+    const bool done = Exec("BEGIN IMMEDIATE") && Exec(kRenameValuesOfVersion1) && Exec(kValuesTable) &&
+                      CopyValuesOfVersion1() && Exec(kDropValuesOfVersion1) && Exec("COMMIT");
+    if (!done) {
+        // Taken before the rollback, which would say "not an error".
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        error = sqlite3_errmsg(m_db);
+        Rollback();
+    }
+    return done;
+}
+
+bool Database::CopyValuesOfVersion1() {
+    Statement read;
+    Statement copy;
+    if (!read.Prepare(m_db, kValuesOfVersion1) || !copy.Prepare(m_db, kCopyValue)) {
+        return false;
+    }
+    int rc = 0;
+    while ((rc = sqlite3_step(read.Get())) == SQLITE_ROW) {
+        for (int column = 0; column < 5; ++column) {
+            sqlite3_bind_value(copy.Get(), column + 1, sqlite3_column_value(read.Get(), column));
+        }
+        static const BYTE kNoData[1] = {0};
+        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(read.Get(), 5));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(read.Get(), 5));
+        const std::span<const BYTE> bytes(data != nullptr ? data : kNoData, data != nullptr ? size : 0);
+        sqlite3_bind_blob(copy.Get(), 6, bytes.data(), static_cast<int>(StoredSize(bytes)), SQLITE_STATIC);
+        sqlite3_bind_int64(copy.Get(), 7, static_cast<sqlite3_int64>(size));
+        const bool copied = sqlite3_step(copy.Get()) == SQLITE_DONE;
+        sqlite3_reset(copy.Get());
+        if (!copied) {
+            return false;
+        }
+    }
+    return rc == SQLITE_DONE;
 }
 
 bool Database::Damaged() const {
@@ -659,22 +767,36 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
     return rc == SQLITE_DONE;
 }
 
-bool Database::Values(KeyId key, std::vector<ValueRow>& rows) {
+bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare) {
     Step step(m_db, m_values);
     BindId(*step, 1, key);
     m_valuesRead.clear();
     m_valueOrder.clear();
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
-        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
-        m_valueOrder.emplace_back(sqlite3_column_int64(*step, 0), m_valuesRead.size());
-        m_valuesRead.push_back(ValueRow{
-            ColumnText(*step, 1), ColumnText(*step, 2), static_cast<DWORD>(sqlite3_column_int64(*step, 3)),
-            data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>()});
-        if (!CheckValue(m_valuesRead.back())) {
+        const auto* stored = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
+        const auto storedSize = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
+        const sqlite3_int64 size = sqlite3_column_int64(*step, 5);
+        ValueRow row;
+        if (!spare.empty()) {
+            row = std::move(spare.back());
+            spare.pop_back();
+        }
+        AssignText(row.name, *step, 1);
+        AssignText(row.folded, *step, 2);
+        row.type = static_cast<DWORD>(sqlite3_column_int64(*step, 3));
+        // Checked before the bytes are made: a damaged size could ask for any amount of memory.
+        if (size < static_cast<sqlite3_int64>(storedSize) ||
+            size > static_cast<sqlite3_int64>(kMaxValueDataSize)) {
+            return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" has a size its bytes do not fit");
+        }
+        row.data.assign(stored, stored != nullptr ? stored + storedSize : stored);
+        row.data.resize(static_cast<std::size_t>(size));
+        if (!CheckValue(row)) {
             return false;
         }
+        m_valueOrder.emplace_back(sqlite3_column_int64(*step, 0), m_valuesRead.size());
+        m_valuesRead.push_back(std::move(row));
     }
     // Ids grow with creation: the order is sorted, and each row moved once into its place.
     std::sort(m_valueOrder.begin(), m_valueOrder.end());
@@ -751,6 +873,8 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
                         std::span<const BYTE> data) {
     static const BYTE kNoData[1] = {0};
     const void* bytes = data.empty() ? kNoData : data.data();
+    const int stored = static_cast<int>(StoredSize(data));
+    const auto size = static_cast<sqlite3_int64>(data.size());
     std::optional<KeyId> existing;
     {
         Step find(m_db, m_findValue);
@@ -768,7 +892,8 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
         Step update(m_db, m_updateValue);
         BindId(*update, 1, *existing);
         sqlite3_bind_int64(*update, 2, type);
-        sqlite3_bind_blob(*update, 3, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(*update, 3, bytes, stored, SQLITE_STATIC);
+        sqlite3_bind_int64(*update, 4, size);
         return update.Done();
     }
     Step insert(m_db, m_insertValue);
@@ -776,7 +901,8 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
     BindText(*insert, 2, name);
     BindText(*insert, 3, folded);
     sqlite3_bind_int64(*insert, 4, type);
-    sqlite3_bind_blob(*insert, 5, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(*insert, 5, bytes, stored, SQLITE_STATIC);
+    sqlite3_bind_int64(*insert, 6, size);
     return insert.Done();
 }
 

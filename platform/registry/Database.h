@@ -3,8 +3,10 @@
 // Keys and values are rows of two tables; each row keeps its name as given
 // and, in a column of its own, the name folded to upper case, which is what
 // lookups and the uniqueness constraints compare. Rows enumerate in id order,
-// which is creation order. Every statement is prepared once, when first used,
-// with parameters; no name ever becomes part of the SQL text.
+// which is creation order. A value's trailing zero bytes stay out of the
+// file: its row holds the bytes before them and the whole size. Every
+// statement is prepared once, when first used, with parameters; no name ever
+// becomes part of the SQL text.
 #pragma once
 
 #include <cstdint>
@@ -95,7 +97,8 @@ public:
     // nullopt when the key does not exist; false on failure.
     bool KeyWritten(KeyId key, std::optional<std::uint64_t>& written);
     bool SubKeys(KeyId key, std::vector<SubKeyRow>& rows);
-    bool Values(KeyId key, std::vector<ValueRow>& rows);
+    // spare: rows whose memory the new rows may take (those of the key as it was loaded before).
+    bool Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare = {});
     bool FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id);
     bool KeyParent(KeyId key, std::optional<KeyId>& parent);
     // The key and every key below it.
@@ -115,8 +118,12 @@ public:
 
 private:
     explicit Database(sqlite3* db);
-    bool CheckSchema(std::string& problem);
-    bool CheckPages(std::string& problem);
+    bool Version(std::uint32_t& version, std::string& problem);
+    bool CheckSchema(std::uint32_t version, std::string& problem);
+    bool CheckPages(std::uint32_t version, std::string& problem);
+    // Brings a file of the first version up to this one, all of it or nothing.
+    bool Upgrade(std::string& error, bool& busy);
+    bool CopyValuesOfVersion1();
     bool NoteDamage(const std::string& what);
     bool CheckKeyName(const std::u16string& name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);
@@ -140,7 +147,7 @@ private:
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
     // In the index's order; put in creation order after, so that SQLite need not copy the rows to sort them.
     Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1"};
-    Statement m_values{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1"};
+    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals WHERE key = ?1"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
     Statement m_subTree;
@@ -149,8 +156,9 @@ private:
     Statement m_deleteTreeValues;
     Statement m_deleteTreeKeys;
     Statement m_findValue{"SELECT id FROM vals WHERE key = ?1 AND folded = ?2"};
-    Statement m_insertValue{"INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"};
-    Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3 WHERE id = ?1"};
+    Statement m_insertValue{
+        "INSERT INTO vals (key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};
+    Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3, size = ?4 WHERE id = ?1"};
     Statement m_deleteValue{"DELETE FROM vals WHERE key = ?1 AND folded = ?2"};
     Statement m_dataVersion{"PRAGMA data_version"};
 };

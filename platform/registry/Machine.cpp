@@ -342,11 +342,14 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
         }
         return ERROR_KEY_DELETED;
     }
+    std::vector<ValueRow> spare;
     if (KeyNode* cached = Cached(key)) {
         if (IsCurrent(key, *cached)) {
             node = cached;
             return ERROR_SUCCESS;
         }
+        // The rows loaded before lend their memory to those that replace them.
+        spare = std::move(cached->values);
         Forget(key);
     }
     Database& db = *m_db;
@@ -372,7 +375,7 @@ LONG Machine::Node(KeyId key, const KeyNode*& node) {
     if (!written) {
         return ERROR_KEY_DELETED;
     }
-    if (!db.SubKeys(key, loaded->subKeys) || !db.Values(key, loaded->values)) {
+    if (!db.SubKeys(key, loaded->subKeys) || !db.Values(key, loaded->values, std::move(spare))) {
         return Failed(db);
     }
     loaded->written = *written;

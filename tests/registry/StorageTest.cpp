@@ -14,17 +14,10 @@
 
 #include "platform/registry/Database.h"
 #include "tests/registry/RegistryFixture.h"
+#include "tests/registry/SqliteFile.h"
 
 namespace vnr::registry::test {
 namespace {
-
-std::vector<char> FileBytes(const std::filesystem::path& file) {
-    if (!std::filesystem::is_regular_file(file)) {
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const std::filesystem::path& file, const std::vector<char>& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -34,28 +27,6 @@ void WriteFile(const std::filesystem::path& file, const std::vector<char>& bytes
 unsigned Mode(const std::filesystem::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
-}
-
-// Runs SQL on a file with a connection of the test's own; returns the first column of the first row.
-std::string Query(const std::filesystem::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string result = "(failed)";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-            int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW) {
-                const unsigned char* text = sqlite3_column_text(stmt, 0);
-                result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-            } else if (rc == SQLITE_DONE) {
-                result.clear();
-            }
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 using Storage = RegistryTest;
@@ -141,7 +112,7 @@ TEST_F(Storage, OtherToolsCanReadTheFile) {
     UseFolder(m_scratch / "elsewhere");
     EXPECT_EQ("wal", Query(DatabaseFile(), "PRAGMA journal_mode"));
     EXPECT_NE("0", Query(DatabaseFile(), "PRAGMA application_id"));
-    EXPECT_EQ("1", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
     EXPECT_EQ("VNR", Query(DatabaseFile(), "SELECT name FROM keys WHERE folded = 'VNR'"));
     EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals WHERE folded = 'EMAIL'"));
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
@@ -195,13 +166,6 @@ void Overwrite(const std::filesystem::path& file, std::size_t offset, std::vecto
     std::vector<char> all = FileBytes(file);
     std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(offset));
     WriteFile(file, all);
-}
-
-void MakeSqlite(const std::filesystem::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 class Refusal : public RegistryTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -290,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NewerVersion",
                     [](const auto& file) {
                         MakeRegistry(file.parent_path());
-                        Overwrite(file, 60, {0, 0, 0, 2});
+                        Overwrite(file, 60, {0, 0, 0, 3});
                     }},
         RefusalCase{"DamagedSchema",
                     [](const auto& file) {
@@ -318,8 +282,8 @@ TEST_F(Storage, DamageFoundWhileReadingRefusesEveryLaterCallOnceAndWritesNothing
     UseFolder(m_scratch / "elsewhere");
     // A value whose stored folded name is not its name's: only reading it shows that.
     MakeSqlite(DatabaseFile(),
-               "INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Fax', 'PAGER', 1, "
-               "x'00' FROM keys WHERE folded = 'VNR';");
+               "INSERT INTO vals (key, name, folded, type, data, size) SELECT id, 'Fax', 'PAGER', 1, "
+               "x'', 1 FROM keys WHERE folded = 'VNR';");
     const std::vector<char> before = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     EXPECT_EQ(CheckDatabase(), "");

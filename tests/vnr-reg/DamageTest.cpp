@@ -220,13 +220,14 @@ TEST_F(DamagedRegistry, ANameOrDataThatBreaksTheRulesIsRefusedAsDamage) {
          "printf('%.260c', "
          "'K'), 0 FROM keys WHERE folded = 'VNR'"},
         {"a value name past 16,383 characters",
-         "INSERT INTO vals (key, name, folded, type, data) SELECT id, printf('%.16384c', 'v'), "
-         "printf('%.16384c', "
-         "'V'), 1, x'00' FROM keys WHERE folded = 'VNR'"},
+         "INSERT INTO vals (key, name, folded, type, data, size) SELECT id, printf('%.16384c', 'v'), "
+         "printf('%.16384c', 'V'), 1, x'', 1 FROM keys WHERE folded = 'VNR'"},
         {"data past 1 MiB",
-         "INSERT INTO vals (key, name, folded, type, data) SELECT id, 'big', 'BIG', 3, zeroblob(1048577) "
-         "FROM keys "
-         "WHERE folded = 'VNR'"},
+         "INSERT INTO vals (key, name, folded, type, data, size) SELECT id, 'big', 'BIG', 3, x'01', 1048577 "
+         "FROM keys WHERE folded = 'VNR'"},
+        {"stored bytes past the value's size",
+         "INSERT INTO vals (key, name, folded, type, data, size) SELECT id, 'long', 'LONG', 3, x'0102', 1 "
+         "FROM keys WHERE folded = 'VNR'"},
     };
     for (const auto& c : cases) {
         fs::remove_all(Device());

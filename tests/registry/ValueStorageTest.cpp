@@ -1,0 +1,206 @@
+// How values lie in the file: the bytes before a value's trailing zeros and
+// its whole size, read back whole; and a file of the first version, which
+// kept every byte, brought up to date when it is opened.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/registry/RegistryFixture.h"
+#include "tests/registry/SqliteFile.h"
+
+namespace vnr::registry::test {
+namespace {
+
+class ValueStorage : public RegistryTest {
+protected:
+    void ExpectFirstVersionValues(HKEY key);
+};
+
+// "length(data) size" of the value of Software\VNR\Home with the given folded name.
+std::string StoredAndSize(const std::filesystem::path& file, const std::string& folded) {
+    const std::string sql = "SELECT length(data) || ' ' || size FROM vals WHERE folded = '" + folded + "'";
+    return Query(file, sql.c_str());
+}
+
+TEST_F(ValueStorage, TrailingZerosStayOutOfTheFileAndAreReadBack) {
+    std::vector<BYTE> card(1024, 0);
+    card[0] = 'a';
+    card[2] = 'b';
+    std::vector<BYTE> longest(1024 * 1024, 0);
+    longest.back() = 1;
+    const struct {
+        const char16_t* name;
+        const char* folded;
+        std::vector<BYTE> data;
+        const char* stored;
+    } cases[] = {
+        {u"Empty", "EMPTY", {}, "0 0"},
+        {u"Zero", "ZERO", {0}, "0 1"},
+        {u"Zeros", "ZEROS", std::vector<BYTE>(1024 * 1024, 0), "0 1048576"},
+        {u"Card", "CARD", card, "3 1024"},
+        {u"Inside", "INSIDE", {0, 7, 0, 0, 9, 0}, "5 6"},
+        {u"NoZeros", "NOZEROS", {1, 2, 3}, "3 3"},
+        {u"Longest", "LONGEST", longest, "1048576 1048576"},
+    };
+    HKEY key = Create(u"Software\\VNR\\Home");
+    for (const auto& c : cases) {
+        ExpectResult(ERROR_SUCCESS, RegSetValueExW(key, c.name, 0, REG_BINARY, c.data.data(),
+                                                   static_cast<DWORD>(c.data.size())));
+    }
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.stored, StoredAndSize(DatabaseFile(), c.folded)) << c.folded;
+    }
+    // Read from the file afresh, and written again over a longer value.
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR\\Home");
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.data, Read(key, c.name)) << c.folded;
+    }
+    const std::vector<BYTE> shorter = {5, 0, 0};
+    ExpectResult(ERROR_SUCCESS, RegSetValueExW(key, u"NoZeros", 0, REG_BINARY, shorter.data(), 3));
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("1 3", StoredAndSize(DatabaseFile(), "NOZEROS"));
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR\\Home");
+    EXPECT_EQ(shorter, Read(key, u"NoZeros"));
+    RegCloseKey(key);
+}
+
+// A registry as the first version made it: every byte of a value in `data`.
+// Value 9 was deleted, so the counter of ids stands above every id left.
+constexpr const char* kFirstVersionRegistry =
+    "PRAGMA encoding = 'UTF-16le'; PRAGMA journal_mode = WAL; PRAGMA application_id = 1447973447; "
+    "PRAGMA user_version = 1; "
+    "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
+    "name TEXT NOT NULL, folded TEXT NOT NULL, written INTEGER NOT NULL, UNIQUE (parent, folded)); "
+    "CREATE TABLE vals (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
+    "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
+    "UNIQUE (key, folded)); "
+    "INSERT INTO keys VALUES (1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER', 0), "
+    "(2, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0), (3, 1, 'Software', 'SOFTWARE', 0), "
+    "(4, 3, 'VNR', 'VNR', 0), (5, 4, 'Home', 'HOME', 0); "
+    "INSERT INTO vals VALUES (1, 5, 'Email', 'EMAIL', 1, x'610040006200' || zeroblob(1018)), "
+    "(3, 5, 'Zeros', 'ZEROS', 3, zeroblob(16)), (4, 5, 'Empty', 'EMPTY', 3, x''), "
+    "(5, 5, 'Count', 'COUNT', 4, x'07000000'), (6, 5, 'Inside', 'INSIDE', 3, x'00010000'), "
+    "(9, 5, 'Gone', 'GONE', 3, x'01'); "
+    "DELETE FROM vals WHERE id = 9;";
+
+std::vector<BYTE> CardText(std::u16string_view text) {
+    std::vector<BYTE> data = Bytes(text);
+    data.resize(1024, 0);
+    return data;
+}
+
+// What the registry reads of the key made by kFirstVersionRegistry, first in its order.
+void ValueStorage::ExpectFirstVersionValues(HKEY key) {
+    std::vector<std::u16string> names = ValueNames(key);
+    names.resize(std::min<std::size_t>(names.size(), 5));
+    EXPECT_EQ((std::vector<std::u16string>{u"Email", u"Zeros", u"Empty", u"Count", u"Inside"}), names);
+    DWORD type = 0;
+    EXPECT_EQ(CardText(u"a@b"), Read(key, u"Email", &type));
+    EXPECT_EQ(DWORD{REG_SZ}, type);
+    EXPECT_EQ(std::vector<BYTE>(16, 0), Read(key, u"Zeros"));
+    EXPECT_EQ(std::vector<BYTE>{}, Read(key, u"Empty"));
+    EXPECT_EQ((std::vector<BYTE>{7, 0, 0, 0}), Read(key, u"Count", &type));
+    EXPECT_EQ(DWORD{REG_DWORD}, type);
+    EXPECT_EQ((std::vector<BYTE>{0, 1, 0, 0}), Read(key, u"Inside"));
+}
+
+TEST_F(ValueStorage, AFileOfTheFirstVersionIsBroughtUpToDateWithEveryValue) {
+    std::filesystem::create_directories(m_folder);
+    ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    UseFolder(m_folder);
+    ASSERT_EQ("", CheckDatabase());
+    HKEY key = Open(u"Software\\VNR\\Home");
+    ExpectFirstVersionValues(key);
+    SetString(key, u"New", u"after");
+    RegCloseKey(key);
+
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ(
+        "", Query(DatabaseFile(), "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'vals_1'"));
+    EXPECT_EQ("5 1024", StoredAndSize(DatabaseFile(), "EMAIL"));
+    EXPECT_EQ("2 4", StoredAndSize(DatabaseFile(), "INSIDE"));
+    // Ids go on from where the first version left them, so the order of creation holds.
+    EXPECT_EQ("10", Query(DatabaseFile(), "SELECT id FROM vals WHERE folded = 'NEW'"));
+    EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
+    // Opened again: the file is of this version now, and nothing changed.
+    UseFolder(m_folder);
+    ASSERT_EQ("", CheckDatabase());
+    key = Open(u"Software\\VNR\\Home");
+    ExpectFirstVersionValues(key);
+    EXPECT_EQ(u"New", ValueNames(key).back());
+    EXPECT_EQ(Bytes(u"after"), Read(key, u"New"));
+    RegCloseKey(key);
+}
+
+TEST_F(ValueStorage, AnUpgradeStillInTheLogAfterAKillIsOpenedAsThisVersion) {
+    std::filesystem::create_directories(m_folder);
+    ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    pid_t child = ::fork();
+    if (child == 0) {
+        UseFolder(m_folder);
+        ::_exit(CheckDatabase().empty() ? 0 : 1);  // no close, so no checkpoint
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(0, status);
+    // The header in the file still says version 1; the log holds the upgrade.
+    ASSERT_EQ(1, FileBytes(DatabaseFile()).at(63));
+    UseFolder(m_folder);
+    ASSERT_EQ("", CheckDatabase());
+    HKEY key = Open(u"Software\\VNR\\Home");
+    ExpectFirstVersionValues(key);
+    RegCloseKey(key);
+}
+
+TEST_F(ValueStorage, AnUpgradeStoppedByAFullDiskLeavesTheFirstVersionWhole) {
+    std::filesystem::create_directories(m_folder);
+    ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    UseFolder(m_scratch / "elsewhere");
+    const std::vector<char> before = FileBytes(DatabaseFile());
+    const std::filesystem::path said = m_scratch / "said.txt";
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        // Another reader keeps the log and its index made, so that only the upgrade's writes meet the limit.
+        sqlite3* reader = nullptr;
+        sqlite3_open(DatabaseFile().c_str(), &reader);
+        sqlite3_exec(reader, "SELECT count(*) FROM vals", nullptr, nullptr, nullptr);
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UseFolder(m_folder);
+        const std::string message = CheckDatabase();
+        std::FILE* out = std::fopen(said.c_str(), "w");
+        std::fputs(message.c_str(), out);
+        std::fclose(out);
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(0, status);
+    std::vector<char> text = FileBytes(said);
+    const std::string message(text.begin(), text.end());
+    EXPECT_NE(std::string::npos, message.find("cannot be brought up to this version")) << message;
+    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string())) << message;
+    EXPECT_EQ("1", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_TRUE(before == FileBytes(DatabaseFile())) << "the file was changed";
+
+    UseFolder(m_folder);
+    ASSERT_EQ("", CheckDatabase());
+    HKEY key = Open(u"Software\\VNR\\Home");
+    ExpectFirstVersionValues(key);
+    RegCloseKey(key);
+}
+
+}  // namespace
+}  // namespace vnr::registry::test
