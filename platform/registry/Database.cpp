@@ -47,6 +47,13 @@ constexpr const char* kValuesTableOfVersion1 =
     "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
     "UNIQUE (key, folded))";
 
+// A key is loaded by its sub-keys and values in creation order, which these
+// indexes hold with every column the load reads: the load walks one index
+// instead of finding each row in its table.
+constexpr const char* kLoadIndexes =
+    "CREATE INDEX keys_in_order ON keys (parent, id, name, folded); "
+    "CREATE INDEX vals_in_order ON vals (key, id, name, folded, type, size, data)";
+
 // Rows with names or data that the registry calls could never have stored.
 // length() counts characters, not units, which only lets a few long names
 // through to the check made, in full, as keys are read.
@@ -392,7 +399,8 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // The log and its index stay beside the file when the last connection
     // closes, emptied after the checkpoint has put every write in the file:
     // making and removing them again took a good part of a short program's run.
-    if (!db->Exec("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864")) {
+    if (!db->Exec(
+            "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864; PRAGMA cell_size_check = ON")) {
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
@@ -505,7 +513,8 @@ bool Database::CheckPages(std::uint32_t version, std::string& problem) {
 
 bool Database::Upgrade(std::string& error, bool& busy) {
     const bool done = Exec("BEGIN IMMEDIATE") && Exec(kRenameValuesOfVersion1) && Exec(kValuesTable) &&
-                      CopyValuesOfVersion1() && Exec(kDropValuesOfVersion1) && Exec("COMMIT");
+                      CopyValuesOfVersion1() && Exec(kDropValuesOfVersion1) && Exec(kLoadIndexes) &&
+                      Exec("COMMIT");
     if (!done) {
         // Taken before the rollback, which would say "not an error".
         const int code = sqlite3_errcode(m_db) & 0xff;
@@ -652,7 +661,7 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
         std::string("PRAGMA encoding = 'UTF-16le'; PRAGMA journal_mode = WAL; ") +
         "PRAGMA synchronous = FULL; BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) +
         "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; " + kKeysTable + "; " +
-        kValuesTable + "; " +
+        kValuesTable + "; " + kLoadIndexes + "; " +
         "INSERT INTO keys (id, parent, name, folded, written) VALUES "
         "(1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER', 0), "
         "(2, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0); COMMIT;";
@@ -762,16 +771,12 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
             return false;
         }
     }
-    // Ids grow with creation.
-    std::sort(rows.begin(), rows.end(), [](const SubKeyRow& a, const SubKeyRow& b) { return a.id < b.id; });
     return rc == SQLITE_DONE;
 }
 
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare) {
     Step step(m_db, m_values);
     BindId(*step, 1, key);
-    m_valuesRead.clear();
-    m_valueOrder.clear();
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         const auto* stored = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
@@ -795,16 +800,8 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueR
         if (!CheckValue(row)) {
             return false;
         }
-        m_valueOrder.emplace_back(sqlite3_column_int64(*step, 0), m_valuesRead.size());
-        m_valuesRead.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
-    // Ids grow with creation: the order is sorted, and each row moved once into its place.
-    std::sort(m_valueOrder.begin(), m_valueOrder.end());
-    rows.reserve(rows.size() + m_valueOrder.size());
-    for (const auto& [id, position] : m_valueOrder) {
-        rows.push_back(std::move(m_valuesRead[position]));
-    }
-    m_valuesRead.clear();
     return rc == SQLITE_DONE;
 }
 

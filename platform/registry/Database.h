@@ -133,10 +133,6 @@ private:
 
     sqlite3* m_db;
     std::string m_damage;
-    // A key's value rows as read, in the index's order, and their ids with their
-    // positions there; kept between loads so that loading a key does not grow them again.
-    std::vector<ValueRow> m_valuesRead;
-    std::vector<std::pair<std::int64_t, std::size_t>> m_valueOrder;
     Statement m_begin{"BEGIN"};
     Statement m_beginImmediate{"BEGIN IMMEDIATE"};
     Statement m_commit{"COMMIT"};
@@ -145,9 +141,9 @@ private:
     Statement m_release{"RELEASE call"};
     Statement m_rollbackTo{"ROLLBACK TO call"};
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
-    // In the index's order; put in creation order after, so that SQLite need not copy the rows to sort them.
-    Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1"};
-    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals WHERE key = ?1"};
+    // Ids grow with creation; the load indexes hold these rows in this order.
+    Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1 ORDER BY id"};
+    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals WHERE key = ?1 ORDER BY id"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
     Statement m_subTree;

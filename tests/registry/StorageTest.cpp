@@ -384,18 +384,21 @@ TEST_F(Storage, WhatAKilledFirstWriteLeftIsClearedByTheNextWrite) {
 
 // A leaf page of the values table, and bytes written over its cells by a
 // program of its own, in place, as a stray write would.
-void DamageALeafOfTheValues(const std::filesystem::path& file) {
-    const long root = std::stol(Query(file, "SELECT rootpage FROM sqlite_schema WHERE name = 'vals'"));
+// Scribbles over the last leaf of a b-tree: the table of values, or the index
+// a key's load reads its values from.
+void DamageALeafOf(const std::filesystem::path& file, const std::string& tree) {
+    const std::string rootSql = "SELECT rootpage FROM sqlite_schema WHERE name = '" + tree + "'";
+    const long root = std::stol(Query(file, rootSql.c_str()));
     const std::vector<char> bytes = FileBytes(file);
     constexpr std::size_t kPage = 4096;
     const auto at = [&](long page) { return static_cast<std::size_t>(page - 1) * kPage; };
     long leaf = root;
-    // An interior page of a table (type 5) names its rightmost child at bytes 8 to 11.
-    if (bytes.at(at(root)) == 5) {
+    // An interior page of a table (type 5) or an index (type 2) names its rightmost child at bytes 8 to 11.
+    if (bytes.at(at(root)) == 5 || bytes.at(at(root)) == 2) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at(root) + 8);
         leaf = (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | p[3];
     }
-    ASSERT_EQ(bytes.at(at(leaf)), 13) << "page " << leaf << " is a leaf of a table";
+    ASSERT_TRUE(bytes.at(at(leaf)) == 13 || bytes.at(at(leaf)) == 10) << "page " << leaf << " is a leaf";
     const std::vector<char> junk(600, '\x55');
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -436,7 +439,7 @@ TEST_F(Storage, TheWholeFileIsCheckedAgainOnlyWhenItChanged) {
     EXPECT_EQ(Database::PageChecks(), ++checks) << "a copy with the stamp beside it is another file";
     UseFolder(m_scratch / "elsewhere");
 
-    DamageALeafOfTheValues(DatabaseFile());
+    DamageALeafOf(DatabaseFile(), "vals");
     const std::vector<char> damaged = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     const std::string message = CheckDatabase();
@@ -459,7 +462,7 @@ TEST_F(Storage, DamageAReadMeetsIsLookedForAgainAtTheNextOpen) {
     const std::filesystem::path stamp = DatabaseFile().string() + "-checked";
     ASSERT_TRUE(std::filesystem::exists(stamp));
 
-    DamageALeafOfTheValues(DatabaseFile());
+    DamageALeafOf(DatabaseFile(), "vals_in_order");
     struct stat st {};
     ASSERT_EQ(::stat(DatabaseFile().c_str(), &st), 0);
     std::ofstream(stamp, std::ios::trunc)

@@ -128,6 +128,11 @@ TEST_F(ValueStorage, AFileOfTheFirstVersionIsBroughtUpToDateWithEveryValue) {
     EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
     EXPECT_EQ(
         "", Query(DatabaseFile(), "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'vals_1'"));
+    // The indexes a key is loaded from, as a new registry has them.
+    EXPECT_EQ("keys_in_order,vals_in_order",
+              Query(DatabaseFile(),
+                    "SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema WHERE type = "
+                    "'index' AND sql IS NOT NULL ORDER BY name)"));
     EXPECT_EQ("5 1024", StoredAndSize(DatabaseFile(), "EMAIL"));
     EXPECT_EQ("2 4", StoredAndSize(DatabaseFile(), "INSIDE"));
     // Ids go on from where the first version left them, so the order of creation holds.

@@ -171,6 +171,8 @@ TEST_F(DamagedRegistry, DamagedPagesAreRefusedByEveryUseAndNeverWritten) {
         {"a leaf of the key table", "keys"},
         {"a leaf of the index of key names", "sqlite_autoindex_keys_1"},
         {"a leaf of the index of value names", "sqlite_autoindex_vals_1"},
+        {"a leaf of the index a key's sub-keys are loaded from", "keys_in_order"},
+        {"a leaf of the index a key's values are loaded from", "vals_in_order"},
     };
     for (const auto& c : cases) {
         fs::remove_all(Device());
