@@ -512,8 +512,15 @@ bool Database::CheckPages(std::uint32_t version, std::string& problem) {
 }
 
 bool Database::Upgrade(std::string& error, bool& busy) {
-    const bool done = Exec("BEGIN IMMEDIATE") && Exec(kRenameValuesOfVersion1) && Exec(kValuesTable) &&
-                      CopyValuesOfVersion1() && Exec(kDropValuesOfVersion1) && Exec(kLoadIndexes) &&
+    // Another program may have brought the file up to date since its version
+    // was read; only the write lock tells.
+    std::uint32_t version = 0;
+    std::string problem;
+    const bool begun = Exec("BEGIN IMMEDIATE") && Version(version, problem);
+    const bool done = begun &&
+                      (version == kSchemaVersion ||
+                       (Exec(kRenameValuesOfVersion1) && Exec(kValuesTable) && CopyValuesOfVersion1() &&
+                        Exec(kDropValuesOfVersion1) && Exec(kLoadIndexes))) &&
                       Exec("COMMIT");
     if (!done) {
         // Taken before the rollback, which would say "not an error".
@@ -791,9 +798,11 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueR
         AssignText(row.folded, *step, 2);
         row.type = static_cast<DWORD>(sqlite3_column_int64(*step, 3));
         // Checked before the bytes are made: a damaged size could ask for any amount of memory.
-        if (size < static_cast<sqlite3_int64>(storedSize) ||
-            size > static_cast<sqlite3_int64>(kMaxValueDataSize)) {
-            return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" has a size its bytes do not fit");
+        if (size > static_cast<sqlite3_int64>(kMaxValueDataSize)) {
+            return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" is larger than 1 MiB");
+        }
+        if (size < static_cast<sqlite3_int64>(storedSize)) {
+            return NoteDamage("the value \"" + Utf16ToUtf8(row.name) + "\" holds more bytes than its size");
         }
         row.data.assign(stored, stored != nullptr ? stored + storedSize : stored);
         row.data.resize(static_cast<std::size_t>(size));

@@ -77,6 +77,10 @@ TEST(Diagnostics, LinesSaidOnManyThreadsAreEachHeldOnceWhileHoldersComeAndGo) {
             }
         });
     }
+    // On a busy machine the threads may not have run at all by the time every holder is made.
+    while (said.load() == 0) {
+        std::this_thread::yield();
+    }
     for (int i = 1; i < kHolders; ++i) {
         holders.push_back(std::make_unique<HeldDiagnostics>());
         countWhenSuperseded.push_back(holders[holders.size() - 2]->Count());

@@ -168,6 +168,52 @@ TEST_F(ValueStorage, AnUpgradeStillInTheLogAfterAKillIsOpenedAsThisVersion) {
     RegCloseKey(key);
 }
 
+// Programs started together on a registry of the first version each find it
+// so; one of them brings it up to date, and the others must not do it again
+// over what it made.
+TEST_F(ValueStorage, ProgramsOpeningAFileOfTheFirstVersionTogetherUpgradeItOnce) {
+    constexpr int kPrograms = 4;
+    for (int round = 0; round < 10; ++round) {
+        UseFolder(m_scratch / "elsewhere");
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        std::vector<pid_t> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char byte = 0;
+                if (::read(go[0], &byte, 1) != 0) {
+                    ::_exit(2);
+                }
+                UseFolder(m_folder);
+                const bool opened = CheckDatabase().empty();
+                UseFolder(m_scratch / "elsewhere");
+                ::_exit(opened ? 0 : 1);
+            }
+            programs.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // all start at once
+        for (pid_t child : programs) {
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            EXPECT_EQ(0, status) << "round " << round;
+        }
+        EXPECT_EQ("5 1024", StoredAndSize(DatabaseFile(), "EMAIL")) << "round " << round;
+        UseFolder(m_folder);
+        HKEY key = Open(u"Software\\VNR\\Home");
+        ExpectFirstVersionValues(key);
+        RegCloseKey(key);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
 TEST_F(ValueStorage, AnUpgradeStoppedByAFullDiskLeavesTheFirstVersionWhole) {
     std::filesystem::create_directories(m_folder);
     ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
