@@ -8,13 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "platform/base/Folders.h"
 #include "platform/base/PrivateFolder.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Diagnostics.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::registry {
 
@@ -255,7 +255,7 @@ LONG Machine::Prepare(bool create) {
         }
         // The counter comes first, so that whoever finds the database finds it too.
         if (!m_counter.Attach(CounterFile(), true)) {
-            Report("registry: " + CounterFile().string() + " cannot be made (" + std::strerror(errno) + ")");
+            Report("registry: " + CounterFile().string() + " cannot be made" + Reason(errno));
             return ERROR_REGISTRY_IO_FAILED;
         }
         if (!Database::Create(file, problem)) {
@@ -512,7 +512,7 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
     }
     // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
     if (!m_counter.IsAttached() && !m_counter.Attach(CounterFile(), true)) {
-        Report("registry: " + CounterFile().string() + " cannot be opened (" + std::strerror(errno) + ")");
+        Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
         m_doomed = m_doomed || joined;
         return ERROR_REGISTRY_IO_FAILED;
     }
