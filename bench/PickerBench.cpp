@@ -17,6 +17,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/ComboItems.h"
 #include "platform/window/ItemCollator.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/Window.h"
@@ -162,6 +163,27 @@ void BM_SortedInsertsOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortedInsertsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The combo box's sorted list alone, the names and their collation keys
+// already in memory: the sorted inserts without the key, the window and
+// its message.
+void BM_SortedListOnly(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::u16string> names;
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(CardName((i * 7919) % count));
+        keys.push_back(vnr::win::ItemCollator::ForUser().SortKey(names.back()));
+    }
+    for (auto _ : state) {
+        vnr::win::ComboItems items;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            items.InsertSorted(names[i], keys[i]);
+        }
+        benchmark::DoNotOptimize(items.Size());
+    }
+}
+BENCHMARK(BM_SortedListOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same names arriving in the list's own order, as they do from cards
 // created in the order of their names: each one goes after the last.
