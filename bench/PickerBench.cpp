@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/ComboItems.h"
 #include "platform/window/ItemCollator.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/Window.h"
@@ -53,7 +55,8 @@ void UseCards(int count) {
     }
 }
 
-int FillPicker(HWND list) {
+// Not inlined, so that a profiler can tell the fill from what is around it.
+[[gnu::noinline]] int FillPicker(HWND list) {
     CRegistry reg;
     for (DWORD dwIndex = 0; dwIndex < reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT); ++dwIndex) {
         CString strName = reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, dwIndex);
@@ -84,6 +87,65 @@ void BM_PickerFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The fastest of `times` fills on `count` cards, in milliseconds, each timed
+// as BM_PickerFill times it.
+double FastestFill(int count, int times) {
+    UseCards(count);
+    CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
+    double fastest = 0;
+    for (int i = 0; i < times; ++i) {
+        HWND list =
+            CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
+                            184, 92, nullptr, 1022, nullptr, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        FillPicker(list);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        DestroyWindow(list);
+        fastest = i == 0 ? took.count() : std::min(fastest, took.count());
+    }
+    return fastest;
+}
+
+// The 10,000-card fill over the 1,000-card fill, both measured within a few
+// milliseconds of each other: this machine's speed moves by up to twice
+// between minutes, which a ratio of two separate benchmarks takes in whole.
+// Each iteration fills 1,000 cards, then 10,000, then 1,000 again; the
+// counters are the median and quartiles of the iterations' ratios. Its
+// time is that of switching registries as well and means nothing.
+void BM_PickerFillRatio(benchmark::State& state) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double before = FastestFill(1000, 8);
+        const double large = FastestFill(10000, 3);
+        const double after = FastestFill(1000, 8);
+        ratios.push_back(large / std::min(before, after));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_q1"] = ratios[ratios.size() / 4];
+    state.counters["ratio_q3"] = ratios[ratios.size() * 3 / 4];
+}
+BENCHMARK(BM_PickerFillRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The card store's pass alone over the same cards, each name taken and let
+// go: what the fill costs without the combo box.
+void BM_CardRootPass(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    UseCards(count);
+    CRegistry reg;
+    // Open and read before the timed passes, as BM_PickerFill has it.
+    reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
+    for (auto _ : state) {
+        std::size_t units = 0;
+        for (DWORD dwIndex = 0; dwIndex < reg.CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT); ++dwIndex) {
+            units +=
+                static_cast<std::size_t>(reg.EnumSubKey(HKEY_CURRENT_USER, CARD_ROOT, dwIndex).GetLength());
+        }
+        benchmark::DoNotOptimize(units);
+    }
+}
+BENCHMARK(BM_CardRootPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The combo box alone, the names already in memory: what the sorted insert costs.
 void BM_SortedInsertsOnly(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -101,6 +163,27 @@ void BM_SortedInsertsOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortedInsertsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The combo box's sorted list alone, the names and their collation keys
+// already in memory: the sorted inserts without the key, the window and
+// its message.
+void BM_SortedListOnly(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::u16string> names;
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(CardName((i * 7919) % count));
+        keys.push_back(vnr::win::ItemCollator::ForUser().SortKey(names.back()));
+    }
+    for (auto _ : state) {
+        vnr::win::ComboItems items;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            items.InsertSorted(names[i], keys[i]);
+        }
+        benchmark::DoNotOptimize(items.Size());
+    }
+}
+BENCHMARK(BM_SortedListOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same names arriving in the list's own order, as they do from cards
 // created in the order of their names: each one goes after the last.
