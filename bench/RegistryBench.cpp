@@ -346,6 +346,8 @@ BENCHMARK(BM_GetStringWhileAnotherProcessWrites)->Arg(0)->Arg(1);
 
 // The anchor: the same value read with one prepared select on a connection of
 // its own to the same registry.db, while the other process writes the same way.
+// It reads the row as the file holds it (the bytes before the trailing zeros
+// and the size), not the value made whole.
 void BM_SqliteSelectWhileAnotherProcessWrites(benchmark::State& state) {
     UseRegistry("card");
     sqlite3* db = nullptr;
@@ -354,7 +356,7 @@ void BM_SqliteSelectWhileAnotherProcessWrites(benchmark::State& state) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(
             db,
-            "SELECT data FROM vals WHERE folded = 'EMAIL' AND key = (SELECT id FROM keys WHERE "
+            "SELECT data, size FROM vals2 WHERE folded = 'EMAIL' AND key = (SELECT id FROM keys WHERE "
             "folded = 'HOME' AND parent = (SELECT id FROM keys WHERE folded = 'VNR'))",
             -1, &select, nullptr) != SQLITE_OK) {
         state.SkipWithError("cannot prepare the select");

@@ -30,8 +30,11 @@ constexpr std::uint32_t kApplicationId = 0x564E5247;
 // Version 2 keeps each value's trailing zero bytes out of the file: `data`
 // holds its bytes up to the last one that is not zero, `size` its whole
 // length. A card's texts are written as buffers of 1024 bytes, nearly all
-// zeros, so a card took eight pages where it now takes one. A file of
-// version 1 is brought up to date when it is opened.
+// zeros, so a card took eight pages where it now takes one. Its table has a
+// name of its own (vals2), so that a program of an older build that still
+// has the file open fails its next statement instead of writing rows of the
+// old layout into it. A file of version 1 is read as it is and brought up to
+// date by the first write.
 constexpr std::uint32_t kSchemaVersion = 2;
 constexpr std::uint32_t kSchemaVersion1 = 1;
 
@@ -39,7 +42,7 @@ constexpr const char* kKeysTable =
     "CREATE TABLE keys (id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys (id), "
     "name TEXT NOT NULL, folded TEXT NOT NULL, written INTEGER NOT NULL, UNIQUE (parent, folded))";
 constexpr const char* kValuesTable =
-    "CREATE TABLE vals (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
+    "CREATE TABLE vals2 (id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL REFERENCES keys (id), "
     "name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
     "size INTEGER NOT NULL, UNIQUE (key, folded))";
 constexpr const char* kValuesTableOfVersion1 =
@@ -52,36 +55,37 @@ constexpr const char* kValuesTableOfVersion1 =
 // instead of finding each row in its table.
 constexpr const char* kLoadIndexes =
     "CREATE INDEX keys_in_order ON keys (parent, id, name, folded); "
-    "CREATE INDEX vals_in_order ON vals (key, id, name, folded, type, size, data)";
+    "CREATE INDEX vals_in_order ON vals2 (key, id, name, folded, type, size, data)";
 
 // Rows with names or data that the registry calls could never have stored.
 // length() counts characters, not units, which only lets a few long names
 // through to the check made, in full, as keys are read.
 constexpr const char* kBrokenRules =
     "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR instr(name, '\\') > 0 OR "
-    "length(name) > 259)) + (SELECT count(*) FROM vals WHERE length(name) > 16383 OR size > 1048576 OR "
+    "length(name) > 259)) + (SELECT count(*) FROM vals2 WHERE length(name) > 16383 OR size > 1048576 OR "
     "size < length(data))";
 constexpr const char* kBrokenRulesOfVersion1 =
     "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (name = '' OR instr(name, '\\') > 0 OR "
     "length(name) > 259)) + (SELECT count(*) FROM vals WHERE length(name) > 16383 OR length(data) > 1048576)";
 
-// Bringing a file of version 1 up to date, in one transaction: the old table
-// is renamed, so that the new one has its own name in its definition, and
-// its rows are copied with their ids; the counter of ids goes with them.
-constexpr const char* kRenameValuesOfVersion1 = "ALTER TABLE vals RENAME TO vals_1";
-constexpr const char* kValuesOfVersion1 = "SELECT id, key, name, folded, type, data FROM vals_1";
+// Bringing a file of version 1 up to date, inside the write transaction of
+// its first write: the rows are copied with their ids into the new table,
+// the counter of ids goes with them, and the old table goes.
+constexpr const char* kValuesOfVersion1 = "SELECT id, key, name, folded, type, data FROM vals";
 constexpr const char* kCopyValue =
-    "INSERT INTO vals (id, key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "INSERT INTO vals2 (id, key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kDropValuesOfVersion1 =
-    "DELETE FROM sqlite_sequence WHERE name = 'vals'; UPDATE sqlite_sequence SET name = 'vals' WHERE name = "
-    "'vals_1'; DROP TABLE vals_1; PRAGMA user_version = 2";
+    "DELETE FROM sqlite_sequence WHERE name = 'vals2'; UPDATE sqlite_sequence SET name = 'vals2' WHERE name "
+    "= "
+    "'vals'; DROP TABLE vals; PRAGMA user_version = 2";
 
 // The ids of a key and of every key below it, and deleting them.
 constexpr const char* kSubTree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = "
     "tree.id) SELECT id FROM tree";
 constexpr const char* kDeleteTreeValues =
-    "DELETE FROM vals WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys "
+    "DELETE FROM vals2 WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM "
+    "keys "
     "JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
 constexpr const char* kDeleteTreeKeys =
     "DELETE FROM keys WHERE id IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys "
@@ -334,16 +338,19 @@ void Database::CloseAfterFork() {
 }
 
 std::vector<Statement*> Database::AllStatements() {
-    return {&m_begin,       &m_beginImmediate,   &m_commit,         &m_rollback,  &m_keyWritten,
-            &m_subKeys,     &m_values,           &m_findSubKey,     &m_keyParent, &m_insertKey,
-            &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys, &m_findValue, &m_insertValue,
-            &m_updateValue, &m_deleteValue,      &m_subTree,        &m_savepoint, &m_release,
-            &m_rollbackTo,  &m_dataVersion};
+    return {&m_begin,       &m_beginImmediate,   &m_commit,          &m_rollback,  &m_keyWritten,
+            &m_subKeys,     &m_values,           &m_findSubKey,      &m_keyParent, &m_insertKey,
+            &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys,  &m_findValue, &m_insertValue,
+            &m_updateValue, &m_deleteValue,      &m_subTree,         &m_savepoint, &m_release,
+            &m_rollbackTo,  &m_dataVersion,      &m_valuesOfVersion1};
 }
 
 std::string Database::LastError() const {
     if (!m_damage.empty()) {
         return m_damage;
+    }
+    if (!m_failure.empty()) {
+        return m_failure;
     }
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
 }
@@ -381,9 +388,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // another, and is checked.
     const bool unchanged = !state.logPending && SameFile(file, state.info) && StampMatches(file, state.info);
     // The version is asked of SQLite: an upgrade still in the log is not in the file's header yet.
+    // One read transaction, so that another program's upgrade cannot land between the two looks.
     std::uint32_t version = 0;
-    if (!db->Version(version, problem) || !db->CheckSchema(version, problem) ||
-        (!unchanged && !db->CheckPages(version, problem))) {
+    if (!db->Exec("BEGIN") || !db->Version(version, problem) || !db->CheckSchema(version, problem) ||
+        (!unchanged && !db->CheckPages(version, problem)) || !db->Exec("COMMIT")) {
         int code = sqlite3_errcode(handle) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
@@ -404,12 +412,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }
-    if (std::string error; version == kSchemaVersion1 && !db->Upgrade(error, busy)) {
-        message = busy
-                      ? "registry: " + file.string() + " is kept locked by another program (" + error + ")"
-                      : Refusal(file, "cannot be brought up to this version of the registry (" + error + ")");
-        return nullptr;
-    }
+    db->m_version = version;
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -442,9 +445,10 @@ bool Database::CheckSchema(std::uint32_t version, std::string& problem) {
     Statement tables;
     Statement roots;
     bool prepared =
-        tables.Prepare(m_db,
-                       "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals') "
-                       "ORDER BY name") &&
+        tables.Prepare(
+            m_db,
+            "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals', 'vals2') "
+            "ORDER BY name") &&
         roots.Prepare(m_db, "SELECT count(*) FROM keys WHERE id IN (1, 2) AND parent IS NULL");
     if (!prepared) {
         int code = sqlite3_errcode(m_db) & 0xff;
@@ -511,25 +515,22 @@ bool Database::CheckPages(std::uint32_t version, std::string& problem) {
     return true;
 }
 
-bool Database::Upgrade(std::string& error, bool& busy) {
-    // Another program may have brought the file up to date since its version
-    // was read; only the write lock tells.
+bool Database::Upgrade() {
+    // Another program may have brought the file up to date since it was
+    // opened; the write lock held now tells.
     std::uint32_t version = 0;
-    std::string problem;
-    const bool begun = Exec("BEGIN IMMEDIATE") && Version(version, problem);
-    const bool done = begun &&
-                      (version == kSchemaVersion ||
-                       (Exec(kRenameValuesOfVersion1) && Exec(kValuesTable) && CopyValuesOfVersion1() &&
-                        Exec(kDropValuesOfVersion1) && Exec(kLoadIndexes))) &&
-                      Exec("COMMIT");
-    if (!done) {
-        // Taken before the rollback, which would say "not an error".
-        const int code = sqlite3_errcode(m_db) & 0xff;
-        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        error = sqlite3_errmsg(m_db);
-        Rollback();
+    if (!Version(version, m_failure)) {
+        return false;
     }
-    return done;
+    if (version == kSchemaVersion1 && !(Exec(kValuesTable) && CopyValuesOfVersion1() &&
+                                        Exec(kDropValuesOfVersion1) && Exec(kLoadIndexes))) {
+        m_failure = "it cannot be brought up to this version of the registry (" +
+                    std::string(sqlite3_errmsg(m_db)) + ")";
+        return false;
+    }
+    m_upgradedInTransaction = version == kSchemaVersion1;
+    m_version = kSchemaVersion;
+    return true;
 }
 
 bool Database::CopyValuesOfVersion1() {
@@ -700,13 +701,30 @@ bool Database::Create(const std::filesystem::path& file, std::string& message) {
 }
 
 bool Database::BeginRead() {
-    return Step(m_db, m_begin).Done();
+    if (!Step(m_db, m_begin).Done()) {
+        return false;
+    }
+    // A file of version 1 may have been brought up to date by another program since the last read.
+    std::string problem;
+    return m_version != kSchemaVersion1 || Version(m_version, problem);
 }
 bool Database::BeginWrite() {
-    return Step(m_db, m_beginImmediate).Done();
+    m_failure.clear();
+    if (!Step(m_db, m_beginImmediate).Done()) {
+        return false;
+    }
+    if (m_version == kSchemaVersion1 && !Upgrade()) {
+        Rollback();
+        return false;
+    }
+    return true;
 }
 bool Database::Commit() {
-    return Step(m_db, m_commit).Done();
+    if (!Step(m_db, m_commit).Done()) {
+        return false;
+    }
+    m_upgradedInTransaction = false;
+    return true;
 }
 
 bool Database::TryBeginWrite() {
@@ -754,6 +772,11 @@ void Database::Rollback() {
     if (sqlite3_get_autocommit(m_db) == 0) {
         Step(m_db, m_rollback).Done();
     }
+    // An upgrade made in the transaction is undone with it.
+    if (m_upgradedInTransaction) {
+        m_upgradedInTransaction = false;
+        m_version = kSchemaVersion1;
+    }
 }
 
 bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
@@ -782,13 +805,15 @@ bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
 }
 
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare) {
-    Step step(m_db, m_values);
+    Step step(m_db, m_version == kSchemaVersion1 ? m_valuesOfVersion1 : m_values);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
         const auto* stored = static_cast<const BYTE*>(sqlite3_column_blob(*step, 4));
         const auto storedSize = static_cast<std::size_t>(sqlite3_column_bytes(*step, 4));
-        const sqlite3_int64 size = sqlite3_column_int64(*step, 5);
+        // A file of the first version holds every byte.
+        const sqlite3_int64 size = m_version == kSchemaVersion1 ? static_cast<sqlite3_int64>(storedSize)
+                                                                : sqlite3_column_int64(*step, 5);
         ValueRow row;
         if (!spare.empty()) {
             row = std::move(spare.back());

@@ -121,8 +121,8 @@ private:
     bool Version(std::uint32_t& version, std::string& problem);
     bool CheckSchema(std::uint32_t version, std::string& problem);
     bool CheckPages(std::uint32_t version, std::string& problem);
-    // Brings a file of the first version up to this one, all of it or nothing.
-    bool Upgrade(std::string& error, bool& busy);
+    // Brings a file of the first version up to this one, inside the write transaction begun.
+    bool Upgrade();
     bool CopyValuesOfVersion1();
     bool NoteDamage(const std::string& what);
     bool CheckKeyName(const std::u16string& name, std::u16string_view folded);
@@ -133,6 +133,11 @@ private:
 
     sqlite3* m_db;
     std::string m_damage;
+    // Why the last write could not begin, when SQLite's own message does not say it.
+    std::string m_failure;
+    // The file's layout; one of the first version is read as it is until the first write.
+    std::uint32_t m_version = 0;
+    bool m_upgradedInTransaction = false;
     Statement m_begin{"BEGIN"};
     Statement m_beginImmediate{"BEGIN IMMEDIATE"};
     Statement m_commit{"COMMIT"};
@@ -143,7 +148,8 @@ private:
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
     // Ids grow with creation; the load indexes hold these rows in this order.
     Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1 ORDER BY id"};
-    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals WHERE key = ?1 ORDER BY id"};
+    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals2 WHERE key = ?1 ORDER BY id"};
+    Statement m_valuesOfVersion1{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
     Statement m_subTree;
@@ -151,11 +157,11 @@ private:
     Statement m_touchKey{"UPDATE keys SET written = ?2 WHERE id = ?1"};
     Statement m_deleteTreeValues;
     Statement m_deleteTreeKeys;
-    Statement m_findValue{"SELECT id FROM vals WHERE key = ?1 AND folded = ?2"};
+    Statement m_findValue{"SELECT id FROM vals2 WHERE key = ?1 AND folded = ?2"};
     Statement m_insertValue{
-        "INSERT INTO vals (key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};
-    Statement m_updateValue{"UPDATE vals SET type = ?2, data = ?3, size = ?4 WHERE id = ?1"};
-    Statement m_deleteValue{"DELETE FROM vals WHERE key = ?1 AND folded = ?2"};
+        "INSERT INTO vals2 (key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};
+    Statement m_updateValue{"UPDATE vals2 SET type = ?2, data = ?3, size = ?4 WHERE id = ?1"};
+    Statement m_deleteValue{"DELETE FROM vals2 WHERE key = ?1 AND folded = ?2"};
     Statement m_dataVersion{"PRAGMA data_version"};
 };
 

@@ -114,7 +114,7 @@ TEST_F(Storage, OtherToolsCanReadTheFile) {
     EXPECT_NE("0", Query(DatabaseFile(), "PRAGMA application_id"));
     EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
     EXPECT_EQ("VNR", Query(DatabaseFile(), "SELECT name FROM keys WHERE folded = 'VNR'"));
-    EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals WHERE folded = 'EMAIL'"));
+    EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals2 WHERE folded = 'EMAIL'"));
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
 }
 
@@ -282,7 +282,7 @@ TEST_F(Storage, DamageFoundWhileReadingRefusesEveryLaterCallOnceAndWritesNothing
     UseFolder(m_scratch / "elsewhere");
     // A value whose stored folded name is not its name's: only reading it shows that.
     MakeSqlite(DatabaseFile(),
-               "INSERT INTO vals (key, name, folded, type, data, size) SELECT id, 'Fax', 'PAGER', 1, "
+               "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, 'Fax', 'PAGER', 1, "
                "x'', 1 FROM keys WHERE folded = 'VNR';");
     const std::vector<char> before = FileBytes(DatabaseFile());
     UseFolder(m_folder);
@@ -439,7 +439,7 @@ TEST_F(Storage, TheWholeFileIsCheckedAgainOnlyWhenItChanged) {
     EXPECT_EQ(Database::PageChecks(), ++checks) << "a copy with the stamp beside it is another file";
     UseFolder(m_scratch / "elsewhere");
 
-    DamageALeafOf(DatabaseFile(), "vals");
+    DamageALeafOf(DatabaseFile(), "vals2");
     const std::vector<char> damaged = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     const std::string message = CheckDatabase();

@@ -1,6 +1,6 @@
 // How values lie in the file: the bytes before a value's trailing zeros and
 // its whole size, read back whole; and a file of the first version, which
-// kept every byte, brought up to date when it is opened.
+// kept every byte, read as it is and brought up to date by the first write.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/ChangeCounter.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/registry/SqliteFile.h"
 
@@ -23,7 +24,7 @@ protected:
 
 // "length(data) size" of the value of Software\VNR\Home with the given folded name.
 std::string StoredAndSize(const std::filesystem::path& file, const std::string& folded) {
-    const std::string sql = "SELECT length(data) || ' ' || size FROM vals WHERE folded = '" + folded + "'";
+    const std::string sql = "SELECT length(data) || ' ' || size FROM vals2 WHERE folded = '" + folded + "'";
     return Query(file, sql.c_str());
 }
 
@@ -114,20 +115,26 @@ void ValueStorage::ExpectFirstVersionValues(HKEY key) {
     EXPECT_EQ((std::vector<BYTE>{0, 1, 0, 0}), Read(key, u"Inside"));
 }
 
-TEST_F(ValueStorage, AFileOfTheFirstVersionIsBroughtUpToDateWithEveryValue) {
+TEST_F(ValueStorage, AFileOfTheFirstVersionIsReadAsItIsAndBroughtUpToDateByTheFirstWrite) {
     std::filesystem::create_directories(m_folder);
     ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    const std::vector<char> before = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     ASSERT_EQ("", CheckDatabase());
     HKEY key = Open(u"Software\\VNR\\Home");
     ExpectFirstVersionValues(key);
+    RegCloseKey(key);
+    UseFolder(m_scratch / "elsewhere");
+    EXPECT_TRUE(before == FileBytes(DatabaseFile())) << "reading changed the file";
+
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR\\Home");
     SetString(key, u"New", u"after");
     RegCloseKey(key);
-
     UseFolder(m_scratch / "elsewhere");
     EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
-    EXPECT_EQ(
-        "", Query(DatabaseFile(), "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'vals_1'"));
+    EXPECT_EQ("",
+              Query(DatabaseFile(), "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'vals'"));
     // The indexes a key is loaded from, as a new registry has them.
     EXPECT_EQ("keys_in_order,vals_in_order",
               Query(DatabaseFile(),
@@ -136,9 +143,8 @@ TEST_F(ValueStorage, AFileOfTheFirstVersionIsBroughtUpToDateWithEveryValue) {
     EXPECT_EQ("5 1024", StoredAndSize(DatabaseFile(), "EMAIL"));
     EXPECT_EQ("2 4", StoredAndSize(DatabaseFile(), "INSIDE"));
     // Ids go on from where the first version left them, so the order of creation holds.
-    EXPECT_EQ("10", Query(DatabaseFile(), "SELECT id FROM vals WHERE folded = 'NEW'"));
+    EXPECT_EQ("10", Query(DatabaseFile(), "SELECT id FROM vals2 WHERE folded = 'NEW'"));
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
-    // Opened again: the file is of this version now, and nothing changed.
     UseFolder(m_folder);
     ASSERT_EQ("", CheckDatabase());
     key = Open(u"Software\\VNR\\Home");
@@ -148,13 +154,46 @@ TEST_F(ValueStorage, AFileOfTheFirstVersionIsBroughtUpToDateWithEveryValue) {
     RegCloseKey(key);
 }
 
+// A program of an older build that has the file open when it is brought up to
+// date must not go on writing rows of the old layout: its statements fail.
+TEST_F(ValueStorage, AProgramOfTheFirstLayoutStillRunningCannotUseTheValuesAfterTheUpgrade) {
+    std::filesystem::create_directories(m_folder);
+    ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    sqlite3* older = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(DatabaseFile().c_str(), &older));
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(older, "UPDATE vals SET data = x'0102' WHERE folded = 'EMAIL'",
+                                            -1, &update, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(older, "SELECT data FROM vals WHERE folded = 'EMAIL'", -1,
+                                            &select, nullptr));
+    UseFolder(m_folder);
+    HKEY key = Open(u"Software\\VNR\\Home");
+    SetString(key, u"New", u"after");
+    RegCloseKey(key);
+    EXPECT_NE(SQLITE_DONE, sqlite3_step(update));
+    EXPECT_NE(SQLITE_ROW, sqlite3_step(select));
+    sqlite3_finalize(update);
+    sqlite3_finalize(select);
+    sqlite3_close(older);
+    UseFolder(m_scratch / "elsewhere");
+    UseFolder(m_folder);
+    key = Open(u"Software\\VNR\\Home");
+    ExpectFirstVersionValues(key);
+    RegCloseKey(key);
+}
+
 TEST_F(ValueStorage, AnUpgradeStillInTheLogAfterAKillIsOpenedAsThisVersion) {
     std::filesystem::create_directories(m_folder);
     ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
     pid_t child = ::fork();
     if (child == 0) {
         UseFolder(m_folder);
-        ::_exit(CheckDatabase().empty() ? 0 : 1);  // no close, so no checkpoint
+        HKEY home = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &home);
+        const std::vector<BYTE> data = Bytes(u"after");
+        const LONG rc = RegSetValueExW(home, u"New", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+        ::_exit(rc == ERROR_SUCCESS ? 0 : 1);  // no close, so no checkpoint
     }
     int status = -1;
     ::waitpid(child, &status, 0);
@@ -165,13 +204,14 @@ TEST_F(ValueStorage, AnUpgradeStillInTheLogAfterAKillIsOpenedAsThisVersion) {
     ASSERT_EQ("", CheckDatabase());
     HKEY key = Open(u"Software\\VNR\\Home");
     ExpectFirstVersionValues(key);
+    EXPECT_EQ(Bytes(u"after"), Read(key, u"New"));
     RegCloseKey(key);
 }
 
 // Programs started together on a registry of the first version each find it
-// so; one of them brings it up to date, and the others must not do it again
-// over what it made.
-TEST_F(ValueStorage, ProgramsOpeningAFileOfTheFirstVersionTogetherUpgradeItOnce) {
+// so; the first to write brings it up to date, and the others must not do it
+// again over what it made.
+TEST_F(ValueStorage, ProgramsWritingToAFileOfTheFirstVersionTogetherUpgradeItOnce) {
     constexpr int kPrograms = 4;
     for (int round = 0; round < 10; ++round) {
         UseFolder(m_scratch / "elsewhere");
@@ -185,14 +225,19 @@ TEST_F(ValueStorage, ProgramsOpeningAFileOfTheFirstVersionTogetherUpgradeItOnce)
             pid_t child = ::fork();
             if (child == 0) {
                 ::close(go[1]);
+                UseFolder(m_folder);
+                HKEY home = nullptr;
+                RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &home);
                 char byte = 0;
                 if (::read(go[0], &byte, 1) != 0) {
                     ::_exit(2);
                 }
-                UseFolder(m_folder);
-                const bool opened = CheckDatabase().empty();
+                const std::u16string name = u"Program" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+                const std::vector<BYTE> data = Bytes(name);
+                const LONG rc = RegSetValueExW(home, name.c_str(), 0, REG_SZ, data.data(),
+                                               static_cast<DWORD>(data.size()));
                 UseFolder(m_scratch / "elsewhere");
-                ::_exit(opened ? 0 : 1);
+                ::_exit(rc == ERROR_SUCCESS ? 0 : 1);
             }
             programs.push_back(child);
         }
@@ -207,6 +252,10 @@ TEST_F(ValueStorage, ProgramsOpeningAFileOfTheFirstVersionTogetherUpgradeItOnce)
         UseFolder(m_folder);
         HKEY key = Open(u"Software\\VNR\\Home");
         ExpectFirstVersionValues(key);
+        for (int i = 0; i < kPrograms; ++i) {
+            const std::u16string name = u"Program" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+            EXPECT_EQ(Bytes(name), Read(key, name)) << "round " << round;
+        }
         RegCloseKey(key);
         if (HasFailure()) {
             break;
@@ -217,39 +266,57 @@ TEST_F(ValueStorage, ProgramsOpeningAFileOfTheFirstVersionTogetherUpgradeItOnce)
 TEST_F(ValueStorage, AnUpgradeStoppedByAFullDiskLeavesTheFirstVersionWhole) {
     std::filesystem::create_directories(m_folder);
     ASSERT_TRUE(MakeSqlite(DatabaseFile(), kFirstVersionRegistry));
+    {
+        // The change counter is there, as beside any registry that was written, so that only the upgrade's
+        // writes meet the limit.
+        ChangeCounter counter;
+        ASSERT_TRUE(counter.Attach(m_folder / "registry.db-changes", true));
+    }
     UseFolder(m_scratch / "elsewhere");
     const std::vector<char> before = FileBytes(DatabaseFile());
     const std::filesystem::path said = m_scratch / "said.txt";
     pid_t child = ::fork();
     if (child == 0) {
+        std::freopen(said.c_str(), "w", stderr);
         std::signal(SIGXFSZ, SIG_IGN);
         // Another reader keeps the log and its index made, so that only the upgrade's writes meet the limit.
         sqlite3* reader = nullptr;
         sqlite3_open(DatabaseFile().c_str(), &reader);
         sqlite3_exec(reader, "SELECT count(*) FROM vals", nullptr, nullptr, nullptr);
-        rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
         UseFolder(m_folder);
-        const std::string message = CheckDatabase();
-        std::FILE* out = std::fopen(said.c_str(), "w");
-        std::fputs(message.c_str(), out);
-        std::fclose(out);
-        ::_exit(0);
+        HKEY home = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &home);
+        rlimit limit{8192, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<BYTE> data = Bytes(u"after");
+        const LONG failed =
+            RegSetValueExW(home, u"New", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+        std::fflush(stderr);
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        // The same program reads the first version on, as it was.
+        BYTE count[4] = {};
+        DWORD size = sizeof count;
+        const LONG read = RegQueryValueExW(home, u"Count", nullptr, nullptr, count, &size);
+        ::_exit(failed == ERROR_REGISTRY_IO_FAILED && read == ERROR_SUCCESS && size == 4 && count[0] == 7
+                    ? 0
+                    : 1);
     }
     int status = -1;
     ::waitpid(child, &status, 0);
     ASSERT_EQ(0, status);
     std::vector<char> text = FileBytes(said);
     const std::string message(text.begin(), text.end());
-    EXPECT_NE(std::string::npos, message.find("cannot be brought up to this version")) << message;
+    EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
     EXPECT_NE(std::string::npos, message.find(DatabaseFile().string())) << message;
     EXPECT_EQ("1", Query(DatabaseFile(), "PRAGMA user_version"));
     EXPECT_TRUE(before == FileBytes(DatabaseFile())) << "the file was changed";
 
     UseFolder(m_folder);
-    ASSERT_EQ("", CheckDatabase());
     HKEY key = Open(u"Software\\VNR\\Home");
     ExpectFirstVersionValues(key);
+    SetString(key, u"New", u"after");
+    EXPECT_EQ(Bytes(u"after"), Read(key, u"New"));
     RegCloseKey(key);
 }
 
