@@ -75,18 +75,17 @@ constexpr const char* kValuesOfVersion1 = "SELECT id, key, name, folded, type, d
 constexpr const char* kCopyValue =
     "INSERT INTO vals2 (id, key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kDropValuesOfVersion1 =
-    "DELETE FROM sqlite_sequence WHERE name = 'vals2'; UPDATE sqlite_sequence SET name = 'vals2' WHERE name "
-    "= "
-    "'vals'; DROP TABLE vals; PRAGMA user_version = 2";
+    "DELETE FROM sqlite_sequence WHERE name = 'vals2'; "
+    "UPDATE sqlite_sequence SET name = 'vals2' WHERE name = 'vals'; "
+    "DROP TABLE vals; PRAGMA user_version = 2";
 
 // The ids of a key and of every key below it, and deleting them.
 constexpr const char* kSubTree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = "
     "tree.id) SELECT id FROM tree";
 constexpr const char* kDeleteTreeValues =
-    "DELETE FROM vals2 WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM "
-    "keys "
-    "JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
+    "DELETE FROM vals2 WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id "
+    "FROM keys JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
 constexpr const char* kDeleteTreeKeys =
     "DELETE FROM keys WHERE id IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys "
     "JOIN tree ON keys.parent = tree.id) SELECT id FROM tree)";
