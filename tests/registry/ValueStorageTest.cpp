@@ -2,15 +2,18 @@
 // its whole size, read back whole; and a file of the first version, which
 // kept every byte, read as it is and brought up to date by the first write.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/registry/ChangeCounter.h"
+#include "platform/registry/Database.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/registry/SqliteFile.h"
 
@@ -73,6 +76,51 @@ TEST_F(ValueStorage, TrailingZerosStayOutOfTheFileAndAreReadBack) {
     key = Open(u"Software\\VNR\\Home");
     EXPECT_EQ(shorter, Read(key, u"NoZeros"));
     RegCloseKey(key);
+}
+
+// A row whose size its stored bytes do not fit is damage where a read meets
+// it, not only where the page check at open looks (it is skipped here: the
+// stamp of the last check is made to vouch for the file as it is).
+TEST_F(ValueStorage, ASizeTheStoredBytesDoNotFitIsRefusedWhenRead) {
+    const struct {
+        const char* what;
+        const char* data;
+        const char* size;
+        const char* said;
+    } cases[] = {
+        {"bytes past the size", "x'0102'", "1", "holds more bytes than its size"},
+        {"a size past 1 MiB", "x'01'", "1048577", "is larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseFolder(m_scratch / "elsewhere");
+        std::filesystem::remove_all(m_folder);
+        UseFolder(m_folder);
+        RegCloseKey(Create(u"Software\\VNR\\Home"));
+        UseFolder(m_scratch / "elsewhere");
+        const std::string sql = std::string(
+                                    "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, "
+                                    "'Bad', 'BAD', 3, ") +
+                                c.data + ", " + c.size + " FROM keys WHERE folded = 'HOME'";
+        ASSERT_TRUE(MakeSqlite(DatabaseFile(), sql.c_str()));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(DatabaseFile().c_str(), &st));
+        std::ofstream(DatabaseFile().string() + "-checked", std::ios::trunc)
+            << "velnora-checked 1 " << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' '
+            << st.st_ctim.tv_sec << ' ' << st.st_ctim.tv_nsec << '\n';
+        const std::uint64_t checks = Database::PageChecks();
+        UseFolder(m_folder);
+        ASSERT_EQ("", CheckDatabase());
+        ASSERT_EQ(checks, Database::PageChecks()) << "the stamp did not vouch for the file";
+        HKEY key = Open(u"Software\\VNR\\Home");
+        ::testing::internal::CaptureStderr();
+        DWORD size = 0;
+        ExpectResult(ERROR_REGISTRY_IO_FAILED,
+                     RegQueryValueExW(key, u"Bad", nullptr, nullptr, nullptr, &size));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+        RegCloseKey(key);
+    }
 }
 
 // A registry as the first version made it: every byte of a value in `data`.
