@@ -3,66 +3,31 @@
 #include <unicode/ucol.h>
 
 #include <cstdlib>
-#include <vector>
 
-#include "platform/base/IcuLibrary.h"
 #include "platform/base/Utf.h"
 
 namespace vnr::win {
-namespace {
-
-// The collation functions of ICU, loaded when the first sorted list needs them.
-struct Icu {
-    decltype(&ucol_open) open = nullptr;
-    decltype(&ucol_close) close = nullptr;
-    decltype(&ucol_setStrength) setStrength = nullptr;
-    decltype(&ucol_setAttribute) setAttribute = nullptr;
-    decltype(&ucol_getSortKey) getSortKey = nullptr;
-
-    Icu() {
-        void* library = OpenIcuLibrary("icui18n");
-        if (library == nullptr || !BindIcu(library, VNR_ICU_NAME(ucol_open), open) ||
-            !BindIcu(library, VNR_ICU_NAME(ucol_close), close) ||
-            !BindIcu(library, VNR_ICU_NAME(ucol_setStrength), setStrength) ||
-            !BindIcu(library, VNR_ICU_NAME(ucol_setAttribute), setAttribute) ||
-            !BindIcu(library, VNR_ICU_NAME(ucol_getSortKey), getSortKey)) {
-            open = nullptr;
-        }
-    }
-    bool Loaded() const { return open != nullptr; }
-};
-
-const Icu& Library() {
-    static const Icu icu;
-    return icu;
-}
-
-}  // namespace
 
 void ItemCollator::Close::operator()(UCollator* collator) const {
-    Library().close(collator);
+    ucol_close(collator);
 }
 
 ItemCollator::ItemCollator(const std::string& locale) {
-    const Icu& icu = Library();
-    if (!icu.Loaded()) {
-        return;
-    }
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = icu.open(locale.c_str(), &status);
+    UCollator* collator = ucol_open(locale.c_str(), &status);
     if (U_FAILURE(status)) {
         // ICU falls back by itself for a locale it does not know; this is
         // for data it cannot load at all, where the root order is all there is.
         status = U_ZERO_ERROR;
-        collator = icu.open("", &status);
+        collator = ucol_open("", &status);
     }
     m_collator.reset(U_SUCCESS(status) ? collator : nullptr);
     if (m_collator) {
         // Accents count, case does not; a precomposed letter and the same
         // letter with a combining mark sort as one.
         status = U_ZERO_ERROR;
-        icu.setStrength(m_collator.get(), UCOL_SECONDARY);
-        icu.setAttribute(m_collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setStrength(m_collator.get(), UCOL_SECONDARY);
+        ucol_setAttribute(m_collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     }
 }
 
@@ -75,7 +40,7 @@ const ItemCollator& ItemCollator::ForUser() {
 
 std::string ItemCollator::SortKey(std::u16string_view text) const {
     if (!m_collator) {
-        // Without ICU: the order of the folded code units, still without regard to case.
+        // Without collation data: the order of the folded code units, still without regard to case.
         std::string key;
         key.reserve(text.size() * 2);
         for (char16_t unit : text) {
@@ -89,12 +54,12 @@ std::string ItemCollator::SortKey(std::u16string_view text) const {
     const auto length = static_cast<int32_t>(text.size());
     std::string key(64, '\0');
     int32_t needed =
-        Library().getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
-                             static_cast<int32_t>(key.size()));
+        ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+                        static_cast<int32_t>(key.size()));
     if (needed > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<std::size_t>(needed));
-        needed = Library().getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
-                                      static_cast<int32_t>(key.size()));
+        needed = ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+                                 static_cast<int32_t>(key.size()));
     }
     // The key ends with a zero byte, which every key has alike.
     key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
