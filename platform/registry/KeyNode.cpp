@@ -81,7 +81,7 @@ void KeyNode::RemoveValue(const std::u16string& folded) {
 }
 
 const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
-    if (m_lastSubKey != kNoSubKey && name == m_lastSubKeyName) {
+    if (m_lastSubKey != kNoSubKey && SameUnits(name, m_lastSubKeyName)) {
         return &subKeys[m_lastSubKey];
     }
     auto found = m_subKeyIndex.Find(HashCallerName(name),
@@ -95,8 +95,11 @@ const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
 }
 
 const ValueRow* KeyNode::FindValue(std::u16string_view name) const {
-    auto found = m_valueIndex.Find(HashCallerName(name),
-                                   [&](std::size_t i) { return FoldsTo(name, values[i].folded); });
+    // Callers mostly spell a value as it was written: its name as stored
+    // matches by one compare of memory, without folding.
+    auto found = m_valueIndex.Find(HashCallerName(name), [&](std::size_t i) {
+        return SameUnits(name, values[i].name) || FoldsTo(name, values[i].folded);
+    });
     return found ? &values[*found] : nullptr;
 }
 
