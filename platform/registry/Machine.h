@@ -149,8 +149,7 @@ private:
     KeyNode* Cached(KeyId key);
     // Walk, noting in walked (when given) each key whose sub-keys it read.
     struct WalkMemo;
-    LONG WalkNames(KeyId from, std::span<const std::u16string_view> names, KeyId& found,
-                   WalkMemo* memo);
+    LONG WalkNames(KeyId from, std::span<const std::u16string_view> names, KeyId& found, WalkMemo* memo);
     bool IsCurrent(KeyId key, const KeyNode& node) const;
     bool BeginLoading();
     LONG CommitWrite();

@@ -438,8 +438,8 @@ TEST_F(Processes, APathOpenedAgainLeadsToTheKeyThereNow) {
                 return rc;
             }
             HKEY made = nullptr;
-            rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
-                                 nullptr);
+            rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &made, nullptr);
             if (rc == ERROR_SUCCESS) {
                 std::vector<BYTE> data = Bytes(u"two");
                 rc = RegSetValueExW(made, u"Text", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
