@@ -707,7 +707,7 @@ KeyNode* Machine::Cached(KeyId key) {
 
 void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written) {
     if (KeyNode* node = Cached(parent)) {
-        node->AddSubKey({key, std::u16string(name)});
+        node->AddSubKey(key, name);
         node->written = written;
     }
     auto made = std::make_unique<KeyNode>();

@@ -259,9 +259,9 @@ KeyMaxima<Char> MaximaOf(const KeyNode& node) {
         return {node.maxSubKeyLength, node.maxValueNameLength, node.maxValueSize};
     } else {
         KeyMaxima<Char> maxima{0, 0, 0};
-        for (const SubKeyRow& sub : node.subKeys) {
-            maxima.subKeyName =
-                std::max(maxima.subKeyName, static_cast<DWORD>(Codec<Char>::Out(sub.name).size()));
+        for (std::size_t i = 0; i < node.subKeys.size(); ++i) {
+            maxima.subKeyName = std::max(maxima.subKeyName,
+                                         static_cast<DWORD>(Codec<Char>::Out(node.subKeys.Name(i)).size()));
         }
         for (const ValueRow& value : node.values) {
             maxima.valueName =
@@ -577,7 +577,7 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
         }
         written = child->written;
     }
-    auto encoded = Codec<Char>::Out(sub.name);
+    auto encoded = Codec<Char>::Out(node->subKeys.Name(sub));
     std::basic_string_view<Char> name(encoded);
     auto needed = static_cast<DWORD>(name.size() + 1);
     bool classFits = lpClass == nullptr || *lpcchClass >= 1;
