@@ -8,6 +8,8 @@ void KeyNode::Index() {
     m_lastSubKey = kNoSubKey;
     m_subKeyIndex.Clear();
     m_valueIndex.Clear();
+    m_subKeyIndex.Reserve(subKeys.size());
+    m_valueIndex.Reserve(values.size());
     for (std::size_t i = 0; i < subKeys.size(); ++i) {
         m_subKeyIndex.Append(HashCallerName(subKeys.Name(i)));
     }

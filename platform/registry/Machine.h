@@ -147,7 +147,7 @@ private:
     // Nodes have left the cache: whatever points at them is dropped.
     void NodesDropped();
     KeyNode* Cached(KeyId key);
-    // Walk, noting in walked (when given) each key whose sub-keys it read.
+    // Walk, noting in the memo (when given) each key whose sub-keys it read.
     struct WalkMemo;
     LONG WalkNames(KeyId from, std::span<const std::u16string_view> names, KeyId& found, WalkMemo* memo);
     bool IsCurrent(KeyId key, const KeyNode& node) const;

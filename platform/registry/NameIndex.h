@@ -31,6 +31,8 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
 class NameIndex {
 public:
     void Clear();
+    // For an empty index: room for this many rows, so that appending them never builds the table again.
+    void Reserve(std::size_t rows);
     // The row appended after the others, with the hash of its folded name.
     void Append(std::size_t hash);
     // The row at position has gone; those after it move up by one.
