@@ -265,12 +265,6 @@ std::size_t StoredSize(std::span<const BYTE> data) {
     return size;
 }
 
-std::u16string ColumnText(sqlite3_stmt* stmt, int column) {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
-    auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column));
-    return text != nullptr ? std::u16string(text, bytes / sizeof(char16_t)) : std::u16string();
-}
-
 // The text of a column into a string that may already have room for it.
 void AssignText(std::u16string& into, sqlite3_stmt* stmt, int column) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
@@ -577,8 +571,8 @@ void Database::ForgetPageCheck() {
 // A name the registry calls could not have stored is damage, not a name: a
 // backslash in a key's own name would make it read as a path, and a folded
 // name that is not the name's fold would make lookups and listings disagree.
-bool Database::CheckKeyName(const std::u16string& name, std::u16string_view folded) {
-    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string::npos ||
+bool Database::CheckKeyName(std::u16string_view name, std::u16string_view folded) {
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(u'\\') != std::u16string_view::npos ||
         !FoldsTo(name, folded)) {
         return NoteDamage("a key's name \"" + Utf16ToUtf8(name) + "\" breaks the registry's rules");
     }
@@ -790,15 +784,17 @@ bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
     return rc == SQLITE_DONE;
 }
 
-bool Database::SubKeys(KeyId key, std::vector<SubKeyRow>& rows) {
+bool Database::SubKeys(KeyId key, SubKeyList& rows) {
     Step step(m_db, m_subKeys);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
-        rows.push_back({sqlite3_column_int64(*step, 0), ColumnText(*step, 1)});
-        if (!CheckKeyName(rows.back().name, ColumnView(*step, 2))) {
+        std::u16string_view name = ColumnView(*step, 1);
+        // Checked before it is kept: a damaged name could be of any length.
+        if (!CheckKeyName(name, ColumnView(*step, 2))) {
             return false;
         }
+        rows.Append(sqlite3_column_int64(*step, 0), name);
     }
     return rc == SQLITE_DONE;
 }

@@ -20,20 +20,13 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "platform/registry/KeyId.h"
 #include "platform/registry/Statement.h"
+#include "platform/registry/SubKeyList.h"
 
 struct sqlite3;
 
 namespace vnr::registry {
-
-using KeyId = std::int64_t;
-constexpr KeyId kCurrentUserKey = 1;
-constexpr KeyId kLocalMachineKey = 2;
-
-struct SubKeyRow {
-    KeyId id;
-    std::u16string name;
-};
 
 struct ValueRow {
     std::u16string name;
@@ -96,7 +89,7 @@ public:
     // Reading (inside a transaction)
     // nullopt when the key does not exist; false on failure.
     bool KeyWritten(KeyId key, std::optional<std::uint64_t>& written);
-    bool SubKeys(KeyId key, std::vector<SubKeyRow>& rows);
+    bool SubKeys(KeyId key, SubKeyList& rows);
     // spare: rows whose memory the new rows may take (those of the key as it was loaded before).
     bool Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare = {});
     bool FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id);
@@ -125,7 +118,7 @@ private:
     bool Upgrade();
     bool CopyValuesOfVersion1();
     bool NoteDamage(const std::string& what);
-    bool CheckKeyName(const std::u16string& name, std::u16string_view folded);
+    bool CheckKeyName(std::u16string_view name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);
     bool Exec(const char* sql);
     void Close();

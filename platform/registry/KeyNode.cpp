@@ -8,8 +8,10 @@ void KeyNode::Index() {
     m_lastSubKey = kNoSubKey;
     m_subKeyIndex.Clear();
     m_valueIndex.Clear();
-    for (const SubKeyRow& sub : subKeys) {
-        m_subKeyIndex.Append(HashCallerName(sub.name));
+    m_subKeyIndex.Reserve(subKeys.size());
+    m_valueIndex.Reserve(values.size());
+    for (std::size_t i = 0; i < subKeys.size(); ++i) {
+        m_subKeyIndex.Append(HashCallerName(subKeys.Name(i)));
     }
     for (const ValueRow& value : values) {
         m_valueIndex.Append(HashFolded(value.folded));
@@ -20,8 +22,8 @@ void KeyNode::Index() {
 
 void KeyNode::MeasureSubKeys() {
     maxSubKeyLength = 0;
-    for (const SubKeyRow& sub : subKeys) {
-        maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(sub.name.size()));
+    for (std::size_t i = 0; i < subKeys.size(); ++i) {
+        maxSubKeyLength = std::max(maxSubKeyLength, subKeys[i].length);
     }
 }
 
@@ -33,20 +35,18 @@ void KeyNode::MeasureValues() {
     }
 }
 
-void KeyNode::AddSubKey(SubKeyRow row) {
-    maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(row.name.size()));
-    m_subKeyIndex.Append(HashCallerName(row.name));
-    subKeys.push_back(std::move(row));
+void KeyNode::AddSubKey(KeyId id, std::u16string_view name) {
+    maxSubKeyLength = std::max(maxSubKeyLength, static_cast<DWORD>(name.size()));
+    m_subKeyIndex.Append(HashCallerName(name));
+    subKeys.Append(id, name);
 }
 
 void KeyNode::RemoveSubKey(KeyId id) {
-    auto row =
-        std::find_if(subKeys.begin(), subKeys.end(), [id](const SubKeyRow& sub) { return sub.id == id; });
-    if (row == subKeys.end()) {
+    std::size_t position = subKeys.Find(id);
+    if (position == subKeys.size()) {
         return;
     }
-    auto position = static_cast<std::size_t>(row - subKeys.begin());
-    subKeys.erase(row);
+    subKeys.RemoveAt(position);
     m_subKeyIndex.RemoveAt(position);
     m_lastSubKey = kNoSubKey;
     MeasureSubKeys();
@@ -81,11 +81,11 @@ void KeyNode::RemoveValue(const std::u16string& folded) {
 }
 
 const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
-    if (m_lastSubKey != kNoSubKey && name == m_lastSubKeyName) {
+    if (m_lastSubKey != kNoSubKey && SameUnits(name, m_lastSubKeyName)) {
         return &subKeys[m_lastSubKey];
     }
     auto found = m_subKeyIndex.Find(HashCallerName(name),
-                                    [&](std::size_t i) { return FoldAlike(name, subKeys[i].name); });
+                                    [&](std::size_t i) { return FoldAlike(name, subKeys.Name(i)); });
     if (!found) {
         return nullptr;
     }
@@ -95,8 +95,11 @@ const SubKeyRow* KeyNode::FindSubKey(std::u16string_view name) const {
 }
 
 const ValueRow* KeyNode::FindValue(std::u16string_view name) const {
-    auto found = m_valueIndex.Find(HashCallerName(name),
-                                   [&](std::size_t i) { return FoldsTo(name, values[i].folded); });
+    // Callers mostly spell a value as it was written: its name as stored
+    // matches by one compare of memory, without folding.
+    auto found = m_valueIndex.Find(HashCallerName(name), [&](std::size_t i) {
+        return SameUnits(name, values[i].name) || FoldsTo(name, values[i].folded);
+    });
     return found ? &values[*found] : nullptr;
 }
 

@@ -11,17 +11,18 @@
 #include "platform/base/WinTypes.h"
 #include "platform/registry/Database.h"
 #include "platform/registry/NameIndex.h"
+#include "platform/registry/SubKeyList.h"
 
 namespace vnr::registry {
 
 class KeyNode {
 public:
     std::uint64_t written = 0;
-    std::vector<SubKeyRow> subKeys;  // creation order
-    std::vector<ValueRow> values;    // creation order
-    DWORD maxSubKeyLength = 0;       // UTF-16 units
-    DWORD maxValueNameLength = 0;    // UTF-16 units
-    DWORD maxValueSize = 0;          // bytes
+    SubKeyList subKeys;            // creation order
+    std::vector<ValueRow> values;  // creation order
+    DWORD maxSubKeyLength = 0;     // UTF-16 units
+    DWORD maxValueNameLength = 0;  // UTF-16 units
+    DWORD maxValueSize = 0;        // bytes
     // The node holds what the database holds while the key's change stamp
     // stays below this number (see ChangeCounter).
     std::uint64_t currentBelow = 0;
@@ -36,7 +37,7 @@ public:
     // Builds the indexes and the measures from the rows.
     void Index();
     // Edits that follow this process's own writes; each touches only what it changes.
-    void AddSubKey(SubKeyRow row);
+    void AddSubKey(KeyId id, std::u16string_view name);
     void RemoveSubKey(KeyId id);
     void SetValue(ValueRow row);
     void RemoveValue(const std::u16string& folded);

@@ -110,12 +110,17 @@ void Machine::Reset() {
 
 void Machine::ForgetCache() {
     m_cache.clear();
-    m_recent = {};
+    NodesDropped();
 }
 
 void Machine::Forget(KeyId key) {
     m_cache.erase(key);
+    NodesDropped();
+}
+
+void Machine::NodesDropped() {
     m_recent = {};
+    ++m_cacheGeneration;
 }
 
 void Machine::UseFolder(const std::filesystem::path& folder) {
@@ -278,7 +283,9 @@ void Machine::RemoveLeftoversOnce() {
     }
 }
 
-Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(machine.Prepare(false)) {
+void Machine::ReadScope::Begin() {
+    Machine& machine = m_machine;
+    m_status = machine.Prepare(false);
     if (m_status != ERROR_SUCCESS || machine.m_state != State::Open) {
         machine.ForgetCache();
         return;
@@ -294,7 +301,7 @@ Machine::ReadScope::ReadScope(Machine& machine) : m_machine(machine), m_status(m
     }
 }
 
-Machine::ReadScope::~ReadScope() {
+void Machine::ReadScope::End() {
     Machine& machine = m_machine;
     if (machine.m_reading) {
         if (!machine.m_db->Commit()) {
@@ -427,9 +434,17 @@ bool Machine::BeginLoading() {
 }
 
 LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId& found) {
+    return WalkNames(from, names, found, nullptr);
+}
+
+LONG Machine::WalkNames(KeyId from, std::span<const std::u16string_view> names, KeyId& found,
+                        WalkMemo* memo) {
     const KeyNode* node = nullptr;
     if (LONG result = Node(from, node); result != ERROR_SUCCESS) {
         return result;
+    }
+    if (memo != nullptr) {
+        memo->walked.push_back({from, node});
     }
     KeyId current = from;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -443,10 +458,58 @@ LONG Machine::Walk(KeyId from, std::span<const std::u16string_view> names, KeyId
             if (result != ERROR_SUCCESS) {
                 return result == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : result;
             }
+            if (memo != nullptr) {
+                memo->walked.push_back({current, node});
+            }
         }
     }
     found = current;
     return ERROR_SUCCESS;
+}
+
+LONG Machine::WalkPath(KeyId from, std::u16string_view path, std::span<const std::u16string_view> names,
+                       KeyId& found) {
+    WalkMemo& memo = m_walkMemo;
+    memo.generation = ~std::uint64_t{0};
+    memo.walked.clear();
+    std::uint64_t generation = m_cacheGeneration;
+    if (LONG result = WalkNames(from, names, found, &memo); result != ERROR_SUCCESS) {
+        return result;
+    }
+    // Remembered only when no node left the cache meanwhile (a walk that had
+    // to load a key is remembered the next time), and never the empty root of
+    // a registry not made yet, which is no cached node.
+    if (m_state == State::Open && generation == m_cacheGeneration) {
+        memo.from = from;
+        memo.path.assign(path);
+        memo.names = names.size();
+        memo.found = found;
+        memo.generation = generation;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool Machine::PathRemembered(KeyId from, std::u16string_view path, std::size_t& names) const {
+    const WalkMemo& memo = m_walkMemo;
+    if (memo.generation != m_cacheGeneration || memo.from != from || !SameUnits(memo.path, path)) {
+        return false;
+    }
+    names = memo.names;
+    return true;
+}
+
+bool Machine::RecallWalk(KeyId& found) {
+    const WalkMemo& memo = m_walkMemo;
+    if (m_state != State::Open || memo.generation != m_cacheGeneration) {
+        return false;
+    }
+    for (const WalkMemo::Walked& walked : memo.walked) {
+        if (!IsCurrent(walked.key, *walked.node)) {
+            return false;
+        }
+    }
+    found = memo.found;
+    return true;
 }
 
 bool Machine::InOwnTransaction() const {
@@ -644,13 +707,13 @@ KeyNode* Machine::Cached(KeyId key) {
 
 void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name, std::uint64_t written) {
     if (KeyNode* node = Cached(parent)) {
-        node->AddSubKey({key, std::u16string(name)});
+        node->AddSubKey(key, name);
         node->written = written;
     }
     auto made = std::make_unique<KeyNode>();
     made->written = written;
     m_cache[key] = std::move(made);
-    m_recent = {};
+    NodesDropped();
 }
 
 void Machine::FollowKeyDeleted(KeyId parent, KeyId key, std::span<const KeyId> tree, std::uint64_t written) {

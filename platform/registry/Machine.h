@@ -64,13 +64,27 @@ public:
     // nodes stay valid until the scope ends.
     class ReadScope {
     public:
-        explicit ReadScope(Machine& machine);
+        // An open registry with its stamps, the usual case, needs nothing more.
+        explicit ReadScope(Machine& machine) : m_machine(machine), m_status(ERROR_SUCCESS) {
+            if (machine.m_state == State::Open && machine.m_counter.IsAttached()) {
+                machine.m_counted = true;
+            } else {
+                Begin();
+            }
+        }
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
-        ~ReadScope();
+        ~ReadScope() {
+            if (m_machine.m_reading || m_machine.m_state == State::Refused || !m_machine.m_counted) {
+                End();
+            }
+        }
         LONG Status() const { return m_status; }
 
     private:
+        void Begin();
+        void End();
+
         Machine& m_machine;
         LONG m_status;
     };
@@ -78,6 +92,19 @@ public:
     LONG Node(KeyId key, const KeyNode*& node);
     // Follows names down from a key; ERROR_FILE_NOT_FOUND when one is missing.
     LONG Walk(KeyId from, std::span<const std::u16string_view> names, KeyId& found);
+    // The same for the names of path, which it remembers when found: callers
+    // open the same few paths over and over, and the last one found is found
+    // again without splitting it or looking up its names, while every key
+    // whose sub-keys it read is still cached and current.
+    LONG WalkPath(KeyId from, std::u16string_view path, std::span<const std::u16string_view> names,
+                  KeyId& found);
+    // Whether path, exactly as given, is the one remembered from the key from,
+    // and how many names it holds. Checks nothing else: RecallWalk says
+    // whether it still leads where it did.
+    bool PathRemembered(KeyId from, std::u16string_view path, std::size_t& names) const;
+    // Inside a ReadScope, after PathRemembered: the key it led to, when every
+    // key walked through is still the one cached then and current.
+    bool RecallWalk(KeyId& found);
 
     // Writing. The work runs inside one write transaction (or a savepoint of
     // the thread's transaction), names with Changed every key whose rows it
@@ -117,7 +144,12 @@ private:
     void CloseAtExit();
     void ForgetCache();
     void Forget(KeyId key);
+    // Nodes have left the cache: whatever points at them is dropped.
+    void NodesDropped();
     KeyNode* Cached(KeyId key);
+    // Walk, noting in the memo (when given) each key whose sub-keys it read.
+    struct WalkMemo;
+    LONG WalkNames(KeyId from, std::span<const std::u16string_view> names, KeyId& found, WalkMemo* memo);
     bool IsCurrent(KeyId key, const KeyNode& node) const;
     bool BeginLoading();
     LONG CommitWrite();
@@ -151,6 +183,22 @@ private:
     };
     std::array<Recent, 4> m_recent{};
     std::size_t m_nextRecent = 0;
+    // Moves on whenever a node leaves the cache, so that a pointer taken before is known stale.
+    std::uint64_t m_cacheGeneration = 0;
+    // The last path found by WalkPath, and the keys whose sub-keys it read.
+    struct WalkMemo {
+        KeyId from = 0;
+        std::u16string path;
+        std::size_t names = 0;
+        KeyId found = 0;
+        struct Walked {
+            KeyId key;
+            const KeyNode* node;
+        };
+        std::vector<Walked> walked;
+        std::uint64_t generation = ~std::uint64_t{0};
+    };
+    WalkMemo m_walkMemo;
     bool m_reading = false;         // a read transaction is open for loading nodes
     bool m_counted = false;         // the current scope can trust the stamps
     std::uint64_t m_loadBelow = 0;  // what nodes loaded in the current read transaction are current below

@@ -75,6 +75,21 @@ void NameIndex::Clear() {
     m_slots.clear();
 }
 
+void NameIndex::Reserve(std::size_t rows) {
+    // An index with rows already grows as more come.
+    if (!m_hashes.empty() || rows == 0) {
+        return;
+    }
+    m_hashes.reserve(rows);
+    std::size_t size = kSmallestTable;
+    while (size < rows * 2) {
+        size *= 2;
+    }
+    if (size > m_slots.size()) {
+        m_slots.assign(size, 0);
+    }
+}
+
 void NameIndex::Append(std::size_t hash) {
     m_hashes.push_back(hash);
     // At most half the slots in use, so that probes stay short.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,17 @@ std::size_t HashCallerName(std::u16string_view name);
 bool FoldsTo(std::u16string_view name, std::u16string_view folded);
 // True when two names as given fold alike.
 bool FoldAlike(std::u16string_view a, std::u16string_view b);
+// True when two names hold the same units (a compare of memory, not folded).
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 class NameIndex {
 public:
     void Clear();
+    // For an empty index: room for this many rows, so that appending them never builds the table again.
+    void Reserve(std::size_t rows);
     // The row appended after the others, with the hash of its folded name.
     void Append(std::size_t hash);
     // The row at position has gone; those after it move up by one.

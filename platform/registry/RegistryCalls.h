@@ -86,11 +86,18 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
         return ERROR_INVALID_HANDLE;
     }
     auto path = Codec<Char>::In(lpSubKey);
+    std::u16string_view text(path);
     KeyParts parts;
-    if (LONG result = SplitKeyPath(path, parts); result != ERROR_SUCCESS) {
-        return result;
+    std::size_t names = 0;
+    // A path found before split then, so it splits now as it did.
+    const bool remembered = machine.PathRemembered(parent->key, text, names);
+    if (!remembered) {
+        if (LONG result = SplitKeyPath(text, parts); result != ERROR_SUCCESS) {
+            return result;
+        }
+        names = parts.size();
     }
-    if (LONG result = CheckPathDepth(*parent, parts.size()); result != ERROR_SUCCESS) {
+    if (LONG result = CheckPathDepth(*parent, names); result != ERROR_SUCCESS) {
         return result;
     }
     Machine::ReadScope scope(machine);
@@ -98,10 +105,15 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
         return scope.Status();
     }
     KeyId key = 0;
-    if (LONG result = machine.Walk(parent->key, parts, key); result != ERROR_SUCCESS) {
-        return result;
+    if (!remembered || !machine.RecallWalk(key)) {
+        if (remembered) {
+            SplitKeyPath(text, parts);
+        }
+        if (LONG result = machine.WalkPath(parent->key, text, parts, key); result != ERROR_SUCCESS) {
+            return result;
+        }
     }
-    HKEY opened = machine.Handles().Add({key, samDesired, parent->depth + static_cast<int>(parts.size())});
+    HKEY opened = machine.Handles().Add({key, samDesired, parent->depth + static_cast<int>(names)});
     if (opened == nullptr) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -247,9 +259,9 @@ KeyMaxima<Char> MaximaOf(const KeyNode& node) {
         return {node.maxSubKeyLength, node.maxValueNameLength, node.maxValueSize};
     } else {
         KeyMaxima<Char> maxima{0, 0, 0};
-        for (const SubKeyRow& sub : node.subKeys) {
-            maxima.subKeyName =
-                std::max(maxima.subKeyName, static_cast<DWORD>(Codec<Char>::Out(sub.name).size()));
+        for (std::size_t i = 0; i < node.subKeys.size(); ++i) {
+            maxima.subKeyName = std::max(maxima.subKeyName,
+                                         static_cast<DWORD>(Codec<Char>::Out(node.subKeys.Name(i)).size()));
         }
         for (const ValueRow& value : node.values) {
             maxima.valueName =
@@ -565,7 +577,7 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
         }
         written = child->written;
     }
-    auto encoded = Codec<Char>::Out(sub.name);
+    auto encoded = Codec<Char>::Out(node->subKeys.Name(sub));
     std::basic_string_view<Char> name(encoded);
     auto needed = static_cast<DWORD>(name.size() + 1);
     bool classFits = lpClass == nullptr || *lpcchClass >= 1;

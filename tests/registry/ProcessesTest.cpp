@@ -406,6 +406,64 @@ TEST_F(Processes, AWriteToOneCardReloadsThatCardAlone) {
     EXPECT_EQ(loaded + 2, KeysLoaded());
 }
 
+// A path opened again after a key on its way changed leads to the key there
+// now, whichever process made the change: the way found before is not trusted
+// past it.
+TEST_F(Processes, APathOpenedAgainLeadsToTheKeyThereNow) {
+    struct Case {
+        const char* what;
+        bool otherProcess;
+        bool makeAgain;
+    };
+    const Case cases[] = {
+        {"this process deletes a key on the way", false, false},
+        {"this process deletes a key on the way and makes it again", false, true},
+        {"another process deletes a key on the way", true, false},
+        {"another process deletes a key on the way and makes it again", true, true},
+    };
+    const std::u16string path = u"Software\\VNR\\Home\\Notes";
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        HKEY notes = Create(path);
+        SetString(notes, u"Text", u"one");
+        RegCloseKey(notes);
+        for (int open = 0; open < 2; ++open) {
+            HKEY again = Open(path);
+            EXPECT_EQ(Bytes(u"one"), Read(again, u"Text"));
+            RegCloseKey(again);
+        }
+        auto change = [&each, &path]() -> int {
+            LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home");
+            if (rc != ERROR_SUCCESS || !each.makeAgain) {
+                return rc;
+            }
+            HKEY made = nullptr;
+            rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &made, nullptr);
+            if (rc == ERROR_SUCCESS) {
+                std::vector<BYTE> data = Bytes(u"two");
+                rc = RegSetValueExW(made, u"Text", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+                RegCloseKey(made);
+            }
+            return rc;
+        };
+        if (each.otherProcess) {
+            ASSERT_EQ(0, Wait(Spawn(m_folder, change)));
+        } else {
+            ExpectResult(ERROR_SUCCESS, change());
+        }
+        HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+        LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+        if (each.makeAgain) {
+            ExpectResult(ERROR_SUCCESS, rc);
+            EXPECT_EQ(Bytes(u"two"), Read(key, u"Text"));
+            RegCloseKey(key);
+        } else {
+            ExpectResult(ERROR_FILE_NOT_FOUND, rc);
+        }
+    }
+}
+
 // Writes of another process that change whole keys and lists of sub-keys: what
 // the cache serves afterwards is what a fresh look at the database shows.
 struct OtherWrite {
