@@ -129,9 +129,7 @@ BENCHMARK(BM_PickerFillRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // One fill as the owner meets it at a start: the registry just opened and
 // its card root counted (which loads it into the cache), then the fill, in
-// milliseconds. Filled again and again on one open registry, as above, the
-// 1,000 cards' rows and list stay in the caches from one fill to the next,
-// which no start finds.
+// milliseconds.
 double FillAfterOpen(int count) {
     UseCards(count);
     CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
@@ -144,11 +142,14 @@ double FillAfterOpen(int count) {
     return took.count();
 }
 
-// The same ratio with each fill made as at a start: each iteration fills
-// 1,000 cards and 10,000 by turns, three of each, every fill right after
-// its registry was opened, and divides the fastest of the three 10,000
-// fills by the fastest of the three 1,000 fills, so that neither size gets
-// more tries than the other. Counters as above, and the fills' times.
+// The same ratio, measured without favouring either size. Above, the
+// fastest of sixteen 1,000 fills is set against the fastest of three 10,000
+// fills, and the more tries a minimum gets, the lower it lies on a machine
+// that is interrupted; and the 1,000 cards' rows and list stay in the
+// caches from one fill to the next, which no start finds. Here each
+// iteration fills 1,000 cards and 10,000 by turns, three of each, every
+// fill right after its registry was opened, and divides the fastest 10,000
+// fill by the fastest 1,000 fill. Counters as above, and the fills' times.
 void BM_PickerFillRatioAfterOpen(benchmark::State& state) {
     std::vector<double> ratios;
     std::vector<double> smalls;
