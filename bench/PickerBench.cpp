@@ -127,6 +127,58 @@ void BM_PickerFillRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerFillRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// One fill as the owner meets it at a start: the registry just opened and
+// its card root counted (which loads it into the cache), then the fill, in
+// milliseconds.
+double FillAfterOpen(int count) {
+    UseCards(count);
+    CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
+    HWND list = CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0,
+                                0, 184, 92, nullptr, 1022, nullptr, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    FillPicker(list);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    DestroyWindow(list);
+    return took.count();
+}
+
+// The same ratio, measured without favouring either size. Above, the
+// fastest of sixteen 1,000 fills is set against the fastest of three 10,000
+// fills, and the more tries a minimum gets, the lower it lies on a machine
+// that is interrupted; and the 1,000 cards' rows and list stay in the
+// caches from one fill to the next, which no start finds. Here each
+// iteration fills 1,000 cards and 10,000 by turns, three of each, every
+// fill right after its registry was opened, and divides the fastest 10,000
+// fill by the fastest 1,000 fill. Counters as above, and the fills' times.
+void BM_PickerFillRatioAfterOpen(benchmark::State& state) {
+    std::vector<double> ratios;
+    std::vector<double> smalls;
+    std::vector<double> larges;
+    for (auto _ : state) {
+        double small = 0;
+        double large = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double one = FillAfterOpen(1000);
+            const double ten = FillAfterOpen(10000);
+            small = i == 0 ? one : std::min(small, one);
+            large = i == 0 ? ten : std::min(large, ten);
+        }
+        ratios.push_back(large / small);
+        smalls.push_back(small);
+        larges.push_back(large);
+    }
+    for (std::vector<double>* figures : {&ratios, &smalls, &larges}) {
+        std::sort(figures->begin(), figures->end());
+    }
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_q1"] = ratios[ratios.size() / 4];
+    state.counters["ratio_q3"] = ratios[ratios.size() * 3 / 4];
+    // The fills themselves, in milliseconds: medians of the iterations' fastest.
+    state.counters["ms_1000"] = smalls[smalls.size() / 2];
+    state.counters["ms_10000"] = larges[larges.size() / 2];
+}
+BENCHMARK(BM_PickerFillRatioAfterOpen)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 // The card store's pass alone over the same cards, each name taken and let
 // go: what the fill costs without the combo box.
 void BM_CardRootPass(benchmark::State& state) {
