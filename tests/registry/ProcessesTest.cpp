@@ -464,6 +464,61 @@ TEST_F(Processes, APathOpenedAgainLeadsToTheKeyThereNow) {
     }
 }
 
+// A path found again and again inside a transaction that is then rolled
+// back: the keys the transaction made are gone, the one it deleted is back.
+TEST_F(Processes, APathFoundInARolledBackTransactionLeadsToWhatIsThereAfter) {
+    HKEY home = Create(u"Software\\VNR\\Home");
+    SetString(home, u"Text", u"one");
+    RegCloseKey(home);
+    ExpectResult(ERROR_SUCCESS, BeginTransaction());
+    ExpectResult(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home"));
+    for (const char16_t* path : {u"Software\\VNR\\Home", u"Software\\VNR\\Work\\Notes"}) {
+        HKEY made = Create(path);
+        SetString(made, u"Text", u"two");
+        RegCloseKey(made);
+        for (int open = 0; open < 2; ++open) {
+            HKEY again = Open(path);
+            EXPECT_EQ(Bytes(u"two"), Read(again, u"Text"));
+            RegCloseKey(again);
+        }
+    }
+    ExpectResult(ERROR_SUCCESS, RollbackTransaction());
+    HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    ExpectResult(ERROR_FILE_NOT_FOUND,
+                 RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Work\\Notes", 0, KEY_READ, &key));
+    HKEY back = Open(u"Software\\VNR\\Home");
+    EXPECT_EQ(Bytes(u"one"), Read(back, u"Text"));
+    RegCloseKey(back);
+}
+
+// A path found again from an open key that another process deleted and made
+// again: the open key is the deleted one, so nothing is found through it,
+// not even the sub-key of the same name the other process made.
+TEST_F(Processes, APathFoundAgainFromAKeyAnotherProcessMadeAgainFindsNothing) {
+    HKEY notes = Create(u"Software\\VNR\\Home\\Notes");
+    SetString(notes, u"Text", u"one");
+    RegCloseKey(notes);
+    HKEY home = Open(u"Software\\VNR\\Home");
+    for (int open = 0; open < 2; ++open) {
+        HKEY again = nullptr;
+        ExpectResult(ERROR_SUCCESS, RegOpenKeyExW(home, u"Notes", 0, KEY_READ, &again));
+        RegCloseKey(again);
+    }
+    ASSERT_EQ(0, Wait(Spawn(m_folder, [] {
+                  LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home");
+                  HKEY made = nullptr;
+                  if (rc == ERROR_SUCCESS) {
+                      rc = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home\\Notes", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &made, nullptr);
+                      RegCloseKey(made);
+                  }
+                  return rc;
+              })));
+    HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
+    ExpectResult(ERROR_KEY_DELETED, RegOpenKeyExW(home, u"Notes", 0, KEY_READ, &key));
+    RegCloseKey(home);
+}
+
 // Writes of another process that change whole keys and lists of sub-keys: what
 // the cache serves afterwards is what a fresh look at the database shows.
 struct OtherWrite {
