@@ -88,7 +88,7 @@ void BM_PickerFill(benchmark::State& state) {
 BENCHMARK(BM_PickerFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The fastest of `times` fills on `count` cards, in milliseconds, each timed
-// as BM_PickerFill times it.
+// as BM_PickerFill times it; -1 when a fill did not list every card.
 double FastestFill(int count, int times) {
     UseCards(count);
     CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
@@ -98,9 +98,12 @@ double FastestFill(int count, int times) {
             CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
                             184, 92, nullptr, 1022, nullptr, nullptr);
         const auto start = std::chrono::steady_clock::now();
-        FillPicker(list);
+        const int listed = FillPicker(list);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         DestroyWindow(list);
+        if (listed != count) {
+            return -1;
+        }
         fastest = i == 0 ? took.count() : std::min(fastest, took.count());
     }
     return fastest;
@@ -118,6 +121,10 @@ void BM_PickerFillRatio(benchmark::State& state) {
         const double before = FastestFill(1000, 8);
         const double large = FastestFill(10000, 3);
         const double after = FastestFill(1000, 8);
+        if (before < 0 || large < 0 || after < 0) {
+            state.SkipWithError("the list does not hold every card");
+            return;
+        }
         ratios.push_back(large / std::min(before, after));
     }
     std::sort(ratios.begin(), ratios.end());
@@ -129,17 +136,17 @@ BENCHMARK(BM_PickerFillRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // One fill as the owner meets it at a start: the registry just opened and
 // its card root counted (which loads it into the cache), then the fill, in
-// milliseconds.
+// milliseconds; -1 when it did not list every card.
 double FillAfterOpen(int count) {
     UseCards(count);
     CRegistry().CountSubKeys(HKEY_CURRENT_USER, CARD_ROOT);
     HWND list = CreateWindowExW(0, u"ComboBox", u"", WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0,
                                 0, 184, 92, nullptr, 1022, nullptr, nullptr);
     const auto start = std::chrono::steady_clock::now();
-    FillPicker(list);
+    const int listed = FillPicker(list);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     DestroyWindow(list);
-    return took.count();
+    return listed == count ? took.count() : -1;
 }
 
 // The same ratio, measured without favouring either size. Above, the
@@ -160,6 +167,10 @@ void BM_PickerFillRatioAfterOpen(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) {
             const double one = FillAfterOpen(1000);
             const double ten = FillAfterOpen(10000);
+            if (one < 0 || ten < 0) {
+                state.SkipWithError("the list does not hold every card");
+                return;
+            }
             small = i == 0 ? one : std::min(small, one);
             large = i == 0 ? ten : std::min(large, ten);
         }
