@@ -131,6 +131,23 @@ protected:
             RegCloseKey(key);
         }
     }
+    void WriteText(const std::u16string& path, std::u16string_view text) {
+        HKEY key = Create(path);
+        SetString(key, u"Text", text);
+        RegCloseKey(key);
+    }
+    // Opened twice, so that the second open finds the path remembered.
+    void ExpectTextOpenedTwice(const std::u16string& path, std::u16string_view text,
+                               std::source_location where = std::source_location::current()) {
+        for (int open = 0; open < 2; ++open) {
+            HKEY key = Open(path);
+            if (Read(key, u"Text") != Bytes(text)) {
+                ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                    << Utf16ToUtf8(path) << " does not hold " << Utf16ToUtf8(text) << " at open " << open;
+            }
+            RegCloseKey(key);
+        }
+    }
 };
 
 TEST_F(Processes, AKilledWriterLosesNoAcknowledgedWrite) {
@@ -424,14 +441,8 @@ TEST_F(Processes, APathOpenedAgainLeadsToTheKeyThereNow) {
     const std::u16string path = u"Software\\VNR\\Home\\Notes";
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
-        HKEY notes = Create(path);
-        SetString(notes, u"Text", u"one");
-        RegCloseKey(notes);
-        for (int open = 0; open < 2; ++open) {
-            HKEY again = Open(path);
-            EXPECT_EQ(Bytes(u"one"), Read(again, u"Text"));
-            RegCloseKey(again);
-        }
+        WriteText(path, u"one");
+        ExpectTextOpenedTwice(path, u"one");
         auto change = [&each, &path]() -> int {
             LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home");
             if (rc != ERROR_SUCCESS || !each.makeAgain) {
@@ -467,20 +478,12 @@ TEST_F(Processes, APathOpenedAgainLeadsToTheKeyThereNow) {
 // A path found again and again inside a transaction that is then rolled
 // back: the keys the transaction made are gone, the one it deleted is back.
 TEST_F(Processes, APathFoundInARolledBackTransactionLeadsToWhatIsThereAfter) {
-    HKEY home = Create(u"Software\\VNR\\Home");
-    SetString(home, u"Text", u"one");
-    RegCloseKey(home);
+    WriteText(u"Software\\VNR\\Home", u"one");
     ExpectResult(ERROR_SUCCESS, BeginTransaction());
     ExpectResult(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\VNR\\Home"));
     for (const char16_t* path : {u"Software\\VNR\\Home", u"Software\\VNR\\Work\\Notes"}) {
-        HKEY made = Create(path);
-        SetString(made, u"Text", u"two");
-        RegCloseKey(made);
-        for (int open = 0; open < 2; ++open) {
-            HKEY again = Open(path);
-            EXPECT_EQ(Bytes(u"two"), Read(again, u"Text"));
-            RegCloseKey(again);
-        }
+        WriteText(path, u"two");
+        ExpectTextOpenedTwice(path, u"two");
     }
     ExpectResult(ERROR_SUCCESS, RollbackTransaction());
     HKEY key = reinterpret_cast<HKEY>(std::uintptr_t{kSentinel});
@@ -495,9 +498,7 @@ TEST_F(Processes, APathFoundInARolledBackTransactionLeadsToWhatIsThereAfter) {
 // again: the open key is the deleted one, so nothing is found through it,
 // not even the sub-key of the same name the other process made.
 TEST_F(Processes, APathFoundAgainFromAKeyAnotherProcessMadeAgainFindsNothing) {
-    HKEY notes = Create(u"Software\\VNR\\Home\\Notes");
-    SetString(notes, u"Text", u"one");
-    RegCloseKey(notes);
+    WriteText(u"Software\\VNR\\Home\\Notes", u"one");
     HKEY home = Open(u"Software\\VNR\\Home");
     for (int open = 0; open < 2; ++open) {
         HKEY again = nullptr;
