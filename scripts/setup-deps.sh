@@ -15,6 +15,12 @@ packages=(
   tmux xvfb
   libsdl2-dev libx11-dev xdotool x11-apps x11-utils desktop-file-utils man-db groff-base
   clang clang-format clang-tidy libclang-rt-14-dev libfuzzer-14-dev llvm-14
+  # text shaping in the pixel and window front ends
+  libharfbuzz-dev
+  # the beam over OBEX (TCP and Bluetooth) and the peers its tests talk to
+  libopenobex2-dev obexftp openobex-apps libsystemd-dev python3-dbusmock dbus
+  # CardDAV sync, and the server and client its tests run against
+  libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale vdirsyncer khard
 )
 
 missing=()
