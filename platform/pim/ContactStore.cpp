@@ -11,6 +11,7 @@
 
 #include "platform/base/PrivateFolder.h"
 #include "platform/base/Utf.h"
+#include "platform/registry/Storage.h"
 
 namespace vnr::pim {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kApplicationId = 0x564E5243;  // "VNRC"
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 5000;
 
 // One column per property, in the order of ContactProperty.
 constexpr std::array<const char*, kContactPropertyCount> kColumns = {
@@ -214,7 +214,8 @@ std::shared_ptr<ContactStore> ContactStore::Open(const std::filesystem::path& de
         return nullptr;
     }
     std::shared_ptr<ContactStore> store(new ContactStore(raw));
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // The same wait as the registry's: both are kept by the same programs at once.
+    sqlite3_busy_timeout(raw, registry::kBusyTimeoutMs);
     const int applicationId = PragmaValue(raw, "PRAGMA application_id");
     const int tables = PragmaValue(raw, "SELECT count(*) FROM sqlite_master");
     if (applicationId == 0 && tables == 0) {

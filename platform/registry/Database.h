@@ -7,6 +7,13 @@
 // file: its row holds the bytes before them and the whole size. Every
 // statement is prepared once, when first used, with parameters; no name ever
 // becomes part of the SQL text.
+//
+// Its parts keep apart as SQLite's own do: the layout (Schema.h), the look
+// at the header before SQLite opens the file (HeaderCheck), the stamp of the
+// last page check (PageCheckStamp), the checks of an open file and its
+// upgrade (SchemaCheck), the making of a first file (RegistryFileMaker), and
+// here the connection, with its transactions (DatabaseTransactions.cpp) and
+// rows (DatabaseRows.cpp).
 #pragma once
 
 #include <cstdint>
@@ -111,12 +118,6 @@ public:
 
 private:
     explicit Database(sqlite3* db);
-    bool Version(std::uint32_t& version, std::string& problem);
-    bool CheckSchema(std::uint32_t version, std::string& problem);
-    bool CheckPages(std::uint32_t version, std::string& problem);
-    // Brings a file of the first version up to this one, inside the write transaction begun.
-    bool Upgrade();
-    bool CopyValuesOfVersion1();
     bool NoteDamage(const std::string& what);
     bool CheckKeyName(std::u16string_view name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);

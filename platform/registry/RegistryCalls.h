@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,18 +71,42 @@ inline Machine& TheMachine() {
     return Machine::Instance();
 }
 
+// What every call begins with: the machine's lock, held for the whole call,
+// and the handle looked up (open is nullptr for one that is not open). A call
+// that reads nodes begins its read scope with Read, which keeps them valid
+// until EndRead or the end of the call.
+class Call {
+public:
+    explicit Call(HKEY hKey) : machine(TheMachine()), lock(machine), open(machine.Handles().Find(hKey)) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    LONG Read() {
+        m_scope.emplace(machine);
+        return m_scope->Status();
+    }
+    void EndRead() { m_scope.reset(); }
+
+    Machine& machine;
+    const Machine::CallLock lock;
+    const OpenKey* const open;
+
+private:
+    std::optional<Machine::ReadScope> m_scope;
+};
+
 inline LONG CheckPathDepth(const OpenKey& parent, std::size_t parts) {
     return parent.depth + static_cast<int>(parts) > kMaxKeyDepth ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
 template <typename Char>
 LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkResult) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
+    Call call(hKey);
+    Machine& machine = call.machine;
     if (phkResult == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    const OpenKey* parent = machine.Handles().Find(hKey);
+    const OpenKey* parent = call.open;
     if (parent == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -100,9 +125,8 @@ LONG OpenKeyCall(HKEY hKey, const Char* lpSubKey, REGSAM samDesired, PHKEY phkRe
     if (LONG result = CheckPathDepth(*parent, names); result != ERROR_SUCCESS) {
         return result;
     }
-    Machine::ReadScope scope(machine);
-    if (scope.Status() != ERROR_SUCCESS) {
-        return scope.Status();
+    if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+        return status;
     }
     KeyId key = 0;
     if (!remembered || !machine.RecallWalk(key)) {
@@ -141,12 +165,12 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
         }
         return result;
     }
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
+    Call call(hKey);
+    Machine& machine = call.machine;
     if (phkResult == nullptr || dwOptions != REG_OPTION_NON_VOLATILE) {
         return ERROR_INVALID_PARAMETER;
     }
-    const OpenKey* parent = machine.Handles().Find(hKey);
+    const OpenKey* parent = call.open;
     if (parent == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -164,10 +188,9 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
     int depth = parent->depth + static_cast<int>(parts.size());
     // A key that is there already is only opened: no write, so no other process's cache is dropped.
     {
-        Machine::ReadScope scope(machine);
         // Storage that failed has said so already; trying it again for the write would say it twice.
-        if (scope.Status() != ERROR_SUCCESS) {
-            return scope.Status();
+        if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+            return status;
         }
         KeyId existing = 0;
         LONG found = machine.Walk(parent->key, parts, existing);
@@ -185,6 +208,7 @@ LONG CreateKeyCall(HKEY hKey, const Char* lpSubKey, DWORD dwOptions, REGSAM samD
             }
             return ERROR_SUCCESS;
         }
+        call.EndRead();
     }
     struct Made {
         KeyId parent;
@@ -282,9 +306,9 @@ LONG QueryInfoKeyCall(HKEY hKey, Char* lpClass, LPDWORD lpcchClass, LPDWORD lpRe
                       LPDWORD lpcchMaxSubKeyLen, LPDWORD lpcchMaxClassLen, LPDWORD lpcValues,
                       LPDWORD lpcchMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       PFILETIME lpftLastWriteTime) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -294,9 +318,8 @@ LONG QueryInfoKeyCall(HKEY hKey, Char* lpClass, LPDWORD lpcchClass, LPDWORD lpRe
     if (!open->Allows(KEY_QUERY_VALUE)) {
         return ERROR_ACCESS_DENIED;
     }
-    Machine::ReadScope scope(machine);
-    if (scope.Status() != ERROR_SUCCESS) {
-        return scope.Status();
+    if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+        return status;
     }
     const KeyNode* node = nullptr;
     if (LONG result = machine.Node(open->key, node); result != ERROR_SUCCESS) {
@@ -344,9 +367,9 @@ LONG QueryInfoKeyCall(HKEY hKey, Char* lpClass, LPDWORD lpcchClass, LPDWORD lpRe
 template <typename Char>
 LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                     LPDWORD lpcbData) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -358,9 +381,8 @@ LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDW
     if (!open->Allows(KEY_QUERY_VALUE)) {
         return ERROR_ACCESS_DENIED;
     }
-    Machine::ReadScope scope(machine);
-    if (scope.Status() != ERROR_SUCCESS) {
-        return scope.Status();
+    if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+        return status;
     }
     const KeyNode* node = nullptr;
     if (LONG result = machine.Node(open->key, node); result != ERROR_SUCCESS) {
@@ -394,9 +416,9 @@ LONG QueryValueCall(HKEY hKey, const Char* lpValueName, LPDWORD lpReserved, LPDW
 
 template <typename Char>
 LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -437,9 +459,9 @@ LONG SetValueCall(HKEY hKey, const Char* lpValueName, DWORD dwType, const BYTE* 
 
 template <typename Char>
 LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -476,9 +498,9 @@ LONG DeleteValueCall(HKEY hKey, const Char* lpValueName) {
 
 template <typename Char>
 LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -544,9 +566,9 @@ LONG DeleteKeyCall(HKEY hKey, const Char* lpSubKey) {
 template <typename Char>
 LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDWORD lpReserved, Char* lpClass,
                  LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -557,9 +579,8 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
     if (!open->Allows(KEY_ENUMERATE_SUB_KEYS)) {
         return ERROR_ACCESS_DENIED;
     }
-    Machine::ReadScope scope(machine);
-    if (scope.Status() != ERROR_SUCCESS) {
-        return scope.Status();
+    if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+        return status;
     }
     const KeyNode* node = nullptr;
     if (LONG result = machine.Node(open->key, node); result != ERROR_SUCCESS) {
@@ -606,9 +627,9 @@ LONG EnumKeyCall(HKEY hKey, DWORD dwIndex, Char* lpName, LPDWORD lpcchName, LPDW
 template <typename Char>
 LONG EnumValueCall(HKEY hKey, DWORD dwIndex, Char* lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
-    const OpenKey* open = machine.Handles().Find(hKey);
+    Call call(hKey);
+    Machine& machine = call.machine;
+    const OpenKey* open = call.open;
     if (open == nullptr) {
         return ERROR_INVALID_HANDLE;
     }
@@ -619,9 +640,8 @@ LONG EnumValueCall(HKEY hKey, DWORD dwIndex, Char* lpValueName, LPDWORD lpcchVal
     if (!open->Allows(KEY_QUERY_VALUE)) {
         return ERROR_ACCESS_DENIED;
     }
-    Machine::ReadScope scope(machine);
-    if (scope.Status() != ERROR_SUCCESS) {
-        return scope.Status();
+    if (LONG status = call.Read(); status != ERROR_SUCCESS) {
+        return status;
     }
     const KeyNode* node = nullptr;
     if (LONG result = machine.Node(open->key, node); result != ERROR_SUCCESS) {
@@ -664,8 +684,8 @@ LONG EnumValueCall(HKEY hKey, DWORD dwIndex, Char* lpValueName, LPDWORD lpcchVal
 }
 
 inline LONG CloseKeyCall(HKEY hKey) {
-    Machine& machine = TheMachine();
-    Machine::CallLock lock(machine);
+    Call call(hKey);
+    Machine& machine = call.machine;
     return machine.Handles().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

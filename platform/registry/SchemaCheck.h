@@ -1,0 +1,26 @@
+// Checking that an open file holds a registry of a version this build reads
+// (its version, its tables and roots, its pages and rows), and bringing a
+// file of the first version up to date. Each runs inside a transaction the
+// caller has begun, and none writes unless it is the upgrade.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace vnr::registry {
+
+// The version asked of SQLite: an upgrade still in the log is not in the file's header yet.
+bool ReadVersion(sqlite3* db, std::uint32_t& version, std::string& problem);
+bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem);
+// Reads every page, and every row's name and size against the registry's rules.
+bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem);
+// How many times this process has run CheckPages.
+std::uint64_t PageChecksMade();
+// Inside the write transaction begun: brings a file still of the first
+// version (another program may have upgraded it since it was opened) up to
+// this one; upgraded tells whether this call did it.
+bool UpgradeSchema(sqlite3* db, bool& upgraded, std::string& failure);
+
+}  // namespace vnr::registry
