@@ -11,14 +11,21 @@
 namespace vnrtest {
 namespace {
 
+// One box of an editor: the text typed after its own, the value it is
+// saved into, and that value's text afterwards.
+struct BoxEdit {
+    const char* pszControl;  // as the script names it
+    const char* pszTyped;
+    const char* pszValueName;
+    const char* pszSaved;
+};
+
 struct EditorCase {
     const char* pszName;
     const char* pszLine;  // the line tapped, as the script names it
     int nTemplate;
     std::map<int, std::string> shown;  // control id -> text when the editor opens
-    const char* pszEdit;               // script lines that change one value
-    const char* pszValueName;          // the value they change
-    const char* pszSaved;              // and its text afterwards
+    std::vector<BoxEdit> edits;        // every box the editor has, each changed
     std::pair<int, std::string> changedLine;
     const char* pszSipOpen;    // input panel once the editor has opened
     const char* pszSipClosed;  // and once it has closed, after a box was tapped
@@ -33,19 +40,19 @@ const EditorCase kEditors[] = {
      "IDC_NAME",
      IDD_NAME,
      {{IDC_TITLE, "Dr"}, {IDC_FIRST, "Ann"}, {IDC_MIDDLE, "B"}, {IDC_LAST, "Cole"}, {IDC_SUFFIX, "Jr"}},
-     "tap IDC_LAST\ntype e\n",
-     "LName",
-     "Colee",
-     {IDC_NAME, "Name: Dr Ann B Colee Jr"},
+     {{"IDC_TITLE", "s", "Title", "Drs"},
+      {"IDC_FIRST", "a", "FName", "Anna"},
+      {"IDC_MIDDLE", "C", "MName", "BC"},
+      {"IDC_LAST", "e", "LName", "Colee"},
+      {"IDC_SUFFIX", ".", "Suffix", "Jr."}},
+     {IDC_NAME, "Name: Drs Anna BC Colee Jr."},
      "up",
      "down"},
     {"Position",
      "IDC_POSITION",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Position:"}, {IDC_FIELD_VALUE, "Chief"}},
-     "tap IDC_FIELD_VALUE\ntype s\n",
-     "Position",
-     "Chiefs",
+     {{"IDC_FIELD_VALUE", "s", "Position", "Chiefs"}},
      {IDC_POSITION, "Position: Chiefs"},
      "down",
      "up"},
@@ -53,9 +60,7 @@ const EditorCase kEditors[] = {
      "IDC_COMPANY",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Company:"}, {IDC_FIELD_VALUE, "Acme"}},
-     "tap IDC_FIELD_VALUE\ntype  Ltd\n",
-     "Company",
-     "Acme Ltd",
+     {{"IDC_FIELD_VALUE", " Ltd", "Company", "Acme Ltd"}},
      {IDC_COMPANY, "Company: Acme Ltd"},
      "down",
      "up"},
@@ -63,9 +68,7 @@ const EditorCase kEditors[] = {
      "IDC_DEPARTMENT",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Department:"}, {IDC_FIELD_VALUE, "Labs"}},
-     "tap IDC_FIELD_VALUE\ntype 2\n",
-     "Department",
-     "Labs2",
+     {{"IDC_FIELD_VALUE", "2", "Department", "Labs2"}},
      {IDC_DEPARTMENT, "Department: Labs2"},
      "down",
      "up"},
@@ -73,19 +76,15 @@ const EditorCase kEditors[] = {
      "IDC_TELEPHONE",
      IDD_PHONE,
      {{IDC_PHONE_CAPTION, "Telephone:"}, {IDC_PHONE_NUMBER, "555-0100"}, {IDC_PHONE_EXT, "12"}},
-     "tap IDC_PHONE_EXT\ntype 3\n",
-     "TelephoneExt",
-     "123",
-     {IDC_TELEPHONE, "Telephone: 555-0100 x: 123"},
+     {{"IDC_PHONE_NUMBER", "7", "Telephone", "555-01007"}, {"IDC_PHONE_EXT", "3", "TelephoneExt", "123"}},
+     {IDC_TELEPHONE, "Telephone: 555-01007 x: 123"},
      "up",
      "down"},
     {"Mobile",
      "IDC_MOBILE",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Mobile:"}, {IDC_FIELD_VALUE, "555-0199"}},
-     "tap IDC_FIELD_VALUE\ntype 8\n",
-     "Mobile",
-     "555-01998",
+     {{"IDC_FIELD_VALUE", "8", "Mobile", "555-01998"}},
      {IDC_MOBILE, "Mobile: 555-01998"},
      "down",
      "up"},
@@ -93,9 +92,7 @@ const EditorCase kEditors[] = {
      "IDC_EMAIL",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Email:"}, {IDC_FIELD_VALUE, "ann@acme.test"}},
-     "tap IDC_FIELD_VALUE\ntype .uk\n",
-     "Email",
-     "ann@acme.test.uk",
+     {{"IDC_FIELD_VALUE", ".uk", "Email", "ann@acme.test.uk"}},
      {IDC_EMAIL, "Email: ann@acme.test.uk"},
      "down",
      "up"},
@@ -103,19 +100,15 @@ const EditorCase kEditors[] = {
      "IDC_FAX",
      IDD_PHONE,
      {{IDC_PHONE_CAPTION, "Fax:"}, {IDC_PHONE_NUMBER, "555-0101"}, {IDC_PHONE_EXT, "34"}},
-     "tap IDC_PHONE_NUMBER\ntype 9\n",
-     "Fax",
-     "555-01019",
-     {IDC_FAX, "Fax: 555-01019 x: 34"},
+     {{"IDC_PHONE_NUMBER", "9", "Fax", "555-01019"}, {"IDC_PHONE_EXT", "5", "FaxExt", "345"}},
+     {IDC_FAX, "Fax: 555-01019 x: 345"},
      "up",
      "down"},
     {"Pager",
      "IDC_PAGER",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Pager:"}, {IDC_FIELD_VALUE, "555-0102"}},
-     "tap IDC_FIELD_VALUE\ntype 0\n",
-     "Pager",
-     "555-01020",
+     {{"IDC_FIELD_VALUE", "0", "Pager", "555-01020"}},
      {IDC_PAGER, "Pager: 555-01020"},
      "down",
      "up"},
@@ -123,9 +116,7 @@ const EditorCase kEditors[] = {
      "IDC_WEBSITE",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Web Site:"}, {IDC_FIELD_VALUE, "acme.test"}},
-     "tap IDC_FIELD_VALUE\ntype /x\n",
-     "Website",
-     "acme.test/x",
+     {{"IDC_FIELD_VALUE", "/x", "Website", "acme.test/x"}},
      {IDC_WEBSITE, "Web Site: acme.test/x"},
      "down",
      "up"},
@@ -138,19 +129,20 @@ const EditorCase kEditors[] = {
       {IDC_ADDR_STATE, "ST"},
       {IDC_ADDR_ZIP, "12345"},
       {IDC_ADDR_COUNTRY, "Land"}},
-     "tap IDC_ADDR_ZIP\ntype 6\n",
-     "Zip",
-     "123456",
-     {IDC_STREET, "Street Addr: 1 Road\nUnit 2\nTown\nST\n123456\nLand"},
+     {{"IDC_ADDR_STREET1", "0", "StreetAddr1", "1 Road0"},
+      {"IDC_ADDR_STREET2", "b", "StreetAddr2", "Unit 2b"},
+      {"IDC_ADDR_CITY", "s", "City", "Towns"},
+      {"IDC_ADDR_STATE", "X", "State", "STX"},
+      {"IDC_ADDR_ZIP", "6", "Zip", "123456"},
+      {"IDC_ADDR_COUNTRY", "s", "Country", "Lands"}},
+     {IDC_STREET, "Street Addr: 1 Road0\nUnit 2b\nTowns\nSTX\n123456\nLands"},
      "up",
      "down"},
     {"Certifications",
      "IDC_CERTIFICATIONS",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Certifications:"}, {IDC_FIELD_VALUE, "CPA"}},
-     "tap IDC_FIELD_VALUE\ntype , CFA\n",
-     "Certifications",
-     "CPA, CFA",
+     {{"IDC_FIELD_VALUE", ", CFA", "Certifications", "CPA, CFA"}},
      {IDC_CERTIFICATIONS, "Certifications: CPA, CFA"},
      "down",
      "up"},
@@ -158,9 +150,7 @@ const EditorCase kEditors[] = {
      "IDC_SLOGANS",
      IDD_FIELD,
      {{IDC_FIELD_CAPTION, "Slogans:"}, {IDC_FIELD_VALUE, "Go on"}},
-     "tap IDC_FIELD_VALUE\ntype !\n",
-     "Slogans",
-     "Go on!",
+     {{"IDC_FIELD_VALUE", "!", "Slogans", "Go on!"}},
      {IDC_SLOGANS, "Slogans: Go on!"},
      "down",
      "up"},
@@ -176,8 +166,12 @@ TEST_P(Editor, ShowsTheLinesValuesAndSavesHoweverItEnds) {
     const std::string strEnding = std::get<1>(GetParam());
     Device device;
     device.SeedCard("Work", EveryValue());
-    RunResult run = device.Run(std::string("tap ") + editor.pszLine + "\ndump\n" + editor.pszEdit +
-                               strEnding + "\ndump\n");
+    std::string strEdits;
+    for (const BoxEdit& edit : editor.edits) {
+        strEdits += std::string("tap ") + edit.pszControl + "\ntype " + edit.pszTyped + "\n";
+    }
+    RunResult run =
+        device.Run(std::string("tap ") + editor.pszLine + "\ndump\n" + strEdits + strEnding + "\ndump\n");
     ASSERT_EQ(run.dumps.size(), 2u) << run.strStderr;
 
     ASSERT_EQ(run.dumps[0].at("windows").size(), 2u) << "the editor runs over the card window";
@@ -193,10 +187,18 @@ TEST_P(Editor, ShowsTheLinesValuesAndSavesHoweverItEnds) {
     // Every line is read again, the edited one and the others alike.
     ExpectFace(TopWindow(run.dumps[1]), {editor.changedLine}, EveryValueFace());
     EXPECT_EQ(run.dumps[1].at("sip"), editor.pszSipClosed);
-    EXPECT_EQ(device.Text(CardPath("Work"), editor.pszValueName), editor.pszSaved);
-    std::optional<StoredValue> saved = device.Value(CardPath("Work"), editor.pszValueName);
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->data.size(), 1024u);
+    // Every value of the card: each of the editor's boxes as typed, in the
+    // card's stored form, the other values as seeded.
+    std::map<std::string, std::string> expected = EveryValue();
+    for (const BoxEdit& edit : editor.edits) {
+        expected[edit.pszValueName] = edit.pszSaved;
+        std::optional<StoredValue> saved = device.Value(CardPath("Work"), edit.pszValueName);
+        ASSERT_TRUE(saved.has_value()) << edit.pszValueName;
+        EXPECT_EQ(saved->data.size(), 1024u) << edit.pszValueName;
+    }
+    for (const auto& [strName, strText] : expected) {
+        EXPECT_EQ(device.Text(CardPath("Work"), strName), strText) << strName;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Editor,
