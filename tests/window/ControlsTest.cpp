@@ -122,6 +122,45 @@ TEST_F(DialogTest, TheComboBoxSelectionAndItsErrors) {
         SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"MID")), 2);
 }
 
+// An item added before, at or after the selected index: the selection
+// stays on the item it was on, wherever the new one lands.
+TEST_F(DialogTest, TheComboBoxSelectionFollowsItsItemWhereverOneIsAdded) {
+    struct InsertCase {
+        const char* behaviour;
+        LPCWSTR added;  // into the sorted list alpha, mid, zeta, with mid selected
+        int expectedSelection;
+    };
+    const InsertCase cases[] = {
+        {"added before the selected item", u"beta", 2},
+        {"added at the selected index", u"lima", 2},
+        {"added after the selected item", u"omega", 1},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        HWND dlg = Create(IDD_LAYOUT);
+        HWND list = GetDlgItem(dlg, IDC_LIST);
+        for (LPCWSTR name : {u"zeta", u"alpha", u"mid"}) {
+            Add(list, name);
+        }
+        ASSERT_EQ(SendMessageW(list, CB_SETCURSEL, 1, 0), 1);
+        Add(list, c.added);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), c.expectedSelection);
+        EXPECT_EQ(TextOf(list), u"mid") << "the box still shows the selected item";
+        DestroyWindow(dlg);
+    }
+    // An unsorted box given an index: the item at that index moves down one.
+    HWND dlg = Create(IDD_LAYOUT);
+    HWND plain = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 20,
+                                 dlg, 78, nullptr, nullptr);
+    for (LPCWSTR name : {u"one", u"two", u"three"}) {
+        Add(plain, name);
+    }
+    ASSERT_EQ(SendMessageW(plain, CB_SETCURSEL, 1, 0), 1);
+    EXPECT_EQ(SendMessageW(plain, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(u"new")), 1);
+    EXPECT_EQ(SendMessageW(plain, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(TextOf(plain), u"two");
+}
+
 struct PrefixCase {
     std::u16string_view raw;
     bool noPrefix;
