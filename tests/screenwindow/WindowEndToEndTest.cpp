@@ -494,14 +494,28 @@ TEST_F(WindowScreen, TheKeysMoveAndTapTheStylusPressTheToolbarAndEndTheProgram) 
 TEST_F(WindowScreen, AScaleTooLargeForTheDisplayIsLoweredUntilTheWholeScreenFits) {
     if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(m_server->Started());
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", "dump\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\ndump\n");
+    ASSERT_EQ(layout.size(), 2u);
+    const nlohmann::json& newCard = TopWindow(layout[0]);
+    const nlohmann::json& card = TopWindow(layout[1]);
     // The test's display is 1280 x 1024: 4 x 320 rows do not fit, 3 x 320 do.
     std::unique_ptr<Process> vnr = Start("device", {"--window", "--scale", "4"});
     const unsigned long window = m_server->WindowOf(vnr->Pid());
     ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
-    ASSERT_TRUE(m_server->WaitForName(window, "New Business Card")) << m_server->NameOf(window);
+    ASSERT_TRUE(m_server->WaitForName(window, newCard.at("caption"))) << m_server->NameOf(window);
+    const int scale = 3;
     const auto geometry = m_server->GeometryOf(window);
-    EXPECT_EQ(geometry.width, 240 * 3);
-    EXPECT_EQ(geometry.height, 320 * 3);
+    EXPECT_EQ(geometry.width, 240 * scale);
+    EXPECT_EQ(geometry.height, 320 * scale);
+    // Clicks are read at the scale the window took, not the one asked for.
+    const Rect nameBox = ControlRect(newCard, kCardName);
+    m_server->Click(window, nameBox.MiddleX() * scale, nameBox.MiddleY() * scale);
+    m_server->Type(window, "Home");
+    const Rect ok = ControlRect(newCard, kOk);
+    m_server->Click(window, ok.MiddleX() * scale, ok.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, card.at("caption")))
+        << m_server->NameOf(window) << Shot(window);
     ASSERT_TRUE(m_server->AskToClose(window));
     EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
     EXPECT_EQ(vnr->Err(), "vnr: a scale of 4 does not fit the display (1280 x 1024); the window takes 3\n");

@@ -51,8 +51,8 @@ TEST(TtyText, CellWidthsAgreeWithTheCLibraryOverWholeBlocks) {
             const int expected = ::wcwidth(static_cast<wchar_t>(c));
             if (expected < 0 || knownDifferences.count(c) != 0) continue;  // unassigned for glibc
             ++compared;
-            EXPECT_EQ(CellWidth(c), expected) << "U+" << std::hex << std::uppercase
-                                              << static_cast<unsigned>(c);
+            EXPECT_EQ(CellWidth(c), expected)
+                << "U+" << std::hex << std::uppercase << static_cast<unsigned>(c);
         }
         EXPECT_GT(compared, 0) << "glibc knows the block";
     }
