@@ -290,6 +290,12 @@ TEST(HeadlessRun, DoneEndsTheProgramWithItsOwnExitCode) {
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
+TEST(HeadlessRun, AProgramThatEndsThroughItsMessageLoopExitsWithTheCodeItQuitWith) {
+    ProbeRun run = RunProbe("", ScriptFrom::File, "", VNR_QUIT_PROBE);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(HeadlessRun, AClosedStandardOutputFailsTheDumpLineInsteadOfKillingTheProgram) {
     std::filesystem::path folder = FreshFolder();
     std::filesystem::path script = folder / "script.txt";
