@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pim/InfraredOutbox.h"
+#include "tests/common/WithoutOverrides.h"
 #include "tests/pim/TestFolder.h"
 
 namespace vnr::pim {
@@ -69,12 +70,11 @@ TEST(InfraredOutbox, AnOutboxThatIsAFileFailsAndLeavesItAlone) {
 }
 
 TEST(InfraredOutbox, AnUnwritableOutboxFailsWithNothingLeft) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any folder";
-    }
     test::TestFolder device;
     ASSERT_EQ(::chmod(device.Path().c_str(), 0500), 0);
-    EXPECT_EQ(WriteOutboxFile(device.Path(), "Ann", "card"), "");
+    const int written = test::WithoutFileModeOverrides(
+        [&] { return WriteOutboxFile(device.Path(), "Ann", "card").empty() ? 0 : 1; });
+    EXPECT_EQ(written, 0) << "the file was written, or the test could not give up root's overrides";
     ASSERT_EQ(::chmod(device.Path().c_str(), 0700), 0);
     EXPECT_TRUE(Names(device.Path()).empty());
 }

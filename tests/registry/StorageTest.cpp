@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/registry/Database.h"
+#include "tests/common/WithoutOverrides.h"
 #include "tests/registry/RegistryFixture.h"
 #include "tests/registry/SqliteFile.h"
 
@@ -491,14 +492,16 @@ TEST_F(Storage, DamageAReadMeetsIsLookedForAgainAtTheNextOpen) {
 }
 
 TEST_F(Storage, AnUnreadableFileIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "file modes do not stop root";
-    }
     MakeRegistry(m_folder);
     ::chmod(DatabaseFile().c_str(), 0);
-    UseFolder(m_folder);
-    std::string message = CheckDatabase();
-    EXPECT_NE(std::string::npos, message.find(DatabaseFile().string())) << message;
+    const std::string file = DatabaseFile().string();
+    const int refused = vnr::test::WithoutFileModeOverrides([&] {
+        UseFolder(m_folder);
+        const std::string message = CheckDatabase();
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return message.find(file) != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(refused, 0) << "the file was not refused with its name (its message is above)";
     ::chmod(DatabaseFile().c_str(), 0600);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/base/Utf.h"
 #include "tests/beam/FullCard.h"
+#include "tests/common/WithoutOverrides.h"
 #include "tests/vnr-card/VnrCardRun.h"
 #include "tools/vnr-card/QrCode.h"
 
@@ -285,15 +286,14 @@ TEST_F(VnrCardTool, ImportCutsLongTextsAsTheCardStoreDoesAndSaysSo) {
 }
 
 TEST_F(VnrCardTool, AnImportTheRegistryDoesNotKeepFails) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any file";
-    }
     MakeCard(u"Home", {});
     for (const char* file : {"registry.db", "registry.db-wal", "registry.db-shm"}) {
         ::chmod((Device() / file).c_str(), 0400);
     }
     ::chmod(Device().c_str(), 0500);
-    const RunResult run = Run({"import", Fixture("v30-grouped.vcf")});
+    const RunResult run = RunProgram(
+        Folder(), vnr::test::WithoutFileModeOverrides({VNR_CARD_BINARY, "--device", Device().string(),
+                                                       "import", Fixture("v30-grouped.vcf")}));
     ::chmod(Device().c_str(), 0700);
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(
