@@ -271,6 +271,20 @@ TEST(HeadlessRun, ALineThatCannotBeCarriedOutStopsTheRunAndNamesItsLine) {
     }
 }
 
+TEST(HeadlessRun, ALineLongerThanTheCapStopsTheRunAndNamesItsLine) {
+    const std::string longLine = "type " + std::string(3 * 1024 * 1024, 'x');
+    for (ScriptFrom from : {ScriptFrom::File, ScriptFrom::StandardInput}) {
+        ProbeRun run = RunProbe("dump\n" + longLine + "\ndump\n", from);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_THAT(run.err, HasSubstr("script line 2: the line is longer than 1048576 bytes"));
+        EXPECT_EQ(run.dumps.size(), 1u) << "nothing after the over-long line runs";
+    }
+    // After the end, an over-long line is a line like any other.
+    ProbeRun after = RunProbe("done\n" + longLine);
+    EXPECT_EQ(after.exitCode, 3);
+    EXPECT_THAT(after.err, HasSubstr("script line 2: the program has ended"));
+}
+
 TEST(HeadlessRun, AProgramWithThePixelFrontEndWritesScreenshots) {
     std::filesystem::path folder = FreshFolder();
     std::filesystem::path shot = folder / "form.png";

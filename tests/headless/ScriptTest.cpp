@@ -1,6 +1,8 @@
 // The script's lines and the dump's strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/screen/headless/DumpJson.h"
 #include "platform/screen/headless/Script.h"
 
@@ -29,6 +31,69 @@ TEST(ScriptLines, LinesArriveWholeWhateverTheChunks) {
     EXPECT_EQ(last->text, "last") << "a last line without its line feed";
     EXPECT_EQ(last->number, 4);
     EXPECT_FALSE(reader.Next());
+}
+
+TEST(ScriptLines, ALineLongerThanTheCapIsDroppedAsItComesAndMarked) {
+    using screen::headless::kMaxScriptLineBytes;
+    LineReader reader;
+    reader.Feed("dump\ntype ");
+    const std::string chunk(4096, 'x');
+    std::size_t mostHeld = 0;
+    for (std::size_t fed = 0; fed < 3 * kMaxScriptLineBytes; fed += chunk.size()) {
+        reader.Feed(chunk);
+        mostHeld = std::max(mostHeld, reader.Held());
+    }
+    EXPECT_LE(mostHeld, kMaxScriptLineBytes + std::string("dump").size()) << "the rest is not kept";
+    EXPECT_EQ(reader.Next()->text, "dump");
+    EXPECT_FALSE(reader.Next()) << "the long line has not ended yet";
+    reader.Feed("xx\r\nkey Tab\n");
+    auto cut = reader.Next();
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->tooLong);
+    EXPECT_EQ(cut->number, 2);
+    EXPECT_TRUE(cut->text.empty());
+    auto next = reader.Next();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->tooLong);
+    EXPECT_EQ(next->text, "key Tab");
+    EXPECT_EQ(next->number, 3);
+    EXPECT_EQ(reader.Held(), 0u);
+}
+
+TEST(ScriptLines, ALineOfExactlyTheCapIsWholeAndOneByteMoreIsNot) {
+    using screen::headless::kMaxScriptLineBytes;
+    for (std::size_t extra : {0, 1}) {
+        LineReader reader;
+        const std::string text(kMaxScriptLineBytes + extra, 'y');
+        reader.Feed(text.substr(0, 1000));
+        reader.Feed(text.substr(1000));
+        EXPECT_FALSE(reader.HasLine());
+        reader.MarkEnd();
+        EXPECT_TRUE(reader.HasLine()) << "a last line without its line end";
+        auto line = reader.Next();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->tooLong, extra == 1) << extra;
+        EXPECT_EQ(line->text.size(), extra == 1 ? 0 : kMaxScriptLineBytes) << extra;
+        EXPECT_FALSE(reader.Next());
+    }
+}
+
+TEST(ScriptLines, ManyLinesFedAtOnceComeOutInOrder) {
+    std::string script;
+    for (int i = 0; i < 100000; ++i) {
+        script += "tap " + std::to_string(i) + "\n";
+    }
+    LineReader reader;
+    reader.Feed(script);
+    EXPECT_TRUE(reader.HasLine());
+    for (int i = 0; i < 100000; ++i) {
+        auto line = reader.Next();
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->text, "tap " + std::to_string(i));
+        ASSERT_EQ(line->number, i + 1);
+    }
+    EXPECT_FALSE(reader.Next());
+    EXPECT_EQ(reader.Held(), 0u);
 }
 
 struct SplitCase {

@@ -28,6 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::string TooLongText() {
+    return "the line is longer than " + std::to_string(kMaxScriptLineBytes) +
+           " bytes, the most a script line may hold";
+}
+
 class HeadlessFrontEnd : public FrontEnd {
 public:
     explicit HeadlessFrontEnd(FrontEndArgs args) : m_args(std::move(args)) {}
@@ -45,6 +50,7 @@ private:
     };
 
     void ReadSome();
+    void ResumeReading();
     platform::IdleOutcome Step();
     [[noreturn]] void Fail(int line, const std::string& message);
 
@@ -113,8 +119,16 @@ bool HeadlessFrontEnd::Prepare(std::string* error) {
 }
 
 void HeadlessFrontEnd::Begin() {
-    m_source = platform::AddFdSource(m_fd, POLLIN, [this](short) { ReadSome(); });
+    ResumeReading();
     platform::SetIdleHandler([this] { return Step(); });
+}
+
+// The script is read only while no line waits, so that a long script is never
+// held whole, whatever its lines ask for.
+void HeadlessFrontEnd::ResumeReading() {
+    if (m_source == 0 && !m_reader.Ended() && !m_reader.HasLine()) {
+        m_source = platform::AddFdSource(m_fd, POLLIN, [this](short) { ReadSome(); });
+    }
 }
 
 void HeadlessFrontEnd::ReadSome() {
@@ -125,11 +139,17 @@ void HeadlessFrontEnd::ReadSome() {
     }
     if (n <= 0) {
         m_reader.MarkEnd();
-        platform::RemoveFdSource(m_source);
-        m_source = 0;
+        if (m_source != 0) {
+            platform::RemoveFdSource(m_source);
+            m_source = 0;
+        }
         return;
     }
     m_reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    if (m_reader.HasLine() && m_source != 0) {
+        platform::RemoveFdSource(m_source);
+        m_source = 0;
+    }
 }
 
 void HeadlessFrontEnd::Fail(int line, const std::string& message) {
@@ -154,12 +174,16 @@ platform::IdleOutcome HeadlessFrontEnd::Step() {
         return platform::IdleOutcome{true, std::nullopt};
     }
     std::optional<ScriptLine> line = m_reader.Next();
+    ResumeReading();
     if (!line) {
         if (m_reader.Ended()) {
             m_end.Start();
             return platform::IdleOutcome{true, std::nullopt};
         }
         return platform::IdleOutcome{false, std::nullopt};
+    }
+    if (line->tooLong) {
+        Fail(line->number, TooLongText());
     }
     if (IsBlankOrComment(line->text)) {
         return platform::IdleOutcome{true, std::nullopt};
@@ -189,21 +213,24 @@ int HeadlessFrontEnd::End(int exitCode) {
     // Whatever the script still holds comes after the program's end. A
     // person typing at a terminal is not waited for.
     int timeout = isatty(m_fd) ? 0 : -1;
-    while (!m_reader.Ended()) {
+    for (;;) {
+        while (std::optional<ScriptLine> line = m_reader.Next()) {
+            if (line->tooLong || !IsBlankOrComment(line->text)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s: script line %d: the program has ended\n", m_args.program.c_str(),
+                             line->number);
+                return kScriptErrorExit;
+            }
+        }
+        if (m_reader.Ended()) {
+            break;
+        }
         pollfd p{m_fd, POLLIN, 0};
         int ready = poll(&p, 1, timeout);
         if (ready == 0 || (ready < 0 && errno != EINTR)) {
             break;
         }
         ReadSome();
-    }
-    while (std::optional<ScriptLine> line = m_reader.Next()) {
-        if (!IsBlankOrComment(line->text)) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: script line %d: the program has ended\n", m_args.program.c_str(),
-                         line->number);
-            return kScriptErrorExit;
-        }
     }
     return exitCode;
 }

@@ -19,21 +19,53 @@ constexpr std::array<BuiltIn, 4> kBuiltIn{
 }  // namespace
 
 void LineReader::Feed(std::string_view bytes) {
-    m_pending.append(bytes);
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, end);
+        if (!m_partialTooLong) {
+            if (m_partial.size() + part.size() <= kMaxScriptLineBytes) {
+                m_partial.append(part);
+            } else {
+                m_partialTooLong = true;
+                std::string().swap(m_partial);
+            }
+        }
+        if (end == std::string_view::npos) {
+            return;
+        }
+        EndLine();
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void LineReader::EndLine() {
+    ScriptLine line;
+    line.number = ++m_lines;
+    line.tooLong = m_partialTooLong;
+    if (!m_partial.empty() && m_partial.back() == '\r') {
+        m_partial.pop_back();
+    }
+    line.text.swap(m_partial);
+    m_partial.clear();
+    m_partialTooLong = false;
+    m_heldBytes += line.text.size();
+    m_whole.push_back(std::move(line));
+}
+
+bool LineReader::HasLine() const {
+    return !m_whole.empty() || (m_ended && (!m_partial.empty() || m_partialTooLong));
 }
 
 std::optional<ScriptLine> LineReader::Next() {
-    size_t end = m_pending.find('\n');
-    if (end == std::string::npos && (!m_ended || m_pending.empty())) {
+    if (m_whole.empty() && m_ended && (!m_partial.empty() || m_partialTooLong)) {
+        EndLine();
+    }
+    if (m_whole.empty()) {
         return std::nullopt;
     }
-    ScriptLine line;
-    line.number = ++m_lines;
-    line.text = m_pending.substr(0, end);
-    m_pending.erase(0, end == std::string::npos ? m_pending.size() : end + 1);
-    if (!line.text.empty() && line.text.back() == '\r') {
-        line.text.pop_back();
-    }
+    ScriptLine line = std::move(m_whole.front());
+    m_whole.pop_front();
+    m_heldBytes -= line.text.size();
     return line;
 }
 
