@@ -53,6 +53,36 @@ bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& err
     }
 }
 
+bool PieceReader::Open(const std::string& file, std::string& error) {
+    m_shownName = file == "-" ? std::string("standard input") : file;
+    if (file == "-") {
+        m_fd = STDIN_FILENO;
+        return true;
+    }
+    m_opened = FileDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!m_opened.IsOpen()) {
+        return Fail(file, error);
+    }
+    m_fd = m_opened.Get();
+    return true;
+}
+
+bool PieceReader::Read(std::string& piece, std::string& error) {
+    piece.resize(65536);
+    for (;;) {
+        const ssize_t n = ::read(m_fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            piece.clear();
+            return Fail(m_shownName, error);
+        }
+        piece.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
 bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string& error) {
     if (file == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -69,8 +99,8 @@ bool WriteWholeFile(const std::string& file, std::string_view bytes, std::string
     struct stat info {};
     const bool inPlace = ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
     const std::string temporary = inPlace ? file : file + ".new-" + std::to_string(::getpid());
-    FileDescriptor fd(::open(temporary.c_str(),
-                             O_WRONLY | O_CREAT | O_CLOEXEC | (inPlace ? O_TRUNC : O_EXCL | O_NOFOLLOW), 0600));
+    FileDescriptor fd(::open(
+        temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (inPlace ? O_TRUNC : O_EXCL | O_NOFOLLOW), 0600));
     if (!fd.IsOpen()) {
         return Fail(file, error);
     }

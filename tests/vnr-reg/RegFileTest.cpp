@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -272,7 +274,7 @@ TEST(RegFileParse, RefusesAMalformedFileWithTheLineAndNoOperations) {
          "dword"},
         {"invalid UTF-8", kHead + "\"a\"=\"\xC3\x28\"\r\n", 4, "UTF-8"},
         {"value name too long", kHead + "\"" + std::string(16384, 'v') + "\"=\"b\"\r\n", 4, "16383"},
-        {"UTF-16 cut in half", Utf16File(u"Windows Registry Editor Version 5.00\r\n") + "x", 1, "UTF-16"},
+        {"UTF-16 cut in half", Utf16File(u"Windows Registry Editor Version 5.00\r\n") + "x", 2, "UTF-16"},
         {"big-endian UTF-16", "\xFE\xFF", 1, "big-endian"},
         {"null in a key name", kHead + "[HKEY_CURRENT_USER\\a\0b]\r\n"s, 4, "null"},
         {"null in a value name", kHead + "\"a\0b\"=\"c\"\r\n"s, 4, "null"},
@@ -453,6 +455,159 @@ TEST(RegFileParse, RefusesHexDataThatEndsOnACommaOrGoesOnIntoNothing) {
     }
     // Empty data and a last line without a comma are whole values.
     EXPECT_TRUE(Parse(kHead + "\"a\"=hex:\r\n\"b\"=hex:01,\\\r\n  02\r\n").Ok());
+}
+
+}  // namespace
+
+namespace {
+
+// Hands the bytes over in pieces of the given size, as a file or a pipe would.
+vnr::regfile::ReadPiece InPieces(const std::string& bytes, std::size_t size) {
+    auto at = std::make_shared<std::size_t>(0);
+    return [&bytes, size, at](std::string& piece, std::string&) {
+        piece = bytes.substr(*at, size);
+        *at += piece.size();
+        return true;
+    };
+}
+
+TEST(RegFileParse, PiecesOfAnySizeReadAsTheWholeFileDoes) {
+    const std::string files[] = {kHandWritten, Utf16File(vnr::Utf8ToUtf16(kHandWritten)),
+                                 "\xEF\xBB\xBF"s + kHandWritten, ExportWithAWrappedValue()};
+    for (const std::string& file : files) {
+        const ParseResult whole = Parse(std::string_view(file));
+        ASSERT_TRUE(whole.Ok()) << whole.error;
+        for (std::size_t size : {1, 2, 3, 7, 64, 65536}) {
+            const ParseResult pieces = Parse(InPieces(file, size));
+            EXPECT_TRUE(pieces.Ok()) << size << ": " << pieces.error;
+            EXPECT_EQ(pieces.operations, whole.operations) << "pieces of " << size;
+        }
+    }
+}
+
+TEST(RegFileParse, AFileThatCannotBeReadToTheEndImportsNothing) {
+    const std::string file = ExportWithAWrappedValue();
+    std::size_t at = 0;
+    const vnr::regfile::ReadPiece failing = [&](std::string& piece, std::string& error) {
+        if (at > file.size() / 2) {
+            error = "file.reg: Input/output error";
+            return false;
+        }
+        piece = file.substr(at, 100);
+        at += piece.size();
+        return true;
+    };
+    const ParseResult parsed = Parse(failing);
+    EXPECT_FALSE(parsed.Ok());
+    EXPECT_NE(parsed.error.find("Input/output error"), std::string::npos) << parsed.error;
+    EXPECT_TRUE(parsed.operations.empty());
+}
+
+TEST(RegFileParse, ALastLineWithoutItsLineEndIsRefused) {
+    const MalformedCase cases[] = {
+        {"only the first line", "Windows Registry Editor Version 5.00", 1, "without a line end"},
+        {"a key line", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]", 2, "cut short"},
+        {"a text value", kHead + "\"a\"=\"whole text\"", 4, "cut short"},
+        {"a dword", kHead + "\"a\"=dword:00000001", 4, "cut short"},
+        {"a comment", kHead + "; the rest", 4, "cut short"},
+        {"hex cut after a whole byte", kHead + "\"a\"=hex:01,02", 4, "cut short"},
+        {"hex cut after a whole byte on a later line", kHead + "\"a\"=hex:01,\\\r\n  02,03", 5, "cut short"},
+        {"a carriage return without its line feed", kHead + "\"a\"=hex:01\r", 4, "cut short"},
+        {"the same in UTF-16",
+         Utf16File(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"
+                   u"\"a\"=hex(1):41,00"),
+         4, "cut short"},
+    };
+    for (const MalformedCase& c : cases) {
+        const ParseResult parsed = Parse(c.file);
+        EXPECT_FALSE(parsed.Ok()) << c.what;
+        EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
+        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
+        EXPECT_TRUE(parsed.operations.empty()) << c.what;
+    }
+    // Blanks after the last line end hold nothing that could have been cut.
+    EXPECT_TRUE(Parse(kHead + "\"a\"=hex:01\r\n  ").Ok());
+}
+
+TEST(RegFileParse, ACutAnywhereIsRefusedUnlessItFallsBetweenWholeLines) {
+    const std::string whole = ExportWithAWrappedValue();
+    const ParseResult full = Parse(whole);
+    ASSERT_TRUE(full.Ok());
+    const std::u16string text = DecodeUtf16(whole);
+    int refused = 0;
+    for (std::size_t end = 0; end < text.size(); end++) {
+        const ParseResult parsed = Parse(Utf16File(text.substr(0, end)));
+        if (!parsed.Ok()) {
+            EXPECT_TRUE(parsed.operations.empty()) << "cut at unit " << end;
+            refused++;
+            continue;
+        }
+        // What is taken is the whole file's first lines, every value whole.
+        const std::u16string_view kept(text.data(), end);
+        EXPECT_EQ(kept.substr(kept.rfind(u'\n') + 1).find_first_not_of(u" \t\r"), std::u16string_view::npos)
+            << "cut at unit " << end << " was taken";
+        ASSERT_LE(parsed.operations.size(), full.operations.size());
+        for (std::size_t i = 0; i < parsed.operations.size(); i++) {
+            EXPECT_EQ(parsed.operations[i], full.operations[i]) << "cut at unit " << end;
+        }
+    }
+    EXPECT_GT(refused, 3000);  // nearly every cut of the 1,024-byte value's hex
+}
+
+TEST(RegFileParse, ALineLongerThanTheCapIsRefusedWithoutBeingHeld) {
+    using vnr::regfile::kMaxLineUnits;
+    const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"a\"=\"";
+    std::size_t given = 0;
+    std::size_t mostAsked = 0;
+    // An endless line: the reader must stop on its own.
+    const vnr::regfile::ReadPiece endless = [&](std::string& piece, std::string&) {
+        piece = given == 0 ? head : std::string(65536, 'x');
+        given += piece.size();
+        mostAsked = std::max(mostAsked, given);
+        return given < 64 * kMaxLineUnits;
+    };
+    const ParseResult parsed = Parse(endless);
+    EXPECT_FALSE(parsed.Ok());
+    EXPECT_EQ(parsed.errorLine, 4);
+    EXPECT_NE(parsed.error.find("longer than 4194304 characters"), std::string::npos) << parsed.error;
+    EXPECT_LT(mostAsked, 4 * kMaxLineUnits) << "read on far past the cap";
+
+    // The longest line a value needs: 1 MiB of text, every character escaped.
+    std::string longest = head;
+    for (std::size_t i = 0; i < 512 * 1024 - 1; i++) {
+        longest += "\\\\";
+    }
+    longest += "\"\r\n";
+    const ParseResult taken = Parse(longest);
+    ASSERT_TRUE(taken.Ok()) << taken.error;
+    EXPECT_EQ(taken.operations.back().value.data.size(), 1024u * 1024u);
+}
+
+TEST(RegFileParse, TwoThousandFullCardsWrittenReadBackByteForByte) {
+    std::vector<Key> keys = {{u"HKEY_CURRENT_USER\\Software\\VNR", {}}};
+    for (int card = 0; card < 2000; card++) {
+        Key key{u"HKEY_CURRENT_USER\\Software\\VNR\\Card" + vnr::Utf8ToUtf16(std::to_string(card)), {}};
+        for (int field = 0; field < 24; field++) {
+            const std::u16string text =
+                vnr::Utf8ToUtf16("field " + std::to_string(field) + " of " + std::to_string(card));
+            key.values.push_back({u"F" + vnr::Utf8ToUtf16(std::to_string(field)), REG_SZ, CardValue(text)});
+        }
+        keys.push_back(std::move(key));
+    }
+    const std::string file = Written(keys);
+    ASSERT_GT(file.size(), std::size_t{256} << 20) << "larger than any file cap an import had";
+    const ParseResult parsed = Parse(InPieces(file, 65536));
+    ASSERT_TRUE(parsed.Ok()) << parsed.errorLine << ": " << parsed.error;
+    std::size_t next = 0;
+    for (const Key& key : keys) {
+        ASSERT_LT(next, parsed.operations.size());
+        EXPECT_EQ(parsed.operations[next++].keyPath, key.path);
+        for (const Value& value : key.values) {
+            ASSERT_LT(next, parsed.operations.size());
+            ASSERT_EQ(parsed.operations[next++].value, value) << vnr::Utf16ToUtf8(key.path);
+        }
+    }
+    EXPECT_EQ(next, parsed.operations.size());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/store/ScratchRegistry.h"
 #include "tools/vnr-reg/KeyPath.h"
+#include "tools/vnr-reg/RegFile.h"
 #include "tools/vnr-reg/RegistryTree.h"
 
 extern char** environ;
@@ -404,13 +405,49 @@ TEST_F(VnrReg, TheFolderOptionsAndTheirDefaultsChooseTheRegistry) {
 
 TEST_F(VnrReg, AnImportThatNeverEndsIsRefusedAtItsLimit) {
     const fs::path a = Device("a");
-    for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
-        const RunResult result = RunOn(a, {"import", endless});
-        EXPECT_EQ(result.code, 1) << endless;
-        EXPECT_NE(result.err.find("64 MiB"), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(endless), std::string::npos) << result.err;
+    // Zeros are one line that never ends; random bytes are not text.
+    const std::pair<const char*, const char*> endless[] = {
+        {"/dev/zero", "line 1: the line is longer than 4194304 characters"},
+        {"/dev/urandom", "nothing was imported"},
+    };
+    for (const auto& [file, says] : endless) {
+        const RunResult result = RunOn(a, {"import", file});
+        EXPECT_EQ(result.code, 1) << file;
+        EXPECT_NE(result.err.find(says), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(file), std::string::npos) << result.err;
     }
     EXPECT_FALSE(HasDatabase(a));
+}
+
+TEST_F(VnrReg, AnExportOfTwoThousandFullCardsImportsAgainByteForByte) {
+    // Cards as the program stores them: 24 values of 1,024 bytes each, which
+    // .reg files carry as hex, about 158 KB a card.
+    std::vector<vnr::regfile::Key> cards = {{u"HKEY_CURRENT_USER\\Software\\VNR", {}}};
+    for (int card = 0; card < 2000; card++) {
+        vnr::regfile::Key key{
+            u"HKEY_CURRENT_USER\\Software\\VNR\\Card" + vnr::Utf8ToUtf16(std::to_string(card)), {}};
+        for (int field = 0; field < 24; field++) {
+            std::vector<BYTE> data = WithNull(
+                vnr::Utf8ToUtf16("value " + std::to_string(field) + " of card " + std::to_string(card)));
+            data.resize(1024, 0);
+            key.values.push_back({u"Field" + vnr::Utf8ToUtf16(std::to_string(field)), REG_SZ, data});
+        }
+        cards.push_back(std::move(key));
+    }
+    std::string written;
+    std::vector<std::string> leftOut;
+    vnr::regfile::Write(cards, written, leftOut);
+    ASSERT_TRUE(leftOut.empty());
+    ASSERT_GT(written.size(), std::size_t{300} << 20);
+    WriteFile(Folder() / "cards.reg", written);
+
+    const fs::path a = Device("a");
+    const RunResult imported = RunOn(a, {"import", (Folder() / "cards.reg").string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const RunResult exported = RunOn(a, {"export", "HKCU\\Software\\VNR", (Folder() / "again.reg").string()});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    // The export is the file imported, so it imports again and gives the same values.
+    EXPECT_TRUE(ReadFile(Folder() / "again.reg") == written) << "the export differs from the file imported";
 }
 
 TEST_F(VnrReg, AnExportCutInsideAWrappedValueImportsNothing) {

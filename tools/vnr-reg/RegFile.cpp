@@ -99,7 +99,8 @@ std::u16string ValueLine(const Value& value) {
 
 struct Line {
     std::u16string text;
-    int number;
+    int number = 0;
+    bool ended = false;  // a line end followed it
 };
 
 bool IsSpace(char16_t unit) {
@@ -120,53 +121,220 @@ std::u16string_view TrimLeft(std::u16string_view text) {
     return text;
 }
 
-std::vector<Line> SplitLines(std::u16string_view text) {
-    std::vector<Line> lines;
-    int number = 1;
-    for (std::size_t start = 0;; number++) {
-        const std::size_t end = text.find(u'\n', start);
-        std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? end : end - start);
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
+bool IsBlank(std::u16string_view text) {
+    return TrimLeft(TrimRight(text)).empty();
+}
+
+// The lines of a file as its bytes arrive: decoded one at a time, each byte
+// looked at once, and no more held than the line being read.
+class LineSource {
+public:
+    explicit LineSource(const ReadPiece& read) : m_read(read) {}
+
+    enum class Outcome { Line, End, Failed };
+    Outcome Next(Line& line);
+    // Why Next failed, and on which line.
+    const std::string& Error() const { return m_error; }
+    int ErrorLine() const { return m_number; }
+
+private:
+    bool Fill();  // false at the end or on failure (m_error says which)
+    bool Detect();
+    Outcome Fail(std::string message);
+
+    const ReadPiece& m_read;
+    enum class Encoding { Unknown, Utf16, Utf8 } m_encoding = Encoding::Unknown;
+    std::string m_bytes;        // not yet made into lines
+    std::size_t m_start = 0;    // where the next line begins in m_bytes
+    std::size_t m_scanned = 0;  // from m_start, no line end before this
+    bool m_atEnd = false;
+    int m_number = 0;
+    std::string m_error;
+};
+
+LineSource::Outcome LineSource::Fail(std::string message) {
+    m_error = std::move(message);
+    return Outcome::Failed;
+}
+
+bool LineSource::Fill() {
+    if (m_atEnd) {
+        return false;
+    }
+    // Lines taken are dropped before more bytes come, so that the buffer
+    // holds one line and one piece.
+    if (m_start > 0) {
+        m_bytes.erase(0, m_start);
+        m_scanned -= m_start;
+        m_start = 0;
+    }
+    std::string piece;
+    std::string error;
+    if (!m_read(piece, error)) {
+        m_error = error.empty() ? std::string("the file cannot be read") : error;
+        return false;
+    }
+    if (piece.empty()) {
+        m_atEnd = true;
+        return false;
+    }
+    m_bytes += piece;
+    return true;
+}
+
+// The byte order mark (or its absence) decides how the lines are read.
+bool LineSource::Detect() {
+    while (m_bytes.size() < 3 && Fill()) {
+    }
+    if (!m_error.empty()) {
+        return false;
+    }
+    const std::string_view bytes = m_bytes;
+    if (bytes.starts_with("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16;
+        m_start = m_scanned = 2;
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        m_number = 1;
+        m_error = "big-endian UTF-16 is not supported; use UTF-16LE or UTF-8";
+        return false;
+    } else {
+        m_encoding = Encoding::Utf8;
+        m_start = m_scanned = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    }
+    return true;
+}
+
+LineSource::Outcome LineSource::Next(Line& line) {
+    if (m_encoding == Encoding::Unknown && !Detect()) {
+        return Outcome::Failed;
+    }
+    const bool wide = m_encoding == Encoding::Utf16;
+    const std::size_t unitBytes = wide ? 2 : 1;
+    // Longer than any line a file of the registry's limits needs: a value of
+    // 1 MiB as one quoted text, every character escaped, with its name.
+    const std::size_t maxLineBytes = kMaxLineUnits * (wide ? 2 : 3);
+    std::size_t end = std::string::npos;
+    for (;;) {
+        for (std::size_t at = m_scanned; at + unitBytes <= m_bytes.size(); at += unitBytes) {
+            if (m_bytes[at] == '\n' && (!wide || m_bytes[at + 1] == '\0')) {
+                end = at;
+                break;
+            }
         }
-        lines.push_back(Line{std::u16string(line), number});
-        if (end == std::u16string_view::npos) {
+        if (end != std::string::npos) {
             break;
         }
-        start = end + 1;
+        m_scanned = m_bytes.size() - (m_bytes.size() - m_start) % unitBytes;
+        if (m_scanned - m_start > maxLineBytes) {
+            m_number++;
+            return Fail("the line is longer than " + std::to_string(kMaxLineUnits) + " characters");
+        }
+        if (!Fill()) {
+            if (!m_error.empty()) {
+                m_number++;
+                return Outcome::Failed;
+            }
+            break;
+        }
     }
-    return lines;
+    if (end == std::string::npos && m_start == m_bytes.size()) {
+        return Outcome::End;
+    }
+    line.number = ++m_number;
+    line.ended = end != std::string::npos;
+    const std::size_t stop = line.ended ? end : m_bytes.size();
+    std::string_view bytes(m_bytes.data() + m_start, stop - m_start);
+    if (stop - m_start > maxLineBytes) {
+        return Fail("the line is longer than " + std::to_string(kMaxLineUnits) + " characters");
+    }
+    line.text.clear();
+    if (wide) {
+        if (bytes.size() % 2 != 0) {
+            return Fail("the UTF-16 file ends in the middle of a character");
+        }
+        line.text.reserve(bytes.size() / 2);
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            line.text +=
+                static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8));
+        }
+    } else {
+        if (!IsValidUtf8(bytes)) {
+            return Fail("this line is not valid UTF-8");
+        }
+        line.text = Utf8ToUtf16(bytes);
+    }
+    if (!line.text.empty() && line.text.back() == u'\r') {
+        line.text.pop_back();
+    }
+    m_start = m_scanned = line.ended ? stop + unitBytes : stop;
+    return Outcome::Line;
 }
 
 class Parser {
 public:
-    explicit Parser(std::vector<Line> lines) : m_lines(std::move(lines)) {}
+    explicit Parser(const ReadPiece& read) : m_source(read) {}
     ParseResult Run();
 
 private:
     bool Fail(int line, std::string message);
+    // The next line into m_line; false at the end of the file or on failure.
+    bool NextLine();
     bool ParseSection(std::u16string_view text, int line);
     bool ParseValue(std::u16string_view text, int line);
     bool ParseHex(std::u16string_view text, int line, std::vector<BYTE>& data);
-    // No line after the current one holds anything but blanks.
-    bool RestIsBlank() const;
     // Reads a quoted text at the front of text; leaves the rest in text.
     bool ParseQuoted(std::u16string_view& text, int line, std::u16string& out);
+    bool Keep(Operation operation);
 
-    std::vector<Line> m_lines;
-    std::size_t m_next = 0;
+    LineSource m_source;
+    Line m_line;
+    bool m_sourceFailed = false;
     std::optional<std::u16string> m_currentKey;
+    std::size_t m_heldBytes = 0;
     ParseResult m_result;
 };
 
 bool Parser::Fail(int line, std::string message) {
-    m_result.errorLine = line;
-    m_result.error = std::move(message);
+    if (m_result.error.empty()) {
+        m_result.errorLine = line;
+        m_result.error = std::move(message);
+    }
     return false;
 }
 
+bool Parser::NextLine() {
+    switch (m_source.Next(m_line)) {
+        case LineSource::Outcome::Line:
+            return true;
+        case LineSource::Outcome::End:
+            return false;
+        case LineSource::Outcome::Failed:
+            break;
+    }
+    m_sourceFailed = true;
+    return Fail(m_source.ErrorLine(), m_source.Error());
+}
+
+// Every operation is held until the whole file has been checked; past this,
+// a file is refused rather than read until memory runs out.
+constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
+
+bool Parser::Keep(Operation operation) {
+    m_heldBytes += sizeof operation + 2 * (operation.keyPath.size() + operation.value.name.size()) +
+                   operation.value.data.size();
+    if (m_heldBytes > kMaxHeldBytes) {
+        return Fail(operation.line, "the file holds more than 1 GiB of keys and values; import it in parts");
+    }
+    m_result.operations.push_back(std::move(operation));
+    return true;
+}
+
 ParseResult Parser::Run() {
-    const std::u16string_view first = m_lines.empty() ? std::u16string_view() : TrimRight(m_lines[0].text);
+    const bool any = NextLine();
+    if (m_sourceFailed) {
+        return m_result;
+    }
+    const std::u16string_view first = any ? TrimRight(m_line.text) : std::u16string_view();
     if (first == kOldHeader) {
         Fail(1,
              "this is a REGEDIT4 file, the older 8-bit format, which is not supported; save it as \"Windows "
@@ -177,23 +345,30 @@ ParseResult Parser::Run() {
         Fail(1, "not a registry file: the first line must be \"Windows Registry Editor Version 5.00\"");
         return m_result;
     }
-    for (m_next = 1; m_next < m_lines.size();) {
-        const Line& line = m_lines[m_next++];
-        const std::u16string_view text = TrimLeft(TrimRight(line.text));
+    for (bool more = m_line.ended && NextLine(); more; more = m_line.ended && NextLine()) {
+        const std::u16string_view text = TrimLeft(TrimRight(m_line.text));
+        const int number = m_line.number;
         bool ok = true;
         if (text.empty() || text.front() == u';') {
-            continue;
         } else if (text.front() == u'[') {
-            ok = ParseSection(text, line.number);
+            ok = ParseSection(text, number);
         } else if (text.front() == u'@' || text.front() == u'"') {
-            ok = ParseValue(text, line.number);
+            ok = ParseValue(text, number);
         } else {
-            ok = Fail(line.number, "expected a [key] line or a value line");
+            ok = Fail(number, "expected a [key] line or a value line");
         }
         if (!ok) {
-            m_result.operations.clear();
-            return m_result;
+            break;
         }
+    }
+    // A file cut short mid-line (by head -c, or a full disk) may end in
+    // what looks like a whole line; a whole file ends with a line end.
+    if (m_result.Ok() && !m_line.ended && !IsBlank(m_line.text)) {
+        Fail(m_line.number,
+             "this line goes on to the end of the file without a line end; the file may have been cut short");
+    }
+    if (!m_result.Ok()) {
+        m_result.operations.clear();
     }
     return m_result;
 }
@@ -222,13 +397,12 @@ bool Parser::ParseSection(std::u16string_view text, int line) {
     operation.action = deleting ? Action::DeleteKey : Action::CreateKey;
     operation.keyPath = path->Full();
     operation.line = line;
-    m_result.operations.push_back(operation);
     if (deleting) {
         m_currentKey.reset();
     } else {
         m_currentKey = operation.keyPath;
     }
-    return true;
+    return Keep(std::move(operation));
 }
 
 bool Parser::ParseQuoted(std::u16string_view& text, int line, std::u16string& out) {
@@ -277,15 +451,6 @@ std::optional<unsigned> HexNumber(std::u16string_view text, std::size_t maxDigit
     return value;
 }
 
-bool Parser::RestIsBlank() const {
-    for (std::size_t i = m_next; i < m_lines.size(); i++) {
-        if (!TrimLeft(TrimRight(m_lines[i].text)).empty()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Parser::ParseHex(std::u16string_view text, int line, std::vector<BYTE>& data) {
     // Each line holds whole bytes; one that ends with a backslash goes on in the next.
     std::u16string_view part = TrimRight(text);
@@ -310,17 +475,28 @@ bool Parser::ParseHex(std::u16string_view text, int line, std::vector<BYTE>& dat
                 return Fail(line, "the hex data ends with a comma; the file may have been cut short");
             }
         }
+        if (data.size() > regtool::kMaxValueDataBytes) {
+            return Fail(line, "the value's data is larger than 1 MiB");
+        }
         if (!goesOn) {
             return true;
         }
-        if (RestIsBlank()) {
-            return Fail(line, "the hex data goes on past the end of the file");
+        const int continued = line;
+        if (!m_line.ended || !NextLine()) {
+            return Fail(continued, "the hex data goes on past the end of the file");
         }
-        line = m_lines[m_next].number;
-        part = TrimLeft(TrimRight(m_lines[m_next++].text));
-        if (part.empty()) {
-            return Fail(line, "the hex data goes on into a blank line");
+        line = m_line.number;
+        if (IsBlank(m_line.text)) {
+            // Only blanks to the end: the file ends inside the value.
+            while (m_line.ended && NextLine() && IsBlank(m_line.text)) {
+            }
+            if (m_sourceFailed) {
+                return false;
+            }
+            return IsBlank(m_line.text) ? Fail(continued, "the hex data goes on past the end of the file")
+                                        : Fail(line, "the hex data goes on into a blank line");
         }
+        part = TrimLeft(TrimRight(m_line.text));
     }
 }
 
@@ -395,68 +571,30 @@ bool Parser::ParseValue(std::u16string_view text, int line) {
     if (value.data.size() > regtool::kMaxValueDataBytes) {
         return Fail(line, "the value's data is larger than 1 MiB");
     }
-    m_result.operations.push_back(std::move(operation));
-    return true;
-}
-
-// The file's text, or an error for the first line that is not valid text.
-std::optional<std::u16string> Decode(std::string_view bytes, ParseResult& result) {
-    const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-    if (starts("\xFF\xFE")) {
-        bytes.remove_prefix(2);
-        if (bytes.size() % 2 != 0) {
-            result.errorLine = 1;
-            result.error = "the UTF-16 file ends in the middle of a character";
-            return std::nullopt;
-        }
-        std::u16string text;
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
-            text +=
-                static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8));
-        }
-        return text;
-    }
-    if (starts("\xFE\xFF")) {
-        result.errorLine = 1;
-        result.error = "big-endian UTF-16 is not supported; use UTF-16LE or UTF-8";
-        return std::nullopt;
-    }
-    if (starts("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    }
-    // Checked line by line, so that the error can say where.
-    std::u16string text;
-    int number = 1;
-    for (std::size_t start = 0;; number++) {
-        const std::size_t end = bytes.find('\n', start);
-        const std::string_view line = bytes.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!IsValidUtf8(line)) {
-            result.errorLine = number;
-            result.error = "this line is not valid UTF-8";
-            return std::nullopt;
-        }
-        text += Utf8ToUtf16(line);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text += u'\n';
-        start = end + 1;
-    }
-    return text;
+    return Keep(std::move(operation));
 }
 
 }  // namespace
 
 void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::string>& leftOut) {
-    std::u16string text(kHeader);
-    text += u"\r\n\r\n";
+    // Written out key by key, so that a large tree is held once as text.
+    const auto append = [&out](std::u16string_view text) {
+        for (char16_t unit : text) {
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+    };
+    out.assign("\xFF\xFE");
+    append(kHeader);
+    append(u"\r\n\r\n");
+    std::u16string text;
     for (const Key& key : keys) {
         if (HasLineBreak(key.path)) {
             // The keys below it carry the same name in their paths.
             leftOut.push_back("the key \"" + Utf16ToUtf8(key.path) + "\" has a line break in its name");
             continue;
         }
-        text += u"[" + key.path + u"]\r\n";
+        text = u"[" + key.path + u"]\r\n";
         for (const Value& value : key.values) {
             if (HasLineBreak(value.name)) {
                 leftOut.push_back("the value \"" + Utf16ToUtf8(value.name) + "\" of \"" +
@@ -466,21 +604,22 @@ void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::stri
             text += ValueLine(value) + u"\r\n";
         }
         text += u"\r\n";
-    }
-    out.assign("\xFF\xFE");
-    for (char16_t unit : text) {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>(unit >> 8);
+        append(text);
     }
 }
 
+ParseResult Parse(const ReadPiece& read) {
+    return Parser(read).Run();
+}
+
 ParseResult Parse(std::string_view bytes) {
-    ParseResult result;
-    const std::optional<std::u16string> text = Decode(bytes, result);
-    if (!text) {
-        return result;
-    }
-    return Parser(SplitLines(*text)).Run();
+    bool given = false;
+    const ReadPiece all = [&](std::string& piece, std::string&) {
+        piece.assign(given ? std::string_view() : bytes);
+        given = true;
+        return true;
+    };
+    return Parse(all);
 }
 
 }  // namespace vnr::regfile

@@ -5,6 +5,8 @@
 // change is made: a malformed file imports nothing.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +53,20 @@ struct ParseResult {
     bool Ok() const { return error.empty(); }
 };
 
-// Reads UTF-16LE with a byte order mark, or UTF-8 with or without one. Key
-// paths are checked for a known root and the registry's limits.
+// The longest line a file may hold, in characters.
+constexpr std::size_t kMaxLineUnits = std::size_t{4} << 20;
+
+// One piece of a file's bytes after another: an empty piece at the end, false
+// (with the reason in error) when the file cannot be read.
+using ReadPiece = std::function<bool(std::string& piece, std::string& error)>;
+
+// Reads UTF-16LE with a byte order mark, or UTF-8 with or without one, line
+// by line as the pieces come, so that a file of any size is read with no
+// more than one line held besides what it asks for. Key paths are checked
+// for a known root and the registry's limits. A file whose last line has no
+// line end, or whose hex data ends on a comma, was cut short and is refused.
+ParseResult Parse(const ReadPiece& read);
+// The same for a file that is all in memory.
 ParseResult Parse(std::string_view bytes);
 
 }  // namespace vnr::regfile

@@ -67,7 +67,8 @@ Commands:
       registry: [KEY] creates a key, [-KEY] deletes one, "name"=- deletes a
       value. The whole file is checked first; a malformed file is refused
       with its line number and nothing is imported. REGEDIT4 files, files
-      cut short inside a value and files over 64 MiB are refused.
+      cut short (a last line without its line end, hex data ending on a
+      comma) and lines of more than 4194304 characters are refused.
   backup [--replace] FILE
       Writes a whole copy of the registry to FILE: every key and value in
       one consistent state, even while programs write to it. The copy is a
@@ -338,12 +339,13 @@ int Import(const std::vector<std::string>& arguments) {
     }
     const std::string& file = arguments[0];
     const std::string shownName = file == "-" ? std::string("standard input") : file;
-    std::string bytes;
     std::string error;
-    if (!vnr::ReadWholeFile(file, bytes, error)) {
+    vnr::PieceReader reader;
+    if (!reader.Open(file, error)) {
         return Failed(error);
     }
-    const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(bytes);
+    const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(
+        [&reader](std::string& piece, std::string& why) { return reader.Read(piece, why); });
     if (!parsed.Ok()) {
         return Failed(shownName + ": line " + std::to_string(parsed.errorLine) + ": " + parsed.error +
                       "\nvnr-reg: nothing was imported");
