@@ -255,8 +255,12 @@ void BM_HashMapGetString(benchmark::State& state) {
             unit = vnr::FoldCase(unit);
         }
         auto found = values.find(wanted);
+        if (found == values.end()) {
+            state.SkipWithError("the anchor did not find the value");
+            break;
+        }
         CString text;
-        if (found != values.end()) {
+        {
             const std::vector<BYTE>& data = found->second;
             int length = 0;
             while (length < 511 && (data[2 * length] | data[2 * length + 1]) != 0) {
@@ -366,9 +370,11 @@ void BM_SqliteSelectWhileAnotherProcessWrites(benchmark::State& state) {
     sqlite3_busy_timeout(db, 10000);
     g_other.WriteSteadily("card", state.range(0) == 0 ? kOtherCardKey : kCardKey);
     for (auto _ : state) {
-        if (sqlite3_step(select) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
+        if (sqlite3_step(select) != SQLITE_ROW) {
+            state.SkipWithError("the select found no row: it does not read what GetString reads");
+            break;
         }
+        benchmark::DoNotOptimize(sqlite3_column_blob(select, 0));
         sqlite3_reset(select);
     }
     g_other.StopWriting();
@@ -415,13 +421,16 @@ void BM_SqliteInsertFull(benchmark::State& state) {
         if (!ready) {
             break;
         }
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
         sqlite3_bind_blob(insert, 1, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
-        sqlite3_step(insert);
+        const bool written = sqlite3_step(begin) == SQLITE_DONE && sqlite3_step(insert) == SQLITE_DONE &&
+                             sqlite3_step(commit) == SQLITE_DONE;
+        sqlite3_reset(begin);
         sqlite3_reset(insert);
-        sqlite3_step(commit);
         sqlite3_reset(commit);
+        if (!written) {
+            state.SkipWithError("the anchor's insert did not commit");
+            break;
+        }
     }
     sqlite3_finalize(begin);
     sqlite3_finalize(insert);

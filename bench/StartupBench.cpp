@@ -7,12 +7,16 @@
 // usually finds its registry: the page check at open is then paid once, by the
 // first run. The last figure pays it on every run: its registry's change time
 // is moved just before each run, as any write by another program moves it.
-// Reports the median wall time and the peak resident memory of the runs.
+// Reports the median wall time and the peak resident memory of the runs:
+// each child's own high-water mark (VmHWM), read from /proc when it stops at
+// its exit under ptrace, since the resource usage that wait4 gives carries
+// the spawning process's own high-water mark into the child's exec.
 //
 //   vnr_startup_bench [RUNS] [PATH-TO-VNR]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +100,41 @@ bool SeedCards(const std::filesystem::path& device, int nCards) {
     return Checkpoint(device);
 }
 
+// The child's own peak resident memory in KiB, from /proc while it still has
+// its memory: 0 when it could not be read.
+long PeakKiBOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// Waits for the child's end; when it is traced, reads its peak at the stop
+// before its exit and lets it go on. Signals meant for the child are passed on.
+int WaitForEnd(pid_t pid, bool bTraced, long* pPeakKiB) {
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, 0) == pid) {
+        if (WIFEXITED(nStatus) || WIFSIGNALED(nStatus)) {
+            return nStatus;
+        }
+        if (!bTraced || !WIFSTOPPED(nStatus)) {
+            continue;
+        }
+        int nSignal = 0;
+        if ((nStatus >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            *pPeakKiB = PeakKiBOf(pid);
+        } else if ((nStatus >> 16) == 0) {
+            nSignal = WSTOPSIG(nStatus);
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(nSignal)));
+    }
+    return -1;
+}
+
 Sample RunOnce(std::vector<std::string> args, const std::filesystem::path& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -114,15 +154,14 @@ Sample RunOnce(std::vector<std::string> args, const std::filesystem::path& out) 
         posix_spawn_file_actions_destroy(&actions);
         return sample;
     }
-    int nStatus = 0;
-    struct rusage usage {};
-    wait4(pid, &nStatus, 0, &usage);
+    // Seized after the exec: only the stop at its exit is asked for.
+    const bool bTraced = ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT)) == 0;
+    int nStatus = WaitForEnd(pid, bTraced, &sample.nPeakKiB);
     auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
 
     sample.dMilliseconds = std::chrono::duration<double, std::milli>(end - start).count();
-    sample.nPeakKiB = usage.ru_maxrss;
-    sample.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    sample.nExitCode = nStatus != -1 && WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     sample.bPrinted = std::filesystem::exists(out) && std::filesystem::file_size(out) > 0;
     return sample;
 }
@@ -175,6 +214,10 @@ bool Measure(const Figure& figure, int nRuns, const std::filesystem::path& out) 
     for (const Sample& sample : samples) {
         times.push_back(sample.dMilliseconds);
         nPeakKiB = std::max(nPeakKiB, sample.nPeakKiB);
+    }
+    if (nPeakKiB == 0) {
+        std::fprintf(stderr, "%s: no run's peak memory could be read (is ptrace allowed here?)\n",
+                     figure.strWhat.c_str());
     }
     std::sort(times.begin(), times.end());
     double dMedian = times.size() % 2 == 1 ? times[times.size() / 2]
