@@ -1,11 +1,20 @@
 #include "platform/registry/ChangeCounter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace vnr::registry {
 
@@ -13,8 +22,152 @@ namespace {
 
 constexpr std::size_t kMapSize = sizeof(std::uint64_t) * (1 + ChangeCounter::kStamps);
 
+// The coarse clock costs a few nanoseconds and moves once a tick.
+std::int64_t CoarseNow() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Long enough for the coarse clock to have moved twice, so that every
+// process that reads in the meantime has looked at the path.
+void WaitForEveryLook() {
+    struct timespec tick {};
+    ::clock_getres(CLOCK_MONOTONIC_COARSE, &tick);
+    const std::int64_t ticks = static_cast<std::int64_t>(tick.tv_sec) * 1000000000 + tick.tv_nsec;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<std::int64_t>(3 * ticks, 1000000)));
+}
+
 std::size_t SlotOf(std::int64_t key) {
     return 1 + static_cast<std::size_t>(static_cast<std::uint64_t>(key) % ChangeCounter::kStamps);
+}
+
+// The mappings of this process, for the SIGBUS handler: the file under one
+// can be cut short by anyone, and touching a page past its end faults.
+struct MappedCounter {
+    std::atomic<char*> start{nullptr};
+    std::atomic<bool> lost{false};
+};
+std::array<MappedCounter, 16> g_mapped;
+struct sigaction g_previousBusAction {};
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    char* address = static_cast<char*>(info->si_addr);
+    for (MappedCounter& mapped : g_mapped) {
+        char* start = mapped.start.load();
+        if (start != nullptr && address >= start && address < start + kMapSize) {
+            // Zeros of our own in place of the lost pages: the access that
+            // faulted is made again and reads them, and the owner, told by
+            // the flag, drops what it trusted and maps the file afresh.
+            void* zeros = ::mmap(start, kMapSize, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            if (zeros != MAP_FAILED) {
+                mapped.lost.store(true);
+                return;
+            }
+        }
+    }
+    // Not a counter's fault: the handler before ours takes it, or, when it
+    // was the default one, the access faults again and ends the process.
+    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0 && g_previousBusAction.sa_sigaction != nullptr) {
+        g_previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(signal);
+        return;
+    }
+    ::sigaction(SIGBUS, &g_previousBusAction, nullptr);
+}
+
+void InstallBusHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+}
+
+int TakeSlot(void* start) {
+    for (std::size_t i = 0; i < g_mapped.size(); ++i) {
+        char* expected = nullptr;
+        if (g_mapped[i].start.compare_exchange_strong(expected, static_cast<char*>(start))) {
+            g_mapped[i].lost.store(false);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// An unnamed file of the whole size holding number, to be linked into place.
+vnr::FileDescriptor WholeFile(const std::filesystem::path& file, std::uint64_t number, std::string& named) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    vnr::FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    named.clear();
+    if (!fd.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one beside it, linked and removed at once.
+        named = (folder / ("." + file.filename().string() + ".new-XXXXXX")).string();
+        fd = vnr::FileDescriptor(::mkstemp(named.data()));
+        if (!fd.IsOpen()) {
+            named.clear();
+        }
+    }
+    if (!fd.IsOpen()) {
+        return fd;
+    }
+    ::fchmod(fd.Get(), 0600);
+    const bool written = ::ftruncate(fd.Get(), kMapSize) == 0 &&
+                         (number == 0 || ::pwrite(fd.Get(), &number, sizeof number, 0) == sizeof number);
+    if (!written) {
+        if (!named.empty()) {
+            ::unlink(named.c_str());
+        }
+        return vnr::FileDescriptor();
+    }
+    return fd;
+}
+
+// Links a whole new file at file, never over one that is there: a process
+// that made one first wins, and the caller maps that.
+bool PutWholeFile(const std::filesystem::path& file, std::uint64_t number) {
+    std::string named;
+    vnr::FileDescriptor fd = WholeFile(file, number, named);
+    if (!fd.IsOpen()) {
+        return false;
+    }
+    int linked = 0;
+    if (named.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            linked = ::linkat(fd.Get(), "", AT_FDCWD, file.c_str(), AT_EMPTY_PATH);
+        }
+    } else {
+        linked = ::link(named.c_str(), file.c_str());
+    }
+    const int error = errno;
+    if (!named.empty()) {
+        ::unlink(named.c_str());
+    }
+    return linked == 0 || error == EEXIST;
+}
+
+// Replaces a short file with a whole one that keeps its number.
+bool ReplaceShort(const std::filesystem::path& file, int fd, const struct stat& seen) {
+    std::uint64_t number = 0;
+    if (::pread(fd, &number, sizeof number, 0) != sizeof number || number == ChangeCounter::kRetired) {
+        number = 0;
+    }
+    struct stat now {};
+    // Only the file looked at goes; one another process has put there since stays.
+    if (::lstat(file.c_str(), &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino &&
+        ::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        return false;
+    }
+    return PutWholeFile(file, number);
 }
 
 }  // namespace
@@ -23,33 +176,97 @@ ChangeCounter::~ChangeCounter() {
     Detach();
 }
 
-bool ChangeCounter::Attach(const std::filesystem::path& file, bool create) {
+bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, bool settle) {
     Detach();
-    // O_NONBLOCK: a FIFO in its place must not wait; it is refused below.
-    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-    int fd = ::open(file.c_str(), flags, 0600);
-    if (fd < 0) {
-        return false;
+    InstallBusHandler();
+    bool made = false;
+    // Each round either maps the file or changes what is at the path; other
+    // processes doing the same at once may take a round or two.
+    for (int round = 0; round < 4; ++round) {
+        // O_NONBLOCK: a FIFO in its place must not wait; it is refused below.
+        vnr::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.IsOpen()) {
+            if (errno != ENOENT || !create || !PutWholeFile(file, 0)) {
+                return false;
+            }
+            made = true;
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        std::uint64_t number = 0;
+        const bool retired =
+            ::pread(fd.Get(), &number, sizeof number, 0) == sizeof number && number == kRetired;
+        if (st.st_size < static_cast<off_t>(kMapSize) || retired) {
+            if (!ReplaceShort(file, fd.Get(), st)) {
+                return false;
+            }
+            made = true;
+            continue;
+        }
+        if (made && settle) {
+            WaitForEveryLook();
+        }
+        void* map = ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+        if (map == MAP_FAILED) {
+            return false;
+        }
+        m_slot = TakeSlot(map);
+        m_words = static_cast<std::uint64_t*>(map);
+        m_fd = std::move(fd);
+        m_highest = Load();
+        m_lookedAt = CoarseNow();
+        return true;
     }
-    struct stat st {};
-    // Two processes may make or grow the file at once: growing it to its size
-    // never clears a number another process has already written.
-    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                 (st.st_size >= static_cast<off_t>(kMapSize) || ::ftruncate(fd, kMapSize) == 0);
-    void* map = sized ? ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    ::close(fd);
-    if (map == MAP_FAILED) {
-        return false;
+    errno = EAGAIN;
+    return false;
+}
+
+void ChangeCounter::Retire() {
+    if (m_words != nullptr) {
+        std::atomic_ref<std::uint64_t>(m_words[0]).store(kRetired, std::memory_order_seq_cst);
     }
-    m_words = static_cast<std::uint64_t*>(map);
-    return true;
 }
 
 void ChangeCounter::Detach() {
     if (m_words != nullptr) {
+        if (m_slot >= 0) {
+            g_mapped[static_cast<std::size_t>(m_slot)].start.store(nullptr);
+        }
         ::munmap(m_words, kMapSize);
         m_words = nullptr;
     }
+    m_slot = -1;
+    m_fd.Reset();
+    m_highest = 0;
+    m_lookedAt = -1;
+}
+
+bool ChangeCounter::Intact(Look look) {
+    if (m_words == nullptr) {
+        return false;
+    }
+    if (m_slot >= 0 && g_mapped[static_cast<std::size_t>(m_slot)].lost.load()) {
+        return false;
+    }
+    const std::uint64_t now = Load();
+    if (now == kRetired || now < m_highest) {
+        return false;
+    }
+    m_highest = now;
+    const std::int64_t tick = CoarseNow();
+    if (look == Look::WhenDue && tick == m_lookedAt) {
+        return true;
+    }
+    struct stat st {};
+    if (::fstat(m_fd.Get(), &st) != 0 || st.st_nlink == 0 || st.st_size < static_cast<off_t>(kMapSize)) {
+        return false;
+    }
+    m_lookedAt = tick;
+    return true;
 }
 
 std::uint64_t ChangeCounter::Load() const {

@@ -21,10 +21,29 @@
 // stamped then stay at the noted number, so they would be loaded afresh on
 // every read; the next process that takes the write lock moves the counter on
 // (Repair, or its own write), and reads are kept again.
+//
+// The file is not the program's alone: it can be removed, cut short or put
+// back from a copy while processes use it. A file that is short is never
+// mapped nor grown in place (a process mapping it would die of SIGBUS, and one
+// that missed the cut would trust stamps that were lost): a whole new file
+// takes its place, so that every process still mapping the old one finds it
+// gone. A process that finds its file in doubt (removed, replaced, cut short,
+// its counter lower than one it has seen) drops whatever it trusted on its
+// word, and retires the file it maps (its counter set to kRetired), so that
+// every other process mapping it drops theirs at its next look, with no
+// system call. A file removed before any process noticed cannot be retired;
+// each process looks at the path (one fstat) once per tick of the coarse
+// clock, and a process that makes the file again waits a few ticks before
+// its first commit, so that every process that may still trust the old one
+// has looked by then.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+
+#include "platform/base/FileDescriptor.h"
 
 namespace vnr::registry {
 
@@ -46,11 +65,24 @@ public:
     std::uint64_t Stamp(std::int64_t key) const;
     // What a reader loads after noting the counter is current while its key's stamp is below this.
     static std::uint64_t CurrentBelow(std::uint64_t noted) { return noted | 1; }
+    // Whether the mapped file is still the whole file at its path, not
+    // retired, with a counter no lower than this object has seen. Looks at the
+    // path once per tick of the coarse clock (the cheap check of a reader), or
+    // every time with now (a writer holding the lock, before it stamps).
+    enum class Look { WhenDue, Now };
+    bool Intact(Look look = Look::WhenDue);
+    // The counter of a file that no process may trust any more.
+    static constexpr std::uint64_t kRetired = ~std::uint64_t{0};
 
     // Operations
-    // Maps the file; with create, makes it (mode 0600) when it is missing.
-    // A file of an older build (the counter alone) is grown to hold the stamps.
-    bool Attach(const std::filesystem::path& file, bool create);
+    // Maps the file. A missing file is made (mode 0600) only with create. A
+    // short one (cut, or of an older build that kept the counter alone) is
+    // replaced by a whole new file that keeps its number, and so is a retired
+    // one. With settle, a file made or replaced here is only mapped once every
+    // process that may still map the one before has looked at the path.
+    bool Attach(const std::filesystem::path& file, bool create, bool settle = false);
+    // Marks the mapped file retired, for every process that maps it.
+    void Retire();
     void Detach();
     // With the database's write lock held, before the commit; gives the odd number it set.
     std::uint64_t BeginWrite();
@@ -67,6 +99,10 @@ public:
 
 private:
     std::uint64_t* m_words = nullptr;  // the counter, then the stamps
+    FileDescriptor m_fd;               // the mapped file, to see whether it is still in place
+    std::uint64_t m_highest = 0;       // the highest counter seen
+    std::int64_t m_lookedAt = -1;      // the coarse clock's tick when the path was last looked at
+    int m_slot = -1;                   // the mapping's place among those a SIGBUS is checked against
 };
 
 }  // namespace vnr::registry

@@ -221,11 +221,22 @@ LONG Machine::OpenFile(bool report) {
     return ERROR_SUCCESS;
 }
 
-void Machine::RepairCounter() {
-    if (!m_counter.IsAttached()) {
-        m_counter.Attach(CounterFile(), false);
+bool Machine::CounterTrusted(bool create) {
+    // A writer looks at the path every time: its stamps must reach the file every reader maps.
+    if (m_counter.Intact(create ? ChangeCounter::Look::Now : ChangeCounter::Look::WhenDue)) {
+        return true;
     }
-    if (!m_counter.IsAttached() || (m_counter.Load() & 1) == 0) {
+    if (m_counter.IsAttached()) {
+        // Every other process that maps it drops what it trusts at its next look.
+        m_counter.Retire();
+        m_counter.Detach();
+        ForgetCache();
+    }
+    return m_counter.Attach(CounterFile(), create, m_state == State::Open);
+}
+
+void Machine::RepairCounter() {
+    if (!CounterTrusted(false) || (m_counter.Load() & 1) == 0) {
         return;
     }
     // Only with the write lock is an odd number known to be no write under way.
@@ -290,12 +301,8 @@ void Machine::ReadScope::Begin() {
         machine.ForgetCache();
         return;
     }
-    ChangeCounter& counter = machine.m_counter;
     // A registry copied without its counter is read without the cache until a writer makes one.
-    if (!counter.IsAttached()) {
-        counter.Attach(machine.CounterFile(), false);
-    }
-    machine.m_counted = counter.IsAttached();
+    machine.m_counted = machine.CounterTrusted(false);
     if (!machine.m_counted) {
         machine.ForgetCache();
     }
@@ -574,7 +581,7 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
         return whenAbsent;
     }
     // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
-    if (!m_counter.IsAttached() && !m_counter.Attach(CounterFile(), true)) {
+    if (!CounterTrusted(true)) {
         Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
         m_doomed = m_doomed || joined;
         return ERROR_REGISTRY_IO_FAILED;
@@ -640,6 +647,12 @@ LONG Machine::CommitWrite() {
     Database& db = *m_db;
     std::uint64_t begun = 0;
     if (!m_changed.empty()) {
+        // Checked again with the write lock held: stamps must reach the file every reader maps.
+        if (!CounterTrusted(true)) {
+            Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
+            AbandonWrite();
+            return ERROR_REGISTRY_IO_FAILED;
+        }
         begun = m_counter.BeginWrite();
         for (KeyId key : m_changed) {
             m_counter.StampKey(key, begun);
@@ -661,6 +674,16 @@ LONG Machine::CommitWrite() {
     if (result != ERROR_SUCCESS) {
         AbandonWrite();
         return result;
+    }
+    if (begun != 0 && !m_counter.Intact(ChangeCounter::Look::Now) && CounterTrusted(true)) {
+        // The file went while this write committed: the keys are stamped in
+        // the one there now, before the write returns, so that no read that
+        // begins after it keeps what it changed.
+        begun = m_counter.BeginWrite();
+        for (KeyId key : m_changed) {
+            m_counter.StampKey(key, begun);
+        }
+        m_counter.EndWrite(begun);
     }
     for (KeyId key : m_pending) {
         if (KeyNode* node = Cached(key)) {

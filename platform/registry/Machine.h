@@ -66,7 +66,7 @@ public:
     public:
         // An open registry with its stamps, the usual case, needs nothing more.
         explicit ReadScope(Machine& machine) : m_machine(machine), m_status(ERROR_SUCCESS) {
-            if (machine.m_state == State::Open && machine.m_counter.IsAttached()) {
+            if (machine.m_state == State::Open && machine.m_counter.Intact()) {
                 machine.m_counted = true;
             } else {
                 Begin();
@@ -140,6 +140,11 @@ private:
     LONG Prepare(bool create);
     LONG OpenFile(bool report);
     void RepairCounter();
+    // Whether the counter can be trusted now. When its file is in doubt
+    // (removed, cut short, rewound, retired by another process), every cached
+    // key goes, the file is retired for the others that map it, and it is
+    // mapped again (made again, with create) before anything is trusted.
+    bool CounterTrusted(bool create);
     void Reset();
     void CloseAtExit();
     void ForgetCache();

@@ -1,5 +1,10 @@
 // The shared change counter: odd whenever a write may be under way, and
 // never back at a number a reader has already seen.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string>
+
 #include "platform/registry/ChangeCounter.h"
 #include "tests/registry/RegistryFixture.h"
 
@@ -111,6 +116,120 @@ TEST_F(Counter, RepairEndsAnOddNumberAndLeavesAnEvenOneAlone) {
     EXPECT_TRUE(m_second.Repair());
     EXPECT_EQ(died + 1, m_first.Load());
     EXPECT_FALSE(m_first.EndWrite(died)) << "the dead writer's late end must not move it again";
+}
+
+// What another program can do to the file while processes map it. After
+// each, the mapping that was there says it can no longer be trusted (a
+// reader's look finds it at the next tick of the coarse clock; a writer's at
+// once), reads of it do not fault, and mapping the path again gives a whole
+// file.
+struct Disturbance {
+    const char* what;
+    void (*disturb)(const std::filesystem::path& file);
+};
+
+void CutShort(const std::filesystem::path& file) {
+    std::filesystem::resize_file(file, 0);
+}
+void CutToTheCounter(const std::filesystem::path& file) {
+    std::filesystem::resize_file(file, sizeof(std::uint64_t));
+}
+void Remove(const std::filesystem::path& file) {
+    std::filesystem::remove(file);
+}
+// Put back from a copy taken before the writes, in place: the same file, its counter lower.
+void Rewind(const std::filesystem::path& file) {
+    FILE* out = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(nullptr, out);
+    std::uint64_t number = 0;
+    ASSERT_EQ(1U, std::fwrite(&number, sizeof number, 1, out));
+    std::fclose(out);
+}
+void PutAnotherInPlace(const std::filesystem::path& file) {
+    std::filesystem::path other = file.string() + ".other";
+    std::filesystem::copy_file(file, other);
+    std::filesystem::rename(other, file);
+}
+
+class Disturbed : public Counter, public ::testing::WithParamInterface<Disturbance> {};
+
+TEST_P(Disturbed, TheMappingIsInDoubtAndReadsDoNotFault) {
+    const std::filesystem::path file = m_folder / "counter";
+    for (int i = 0; i < 2; ++i) {
+        std::uint64_t begun = m_first.BeginWrite();
+        m_first.StampKey(9, begun);
+        m_first.EndWrite(begun);
+    }
+    ASSERT_TRUE(m_second.Intact(ChangeCounter::Look::Now));
+    GetParam().disturb(file);
+    EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now)) << GetParam().what;
+    // A process that reads on, or writes before it looks, must not die of it.
+    constexpr std::int64_t kFar = ChangeCounter::kStamps - 1;  // a stamp on the last page
+    (void)m_second.Load();
+    (void)m_second.Stamp(kFar);
+    std::uint64_t begun = m_second.BeginWrite();
+    m_second.StampKey(kFar, begun);
+    m_second.EndWrite(begun);
+    EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now)) << GetParam().what << ": the doubt stays until the file is mapped again";
+
+    ChangeCounter again;
+    ASSERT_TRUE(again.Attach(file, true)) << GetParam().what;
+    EXPECT_TRUE(again.Intact(ChangeCounter::Look::Now));
+    EXPECT_GE(std::filesystem::file_size(file), sizeof(std::uint64_t) * (1 + ChangeCounter::kStamps));
+    ASSERT_TRUE(m_second.Attach(file, false));
+    EXPECT_TRUE(m_second.Intact(ChangeCounter::Look::Now));
+    begun = again.BeginWrite();
+    again.StampKey(9, begun);
+    again.EndWrite(begun);
+    EXPECT_EQ(begun, m_second.Stamp(9)) << "both map the same file again";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByOthers, Disturbed,
+                         ::testing::Values(Disturbance{"cut to nothing", CutShort},
+                                           Disturbance{"cut to the counter alone", CutToTheCounter},
+                                           Disturbance{"removed", Remove}, Disturbance{"rewound", Rewind},
+                                           Disturbance{"another file put in its place", PutAnotherInPlace}),
+                         [](const ::testing::TestParamInfo<Disturbance>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c != '\0'; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+// A short file is never grown in place, where a mapping that missed the cut
+// would trust stamps that were lost: a new file takes its place.
+TEST_F(Counter, AShortFileIsReplacedNotGrown) {
+    const std::filesystem::path file = m_folder / "counter";
+    CutShort(file);
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    ChangeCounter reader;
+    ASSERT_TRUE(reader.Attach(file, false));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_FALSE(m_first.Intact(ChangeCounter::Look::Now));
+    EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now));
+    EXPECT_TRUE(reader.Intact(ChangeCounter::Look::Now));
+}
+
+// Found in doubt by one process, the file is retired for every other that
+// maps it: they drop what they trust at their next look, with no system call.
+TEST_F(Counter, ARetiredFileIsInDoubtEverywhereAndReplacedWhenMappedAgain) {
+    const std::filesystem::path file = m_folder / "counter";
+    ASSERT_TRUE(m_second.Intact());
+    m_first.Retire();
+    EXPECT_FALSE(m_second.Intact());
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    ChangeCounter again;
+    ASSERT_TRUE(again.Attach(file, false));
+    EXPECT_TRUE(again.Intact());
+    EXPECT_NE(again.Load(), ChangeCounter::kRetired);
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino);
 }
 
 }  // namespace

@@ -669,6 +669,68 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<OtherWrite>& info) { return std::string(info.param.what); });
 
+// The counter's file handled by another program while this process has a
+// card cached: removed, cut short, rewound in place, or replaced by a copy
+// taken before. Another process then changes the card, stamping whatever file
+// it finds. This process neither dies of it (a cut file faulted where it was
+// mapped) nor serves the card it had cached: it drops every cached key, and
+// once it has the file again, its reads are cached again.
+struct CounterMishap {
+    const char* what;
+    void (*handle)(const std::filesystem::path& file, const std::filesystem::path& older);
+};
+
+class CounterInDoubt : public Processes, public ::testing::WithParamInterface<CounterMishap> {};
+
+TEST_P(CounterInDoubt, DropsEveryCachedKey) {
+    const std::filesystem::path file = m_folder / "registry.db-changes";
+    const std::filesystem::path older = m_folder / "older-changes";
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"first"));
+    std::filesystem::copy_file(file, older);
+    for (int i = 0; i < 8; ++i) {
+        ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", Name("write " + std::to_string(i))));
+    }
+    ExpectResult(ERROR_SUCCESS, WriteCard(u"Home", u"home"));
+    ExpectCard(u"Home", u"home");
+    std::uint64_t loaded = KeysLoaded();
+    ExpectCard(u"Home", u"home");
+    ASSERT_EQ(loaded, KeysLoaded()) << "the card is not cached to begin with";
+
+    GetParam().handle(file, older);
+    ASSERT_EQ(0, Wait(Spawn(m_folder, [] { return static_cast<int>(WriteCard(u"Home", u"changed")); })));
+    ExpectCard(u"Home", u"changed");
+    loaded = KeysLoaded();
+    ExpectCard(u"Home", u"changed");
+    EXPECT_EQ(loaded, KeysLoaded()) << "reads are not cached again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, CounterInDoubt,
+    ::testing::Values(
+        CounterMishap{"Removed", [](const std::filesystem::path& file,
+                                    const std::filesystem::path&) { std::filesystem::remove(file); }},
+        CounterMishap{"CutShort",
+                      [](const std::filesystem::path& file, const std::filesystem::path&) {
+                          std::filesystem::resize_file(file, 0);
+                      }},
+        CounterMishap{"CutShortAndReadBeforeTheOtherWrites",
+                      [](const std::filesystem::path& file, const std::filesystem::path&) {
+                          std::filesystem::resize_file(file, 100);
+                          HKEY key = nullptr;
+                          RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_READ, &key);
+                          RegCloseKey(key);
+                      }},
+        CounterMishap{"RewoundInPlace",
+                      [](const std::filesystem::path& file, const std::filesystem::path& older) {
+                          std::filesystem::copy_file(older, file,
+                                                     std::filesystem::copy_options::overwrite_existing);
+                      }},
+        CounterMishap{"ReplacedByAnOlderCopy",
+                      [](const std::filesystem::path& file, const std::filesystem::path& older) {
+                          std::filesystem::rename(older, file);
+                      }}),
+    [](const ::testing::TestParamInfo<CounterMishap>& info) { return std::string(info.param.what); });
+
 // A writer that stamped its keys, committed and died before its last counter
 // step leaves the counter odd, and its write unannounced. The next process
 // that takes the write lock (to open the registry, or to write) moves the
