@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/base/Utf.h"
 #include "tests/vnr-card/VnrCardRun.h"
@@ -132,29 +133,29 @@ TEST(CardImport, EachPropertyFindsItsValue) {
          "N:Lee;Ann;;;\r\nFN:Ann Lee\r\nX-VELNORA-CARD:Work\r\n",
          {{u"FName", u"Ann"}, {u"LName", u"Lee"}},
          u"Work"},
-        {"a number without a type is the telephone", "TEL:555\r\n", {{u"Telephone", u"555"}}, u""},
+        {"a number without a type is the telephone", "TEL:555\r\n", {{u"Telephone", u"555"}}, u"555"},
         {"a work number before a home number, whatever their order",
          "TEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\n",
          {{u"Telephone", u"2"}},
-         u""},
+         u"2"},
         {"the first of two numbers of the same kind",
          "TEL;TYPE=CELL:1\r\nTEL;TYPE=CELL:2\r\n",
          {{u"Mobile", u"1"}},
-         u""},
-        {"a fax that is also a cell is a fax", "TEL;TYPE=CELL,FAX:9\r\n", {{u"Fax", u"9"}}, u""},
+         u"1"},
+        {"a fax that is also a cell is a fax", "TEL;TYPE=CELL,FAX:9\r\n", {{u"Fax", u"9"}}, u"9"},
         {"a tel: URI loses its scheme",
          "TEL;VALUE=uri:tel:+1-555-0100\r\n",
          {{u"Telephone", u"+1-555-0100"}},
-         u""},
+         u"+1-555-0100"},
         {"an extension written beside the number is taken off it",
          "TEL;TYPE=WORK,VOICE:555 x12\r\nX-VELNORA-TELEPHONEEXT:12\r\n",
          {{u"Telephone", u"555"}, {u"TelephoneExt", u"12"}},
-         u""},
+         u"555"},
         {"an extension alone", "TEL;TYPE=WORK,FAX: x7\r\nX-VELNORA-FAXEXT:7\r\n", {{u"FaxExt", u"7"}}, u""},
         {"a number edited since it was written keeps what it says",
          "TEL;TYPE=WORK,VOICE:556\r\nX-VELNORA-TELEPHONEEXT:12\r\n",
          {{u"Telephone", u"556"}, {u"TelephoneExt", u"12"}},
-         u""},
+         u"556"},
         {"certifications written after the slogans are taken off the note",
          "NOTE:Fresh\\nMaster\r\nX-VELNORA-CERTIFICATIONS:Master\r\n",
          {{u"Slogans", u"Fresh"}, {u"Certifications", u"Master"}},
@@ -191,6 +192,157 @@ TEST(CardImport, EachPropertyFindsItsValue) {
         const ImportedCard card = CardFromVCard(read.cards[0]);
         EXPECT_EQ(Describe(card.values), Describe(CardOf(c.values)));
         EXPECT_EQ(Utf16ToUtf8(card.name), Utf16ToUtf8(c.name));
+    }
+}
+
+struct RuleCase {
+    const char* behaviour;
+    std::string version;
+    std::string lines;
+    Values values;
+    std::u16string name;
+    std::vector<std::string> leftOut;
+    std::string problem;
+};
+
+TEST(CardImport, ValuesOfOneKindAreChosenAndTheRestListed) {
+    const RuleCase cases[] = {
+        {"a 2.1 PREF before the first",
+         "2.1",
+         "FN:A\r\nTEL;CELL:1\r\nTEL;CELL;PREF:2\r\n",
+         {{u"FName", u"A"}, {u"Mobile", u"2"}},
+         u"A",
+         {"TEL 1 (cell)"},
+         ""},
+        {"4.0 PREF=1 before PREF=2",
+         "4.0",
+         "FN:A\r\nTEL;TYPE=cell;PREF=2:1\r\nTEL;TYPE=cell;PREF=1:2\r\n",
+         {{u"FName", u"A"}, {u"Mobile", u"2"}},
+         u"A",
+         {"TEL 1 (cell)"},
+         ""},
+        {"a PREF home address before a work one",
+         "3.0",
+         "FN:A\r\nEMAIL;TYPE=WORK:w@x\r\nEMAIL;TYPE=HOME,PREF:h@x\r\n",
+         {{u"FName", u"A"}, {u"Email", u"h@x"}},
+         u"A",
+         {"EMAIL w@x (work)"},
+         ""},
+        {"the work one when none is PREF, the others in the order of the file",
+         "3.0",
+         "FN:A\r\nTEL;TYPE=HOME:1\r\nTEL:2\r\nTEL;TYPE=WORK,VOICE:3\r\nTEL;TYPE=CELL:4\r\n",
+         {{u"FName", u"A"}, {u"Telephone", u"3"}, {u"Mobile", u"4"}},
+         u"A",
+         {"TEL 1 (home)", "TEL 2"},
+         ""},
+        {"second addresses, companies, titles, links and notes are listed",
+         "3.0",
+         "FN:A\r\nORG:One;Dept\r\nORG:Two\r\nTITLE:T1\r\nTITLE:T2\r\nURL:http://1\r\nURL:http://2\r\n"
+         "ADR;TYPE=WORK:;;1 Work St;Town;;;\r\nADR;TYPE=HOME:;;2 Home "
+         "St;Town;;;\r\nNOTE:n1\r\nNOTE:n2\\nmore\r\n",
+         {{u"FName", u"A"},
+          {u"Company", u"One"},
+          {u"Department", u"Dept"},
+          {u"Position", u"T1"},
+          {u"Website", u"http://1"},
+          {u"StreetAddr1", u"1 Work St"},
+          {u"City", u"Town"},
+          {u"Slogans", u"n1"}},
+         u"A",
+         {"ORG Two", "TITLE T2", "URL http://2", "ADR 2 Home St, Town (home)", "NOTE n2 more"},
+         ""},
+        {"kinds the card has no place for are passed over without a word",
+         "3.0",
+         "FN:A\r\nBDAY:2000-01-01\r\nLABEL:somewhere\r\nX-SKYPE:a\r\nCATEGORIES:friends\r\n",
+         {{u"FName", u"A"}},
+         u"A",
+         {},
+         ""},
+        {"without FN or N, the company names the contact",
+         "3.0",
+         "ORG:Acme\r\nEMAIL:a@acme.example\r\n",
+         {{u"Company", u"Acme"}, {u"Email", u"a@acme.example"}},
+         u"Acme",
+         {},
+         ""},
+        {"then the e-mail address",
+         "2.1",
+         "EMAIL;INTERNET:a@b.example\r\nTEL;CELL:555\r\n",
+         {{u"Email", u"a@b.example"}, {u"Mobile", u"555"}},
+         u"a@b.example",
+         {},
+         ""},
+        {"then the number", "2.1", "TEL;CELL:555\r\n", {{u"Mobile", u"555"}}, u"555", {}, ""},
+        {"an FN of blanks names nothing",
+         "3.0",
+         "FN:  \r\nORG:Acme\r\n",
+         {{u"FName", u"  "}, {u"Company", u"Acme"}},
+         u"Acme",
+         {},
+         ""},
+        {"a value the card keeps that cannot be decoded keeps the card out",
+         "2.1",
+         "FN:A\r\nTEL;CELL;CHARSET=SHIFT_JIS:\x93\r\n",
+         {{u"FName", u"A"}},
+         u"A",
+         {},
+         "TEL on line 4: the value is not valid SHIFT_JIS"},
+        {"one it has no place for does not",
+         "2.1",
+         "FN:A\r\nLABEL;CHARSET=WINDOWS-1251:\x98\r\nORG:B\r\nORG;ENCODING=QUOTED-PRINTABLE:=ZZ\r\n",
+         {{u"FName", u"A"}, {u"Company", u"B"}},
+         u"A",
+         {"ORG (the quoted-printable value has a '=' without two hex digits)"},
+         ""},
+        {"a card the beam wrote is taken apart as it was put together",
+         "2.1",
+         "N:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Acme;Sales\r\nTEL;WORK;VOICE:555 x 1 x12\r\nTEL;WORK;FAX:556 "
+         "x\r\n"
+         "ADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;1 Main St=0D=0ABack door;Town;;;\r\n"
+         "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:\"Fresh \"daily\"\"=0D=0AMaster=0D=0AISO\r\n"
+         "CATEGORIES:Velnora\r\n",
+         {{u"FName", u"Ann"},
+          {u"LName", u"Lee"},
+          {u"Company", u"Acme"},
+          {u"Department", u"Sales"},
+          {u"Telephone", u"555 x 1"},
+          {u"TelephoneExt", u"12"},
+          {u"Fax", u"556"},
+          {u"StreetAddr1", u"1 Main St"},
+          {u"StreetAddr2", u"Back door"},
+          {u"City", u"Town"},
+          {u"Slogans", u"Fresh \"daily\""},
+          {u"Certifications", u"Master\r\nISO"}},
+         u"Ann Lee",
+         {},
+         ""},
+        {"the beam's empty card: an extension mark, a street break and quotes with nothing in them",
+         "2.1",
+         "N:;;;;\r\nFN:\r\nTEL;WORK;VOICE: x\r\nTEL;WORK;FAX: x\r\n"
+         "ADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;=0D=0A;;;;\r\n"
+         "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:\"\"=0D=0A\r\nCATEGORIES:Velnora\r\n",
+         {},
+         u"",
+         {},
+         ""},
+        {"the same text from anyone else is kept as it is",
+         "2.1",
+         "FN:B\r\nTEL;WORK;VOICE:555 x12\r\nNOTE:\"Fresh\"\r\n",
+         {{u"FName", u"B"}, {u"Telephone", u"555 x12"}, {u"Slogans", u"\"Fresh\""}},
+         u"B",
+         {},
+         ""},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const VCardReadResult read =
+            ReadVCards("BEGIN:VCARD\r\nVERSION:" + c.version + "\r\n" + c.lines + "END:VCARD\r\n");
+        ASSERT_TRUE(read.Ok()) << read.error;
+        const ImportedCard card = CardFromVCard(read.cards[0]);
+        EXPECT_EQ(Describe(card.values), Describe(CardOf(c.values)));
+        EXPECT_EQ(Utf16ToUtf8(card.name), Utf16ToUtf8(c.name));
+        EXPECT_EQ(card.leftOut, c.leftOut);
+        EXPECT_EQ(card.problem, c.problem);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Utf.h"
 #include "tools/vnr-card/VCardReader.h"
 
 namespace vnr::cardtool {
@@ -12,6 +13,18 @@ namespace {
 
 std::string Card(const std::string& version, const std::string& lines) {
     return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
+}
+
+// Text as UTF-16 bytes, each unit in the given order.
+std::string Utf16Bytes(const std::string& utf8, bool bigEndian) {
+    std::string bytes;
+    for (char16_t unit : Utf8ToUtf16(utf8)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
 }
 
 const VCardProperty* Only(const VCardReadResult& read, const std::string& name) {
@@ -50,8 +63,17 @@ TEST(VCardReader, TextValuesComeOutAsTheirVersionWritesThem) {
         {"ISO-8859-1 becomes UTF-8",
          Card("2.1", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller\r\n"), "NOTE",
          "M\u00FCller"},
-        {"2.1 bytes that are not UTF-8 are read as Latin-1", Card("2.1", "NOTE:M\xFCller\r\n"), "NOTE",
-         "M\u00FCller"},
+        {"bytes that name no character set and are not UTF-8 are read as WINDOWS-1252",
+         Card("2.1", "NOTE:M\xFCller \x80\r\n"), "NOTE", "M\u00FCller \u20AC"},
+        {"3.0 bytes that are not UTF-8 too", Card("3.0", "NOTE:M\xFCller\r\n"), "NOTE", "M\u00FCller"},
+        {"the five bytes WINDOWS-1252 leaves out are read as Latin-1", Card("2.1", "NOTE:a\x81\r\n"), "NOTE",
+         "a\u0081"},
+        {"SHIFT_JIS", Card("2.1", "NOTE;CHARSET=SHIFT_JIS:\x93\x8C\x8B\x9E\r\n"), "NOTE", "\u6771\u4EAC"},
+        {"WINDOWS-1251 in quoted-printable",
+         Card("2.1", "NOTE;CHARSET=Windows-1251;ENCODING=QUOTED-PRINTABLE:=CC=EE=F1=EA=E2=E0\r\n"), "NOTE",
+         "\u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"KOI8-R", Card("2.1", "NOTE;CHARSET=KOI8-R:\xED\xCF\xD3\xCB\xD7\xC1\r\n"), "NOTE",
+         "\u041C\u043E\u0441\u043A\u0432\u0430"},
         {"WINDOWS-1252 quoted-printable, with the letters Latin-1 lacks",
          Card("2.1", "NOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:=80 5, =93Caf=E9=94 =9Aa=85\r\n"),
          "NOTE", "\u20AC 5, \u201CCaf\u00E9\u201D \u0161a\u2026"},
@@ -64,12 +86,29 @@ TEST(VCardReader, TextValuesComeOutAsTheirVersionWritesThem) {
         {"WINDOWS-1252 in a 3.0 card", Card("3.0", "NOTE;CHARSET=WINDOWS-1252:a\\,\x80\r\n"), "NOTE",
          "a,\u20AC"},
         {"3.0 escapes", Card("3.0", "NOTE:a\\,b\\;c\\\\d\\ne\\Nf\r\n"), "NOTE", "a,b;c\\d\ne\nf"},
-        {"an unknown 3.0 escape stays as written", Card("3.0", "NOTE:C:\\temp\r\n"), "NOTE", "C:\\temp"},
+        {"any other 3.0 backslash pair is its character, so that links work",
+         Card("3.0", "URL:http\\://example.com/\\\"a\\\"\r\n"), "URL", "http://example.com/\"a\""},
+        {"4.0 reads such pairs as 3.0 does", Card("4.0", "URL:http\\://example.com\r\n"), "URL",
+         "http://example.com"},
         {"an unescaped comma in 3.0 text stays", Card("3.0", "NOTE:a,b\r\n"), "NOTE", "a,b"},
         {"2.1 text has no escapes", Card("2.1", "NOTE:a\\nb\\,c\r\n"), "NOTE", "a\\nb\\,c"},
         {"names, BEGIN and END in any case", "begin:vcard\r\nversion:3.0\r\nnote:x\r\nend:vcard\r\n", "NOTE",
          "x"},
         {"LF line ends", "BEGIN:VCARD\nVERSION:3.0\nNOTE:x\n  y\nEND:VCARD\n", "NOTE", "x y"},
+        {"CR line ends", "BEGIN:VCARD\rVERSION:3.0\rNOTE:x\r  y\rEND:VCARD\r", "NOTE", "x y"},
+        {"CR CR LF line ends, as phones write them",
+         "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nNOTE:x\r\r\n  y\r\r\nEND:VCARD\r\r\n", "NOTE", "x y"},
+        {"a quoted-printable soft break before CR CR LF",
+         "BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\r\nb\r\r\nEND:VCARD\r\r\n",
+         "NOTE", "ab"},
+        {"UTF-16LE with a byte order mark",
+         std::string("\xFF\xFE", 2) + Utf16Bytes(Card("3.0", "NOTE:Zo\u00EB \u6771\r\n"), false), "NOTE",
+         "Zo\u00EB \u6771"},
+        {"UTF-16BE with a byte order mark",
+         std::string("\xFE\xFF", 2) + Utf16Bytes(Card("3.0", "NOTE:Zo\u00EB\r\n"), true), "NOTE", "Zo\u00EB"},
+        {"a character set named in a UTF-16 file is what the file's own text already is",
+         std::string("\xFF\xFE", 2) + Utf16Bytes(Card("2.1", "NOTE;CHARSET=WINDOWS-1251:\u00EB\r\n"), false),
+         "NOTE", "\u00EB"},
         {"a byte order mark before the card", "\xEF\xBB\xBF" + Card("3.0", "NOTE:x\r\n"), "NOTE", "x"},
         {"a ':' inside a quoted parameter is no end of the name", Card("4.0", "NOTE;X-A=\"a:b\":value\r\n"),
          "NOTE", "value"},
@@ -176,15 +215,11 @@ TEST(VCardReader, AMalformedFileIsFaultedAtItsLine) {
         {"a property name with a blank in it", Card("3.0", "TE L:1\r\n"), 3, "not valid"},
         {"a continued line at the start", "BEGIN:VCARD\r\n VERSION:3.0\r\nVERSION:3.0\r\nEND:VCARD\r\n", 2,
          "continued line"},
-        {"a '=' without two hex digits", Card("2.1", "N:a\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=4\r\n"), 4,
-         "quoted-printable"},
-        {"a '=' with letters that are not hex", Card("2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:a=XYb\r\n"), 3,
-         "quoted-printable"},
-        {"3.0 bytes that are not UTF-8", Card("3.0", "FN:a\r\nNOTE:M\xFCller\r\n"), 4, "UTF-8"},
-        {"a character set that cannot be read", Card("2.1", "NOTE;CHARSET=SHIFT_JIS:x\r\n"), 3, "SHIFT_JIS"},
-        {"a byte that is no character of WINDOWS-1252",
-         Card("2.1", "FN:a\r\nNOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:a=81b\r\n"), 4,
-         "not valid WINDOWS-1252"},
+        {"UTF-16 without a byte order mark", Utf16Bytes(good, false), 1, "the file is UTF-16"},
+        {"big-endian UTF-16 without a byte order mark", Utf16Bytes(good, true), 1, "the file is UTF-16"},
+        {"UTF-16 with a byte order mark that ends in half a character",
+         std::string("\xFF\xFE", 2) + Utf16Bytes(good, false) + "B", 1, "the file is UTF-16"},
+        {"NUL bytes in a file of one byte a character", good + std::string("\0\0", 2) + good, 1, "NUL"},
         {"an AGENT card without its end takes the outer end, leaving the outer card unended",
          Card("2.1", "AGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:agent\r\n"), 1, "no END:VCARD"},
         {"an AGENT card without a version", Card("2.1", "AGENT:\r\nBEGIN:VCARD\r\nFN:agent\r\nEND:VCARD\r\n"),
@@ -204,6 +239,54 @@ TEST(VCardReader, AMalformedFileIsFaultedAtItsLine) {
         EXPECT_EQ(read.errorLine, c.line) << read.error;
         EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
     }
+}
+
+struct ValueProblemCase {
+    const char* behaviour;
+    std::string lines;  // of a 2.1 card
+    std::string problem;
+};
+
+// A value that cannot be decoded is no fault of the file: the property
+// keeps the reason, and the card decides whether it needs that value.
+TEST(VCardReader, AValueThatCannotBeDecodedKeepsItsReason) {
+    const ValueProblemCase cases[] = {
+        {"a '=' without two hex digits", "NOTE;ENCODING=QUOTED-PRINTABLE:a=4\r\n",
+         "the quoted-printable value has a '=' without two hex digits"},
+        {"a '=' with letters that are not hex", "NOTE;ENCODING=QUOTED-PRINTABLE:a=XYb\r\n",
+         "the quoted-printable value has a '=' without two hex digits"},
+        {"a character set iconv does not know", "NOTE;CHARSET=X-NO-SUCH-SET:x\r\n",
+         "the character set X-NO-SUCH-SET is not known"},
+        {"a byte that is no character of WINDOWS-1252",
+         "NOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:a=81b\r\n",
+         "the value is not valid WINDOWS-1252"},
+        {"half a SHIFT_JIS character", "NOTE;CHARSET=SHIFT_JIS:\x93\r\n", "the value is not valid SHIFT_JIS"},
+        {"a value said to be UTF-8 that is not", "NOTE;CHARSET=UTF-8:M\xFCller\r\n",
+         "the value is not valid UTF-8"},
+    };
+    for (const ValueProblemCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const VCardReadResult read = ReadVCards(Card("2.1", "FN:a\r\n" + c.lines));
+        ASSERT_TRUE(read.Ok()) << read.error;
+        const VCardProperty* note = Only(read, "NOTE");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->problem, c.problem);
+        EXPECT_EQ(note->value, "");
+        EXPECT_EQ(Only(read, "FN")->problem, "");
+    }
+}
+
+TEST(VCardReader, TextThatNamesNoCharacterSetIsReadInTheOneGiven) {
+    VCardReadOptions options;
+    options.charset = "WINDOWS-1255";
+    const VCardReadResult read = ReadVCards(Card("2.1", "FN:\xF9\xEC\xE5\xED\r\nNOTE:plain\r\n"), options);
+    ASSERT_TRUE(read.Ok()) << read.error;
+    EXPECT_EQ(Only(read, "FN")->value, "\u05E9\u05DC\u05D5\u05DD");
+    EXPECT_FALSE(Only(read, "FN")->guessedCharacterSet);
+    const VCardReadResult guessed = ReadVCards(Card("2.1", "FN:\xF9\xEC\xE5\xED\r\nNOTE:plain\r\n"));
+    EXPECT_EQ(Only(guessed, "FN")->value, "\u00F9\u00EC\u00E5\u00ED");
+    EXPECT_TRUE(Only(guessed, "FN")->guessedCharacterSet);
+    EXPECT_FALSE(Only(guessed, "NOTE")->guessedCharacterSet);
 }
 
 // 2.1 writers put the card of an AGENT property on the lines after it; the

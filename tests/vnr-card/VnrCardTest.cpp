@@ -155,25 +155,21 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
     MakeCard(u"Ann Lee", {{u"FName", u"Ann"}, {u"Department", u"Old"}});
     const std::string ann = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
     const std::string bo = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kim;Bo;;;\r\nFN:Bo Kim\r\nEND:VCARD\r\n";
+    const std::string none = "vnr-card: no card could be taken";
     const RefusalCase cases[] = {
-        {"an existing card, whatever its case",
-         {"import", "-"},
-         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ann LEE\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 1: a card named \"ann LEE\" exists; --replace replaces it"},
-        {"an existing card after a new one",
-         {"import", "-"},
-         bo + ann,
-         "vnr-card: standard input: line 6: a card named \"Ann Lee\" exists; --replace replaces it"},
         {"a second card that never ends",
          {"import", Fixture("malformed-second-card-unended.vcf")},
          "",
          "vnr-card: " + Fixture("malformed-second-card-unended.vcf") +
              ": line 6: the card that begins here has no END:VCARD"},
-        {"half a quoted-printable escape",
+        {"half a quoted-printable escape in a value the card keeps",
          {"import", Fixture("malformed-quoted-printable.vcf")},
          "",
          "vnr-card: " + Fixture("malformed-quoted-printable.vcf") +
-             ": line 6: the quoted-printable value has a '=' without two hex digits"},
+             ": line 1: skipped \"Ann Lee\": NOTE on line 6: the quoted-printable value has a '=' without "
+             "two "
+             "hex digits\n" +
+             none},
         {"a property without ':'",
          {"import", Fixture("malformed-no-colon.vcf")},
          "",
@@ -182,27 +178,29 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
         {"a name with a control character, which the picker never lists",
          {"import", "-"},
          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Evil\x1b[2J\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 1: \"Evil\x1b[2J\": a card name cannot hold a line break or another "
-         "control character; give another with --as NAME"},
+         "vnr-card: standard input: line 1: skipped \"Evil\x1b[2J\": a card name cannot hold a line break or "
+         "another control character\n" +
+             none},
         {"a name with a backslash",
          {"import", "-", "--as", "a\\b"},
          bo,
-         "vnr-card: standard input: line 1: \"a\\b\": a card name cannot contain a backslash; give another "
-         "with "
-         "--as NAME"},
+         "vnr-card: standard input: line 1: skipped \"a\\b\": a card name cannot contain a backslash\n" +
+             none},
         {"a name too long for a card",
          {"import", "-"},
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(260, 'n') + "\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 1: \"" + std::string(260, 'n') +
-             "\": a card name can have at most 259 characters; give another with --as NAME"},
-        {"a card without any name",
+         "vnr-card: standard input: line 1: skipped \"" + std::string(260, 'n') +
+             "\": a card name can have at most 259 characters\n" + none},
+        {"cards with no name, company, e-mail address or number",
          {"import", "-"},
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 1: the card has no name; give it one with --as NAME"},
-        {"two cards of one name",
-         {"import", "-"},
-         bo + bo,
-         "vnr-card: standard input: line 6: a card named \"Bo Kim\" comes twice"},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:met at the fair\r\nBDAY:2000-01-01\r\nURL:x\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: skipped the card of NOTE met at the fair, BDAY 2000-01-01: it "
+         "has "
+         "no name, company, e-mail address or number\nvnr-card: standard input: line 7: skipped an empty "
+         "card: "
+         "it has no name, company, e-mail address or number\n" +
+             none},
         {"one name for two cards",
          {"import", "-", "--as", "X"},
          bo + ann,
@@ -211,23 +209,36 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
          {"import", "-"},
          "Windows Registry Editor Version 5.00\r\n",
          "vnr-card: standard input: line 1: a card begins with BEGIN:VCARD"},
-        {"a character set that is not read",
+        {"a value in a character set iconv does not know",
          {"import", "-"},
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xF0\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 3: the character set KOI8-R is not supported (UTF-8, US-ASCII, "
-         "ISO-8859-1 and WINDOWS-1252 are)"},
-        {"a malformed AGENT card inside a good one",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-NO-SUCH-SET:\xF0\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: skipped a card: FN on line 3: the character set "
+         "X-NO-SUCH-SET is not known\n" +
+             none},
+        {"an existing card kept by --skip-existing",
+         {"import", "-", "--skip-existing"},
+         ann,
+         "vnr-card: standard input: line 1: kept the card \"Ann Lee\" that is there already\n"
+         "vnr-card: imported 0 cards, kept 1 that is there already"},
+        {"an AGENT card that never ends, so that its card has no end",
          {"import", "-"},
-         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING="
-         "QUOTED-PRINTABLE:=4\r\nEND:VCARD\r\nEND:VCARD\r\n",
-         "vnr-card: standard input: line 7: the quoted-printable value has a '=' without two hex digits"},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:X\r\nEND:"
+         "VCARD\r\n",
+         "vnr-card: standard input: line 1: the card that begins here has no END:VCARD"},
+        {"a UTF-16 file without a byte order mark",
+         {"import", "-"},
+         std::string("B\0E\0G\0I\0N\0", 10),
+         "vnr-card: standard input: line 1: the file is UTF-16 without a byte order mark; save it as UTF-8, "
+         "or "
+         "as UTF-16 with one"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         const std::string before = RegistryState();
         const RunResult run = Run(c.arguments, c.input);
-        EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err, c.message + "\nvnr-card: nothing was imported\n");
+        const bool kept = c.arguments.back() == "--skip-existing";
+        EXPECT_EQ(run.code, kept ? 0 : 1);
+        EXPECT_EQ(run.err, c.message + (kept ? "\n" : "\nvnr-card: nothing was imported\n"));
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(RegistryState() == before) << "the registry changed";
     }
@@ -253,8 +264,7 @@ TEST_F(VnrCardTool, ADesktopCardIsImportedWithoutItsAgentAndSaysWhichLinesWereLe
 // Nothing is said to be left out of an import that is refused as a whole.
 TEST_F(VnrCardTool, ARefusedImportSaysNothingOfTheAgentCardLeftOut) {
     const std::string file = Fixture("v21-desktop-agent.vcf");
-    ASSERT_EQ(Run({"import", file}).code, 0);
-    const RunResult again = Run({"import", file});
+    const RunResult again = Run({"import", file, "--as", "a\\b"});
     EXPECT_NE(again.code, 0);
     EXPECT_NE(again.err.find("nothing was imported"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find("left out"), std::string::npos) << again.err;

@@ -47,7 +47,19 @@ std::optional<std::string> Utf8FromCharacterSet(std::string_view bytes, const ch
             return std::nullopt;  // EILSEQ or EINVAL: a byte that is no character
         }
     }
+    // Sets that combine characters (WINDOWS-1255, WINDOWS-1258) hold the
+    // last one back until they are told the text has ended.
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (iconv(converter.Get(), nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        return std::nullopt;
+    }
+    text.append(buffer, sizeof buffer - outLeft);
     return text;
+}
+
+bool KnowsCharacterSet(const char* characterSet) {
+    return Converter(characterSet).IsOpen();
 }
 
 }  // namespace vnr::cardtool

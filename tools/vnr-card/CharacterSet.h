@@ -12,4 +12,7 @@ namespace vnr::cardtool {
 // not known to the C library.
 std::optional<std::string> Utf8FromCharacterSet(std::string_view bytes, const char* characterSet);
 
+// Whether the C library can read text in the character set of that name.
+bool KnowsCharacterSet(const char* characterSet);
+
 }  // namespace vnr::cardtool

@@ -41,20 +41,27 @@ bool IsFolded(std::string_view line) {
     return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
-// Physical lines, without their CR LF or LF.
+// Physical lines, without their line ends: CR LF, LF, a lone CR, or the
+// CR CR LF that some phones write.
 std::vector<std::string_view> PhysicalLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
             break;
         }
-        bytes.remove_prefix(end + 1);
+        lines.push_back(bytes.substr(start, end - start));
+        std::size_t next = end + 1;
+        if (bytes[end] == '\r') {
+            if (bytes.compare(next, 1, "\n") == 0) {
+                next += 1;
+            } else if (bytes.compare(next, 2, "\r\n") == 0) {
+                next += 2;
+            }
+        }
+        start = next;
     }
     return lines;
 }
@@ -195,51 +202,80 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return Utf16ToUtf8(text);
 }
 
-std::optional<Fault> DecodeValue(VCardVersion version, int line, const std::string& raw,
-                                 VCardProperty& property) {
+// A value's bytes as UTF-8 text, or why they cannot be.
+struct DecodedText {
+    std::string text;
+    std::string problem;
+    bool guessed = false;
+};
+
+DecodedText DecodeText(std::string_view bytes, const std::string& charset, bool fromUnicodeFile,
+                       const VCardReadOptions& options) {
+    DecodedText decoded;
+    // US-ASCII names no more than plain text without a character set does.
+    const bool named = !charset.empty() && charset != "US-ASCII" && charset != "ASCII";
+    if (named && charset != "UTF-8" && charset != "UTF8" && !fromUnicodeFile) {
+        std::optional<std::string> text = Utf8FromCharacterSet(bytes, charset.c_str());
+        if (!text) {
+            decoded.problem = KnowsCharacterSet(charset.c_str())
+                                  ? "the value is not valid " + charset
+                                  : "the character set " + charset + " is not known";
+        } else {
+            decoded.text = std::move(*text);
+        }
+        return decoded;
+    }
+    if (IsValidUtf8(bytes)) {
+        decoded.text = std::string(bytes);
+        return decoded;
+    }
+    if (named) {
+        decoded.problem = "the value is not valid UTF-8";
+        return decoded;
+    }
+    if (!options.charset.empty()) {
+        std::optional<std::string> text = Utf8FromCharacterSet(bytes, options.charset.c_str());
+        if (!text) {
+            decoded.problem = "the value is not valid " + options.charset;
+        } else {
+            decoded.text = std::move(*text);
+        }
+        return decoded;
+    }
+    // Old desktop address books write their code page and name none; the
+    // five bytes that page leaves out are taken as Latin-1 does.
+    std::optional<std::string> text = Utf8FromCharacterSet(bytes, "WINDOWS-1252");
+    decoded.text = text ? std::move(*text) : Latin1ToUtf8(bytes);
+    decoded.guessed = true;
+    return decoded;
+}
+
+// Fills the property's value from its raw text. A value that cannot be
+// decoded is no fault of the file: the property keeps the reason, and only
+// a card that gives it a place is refused for it.
+void DecodeValue(const std::string& raw, bool fromUnicodeFile, const VCardReadOptions& options,
+                 VCardProperty& property) {
     const std::string encoding = AsciiUpper(ParamValue(property, "ENCODING"));
     if (encoding == "BASE64" || encoding == "B") {
         property.value = raw;  // binary data (a photo, a sound): never text
-        return std::nullopt;
+        return;
     }
     std::string bytes = raw;
     if (encoding == "QUOTED-PRINTABLE") {
         std::optional<std::string> decoded = DecodedQuotedPrintable(raw);
         if (!decoded) {
-            return Fault{line, "the quoted-printable value has a '=' without two hex digits"};
+            property.problem = "the quoted-printable value has a '=' without two hex digits";
+            return;
         }
         bytes = std::move(*decoded);
+        // Quoted-printable bytes were never part of the file's own encoding.
+        fromUnicodeFile = false;
     }
-    const std::string charset = AsciiUpper(ParamValue(property, "CHARSET"));
-    // Desktop address books write their 2.1 cards in the Windows code page or
-    // in Latin-1.
-    if (charset == "ISO-8859-1" || charset == "LATIN1") {
-        property.value = Latin1ToUtf8(bytes);  // every byte is the character of its number
-        return std::nullopt;
-    }
-    if (charset == "WINDOWS-1252") {
-        std::optional<std::string> text = Utf8FromCharacterSet(bytes, charset.c_str());
-        if (!text) {
-            return Fault{line, "the value is not valid " + charset};
-        }
-        property.value = std::move(*text);
-        return std::nullopt;
-    }
-    const bool ascii = charset == "US-ASCII";
-    if (!charset.empty() && !ascii && charset != "UTF-8") {
-        return Fault{line, "the character set " + charset +
-                               " is not supported (UTF-8, US-ASCII, ISO-8859-1 and WINDOWS-1252 are)"};
-    }
-    // 2.1 names no default beyond ASCII; older writers used Latin-1.
-    const bool utf8 = !ascii && IsValidUtf8(bytes);
-    if (ascii || (!utf8 && version == VCardVersion::V21 && charset.empty())) {
-        property.value = Latin1ToUtf8(bytes);
-    } else if (utf8) {
-        property.value = std::move(bytes);
-    } else {
-        return Fault{line, "the value is not valid UTF-8"};
-    }
-    return std::nullopt;
+    DecodedText decoded =
+        DecodeText(bytes, AsciiUpper(ParamValue(property, "CHARSET")), fromUnicodeFile, options);
+    property.value = std::move(decoded.text);
+    property.problem = std::move(decoded.problem);
+    property.guessedCharacterSet = decoded.guessed;
 }
 
 bool IsBeginLine(std::string_view line) {
@@ -345,8 +381,16 @@ bool IsBase64Line(std::string_view line) {
 
 // Reads the lines between BEGIN:VCARD (at begin) and END:VCARD (at end), as
 // FindVersion found them.
-std::optional<Fault> ReadCard(const std::vector<std::string_view>& lines, std::size_t begin, std::size_t end,
-                              VCardData& card, std::vector<VCardNote>& notes, int depth = 0) {
+struct ReadContext {
+    const std::vector<std::string_view>& lines;
+    const VCardReadOptions& options;
+    bool fromUnicodeFile;
+    std::vector<VCardNote>& notes;
+};
+
+std::optional<Fault> ReadCard(const ReadContext& context, std::size_t begin, std::size_t end, VCardData& card,
+                              int depth = 0) {
+    const std::vector<std::string_view>& lines = context.lines;
     for (std::size_t i = begin + 1; i < end;) {
         if (Trimmed(lines[i]).empty()) {
             ++i;
@@ -394,19 +438,18 @@ std::optional<Fault> ReadCard(const std::vector<std::string_view>& lines, std::s
             if (std::optional<Fault> fault = FindVersion(lines, i, agent.version, agentEnd, depth + 1)) {
                 return fault;
             }
-            if (std::optional<Fault> fault = ReadCard(lines, i, agentEnd, agent, notes, depth + 1)) {
+            if (std::optional<Fault> fault = ReadCard(context, i, agentEnd, agent, depth + 1)) {
                 return fault;
             }
             if (depth == 0) {
-                notes.push_back({lineNumber, "the AGENT card of lines " + std::to_string(i + 1) + " to " +
-                                                 std::to_string(agentEnd + 1) + " is left out"});
+                context.notes.push_back({lineNumber, "the AGENT card of lines " + std::to_string(i + 1) +
+                                                         " to " + std::to_string(agentEnd + 1) +
+                                                         " is left out"});
             }
             i = agentEnd + 1;
             continue;
         }
-        if (std::optional<Fault> fault = DecodeValue(card.version, lineNumber, raw, property)) {
-            return fault;
-        }
+        DecodeValue(raw, context.fromUnicodeFile, context.options, property);
         if (property.name != "VERSION") {
             card.properties.push_back(std::move(property));
         }
@@ -436,20 +479,59 @@ std::string Unescaped(std::string_view text, VCardVersion version, bool structur
             result += '\n';
             ++i;
         } else {
-            result += text[i];
+            // Writers escape more than the standards ask ("http\://"): the
+            // character itself is meant, so that links work.
+            result += next;
+            ++i;
         }
     }
     return result;
 }
 
+// The file's text as UTF-8 bytes: a UTF-8 byte order mark dropped, UTF-16
+// with one converted. Nothing, with the reason, for what cannot be vCards.
+std::optional<std::string> FileText(std::string_view bytes, bool& converted, std::string& problem) {
+    converted = false;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return std::string(bytes.substr(3));
+    }
+    const bool little = bytes.starts_with("\xFF\xFE");
+    if (little || bytes.starts_with("\xFE\xFF")) {
+        std::optional<std::string> text =
+            Utf8FromCharacterSet(bytes.substr(2), little ? "UTF-16LE" : "UTF-16BE");
+        if (!text) {
+            problem = std::string("the file is UTF-16 (") + (little ? "little" : "big") +
+                      "-endian) but holds a byte pair that is no character";
+            return std::nullopt;
+        }
+        converted = true;
+        return text;
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        // "B\0E\0G\0" or "\0B\0E\0G": text of two bytes a character.
+        const bool utf16 = bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0');
+        problem =
+            utf16 ? "the file is UTF-16 without a byte order mark; save it as UTF-8, or as UTF-16 with one"
+                  : "the file holds NUL bytes, which no vCard has";
+        return std::nullopt;
+    }
+    return std::string(bytes);
+}
+
 }  // namespace
 
-VCardReadResult ReadVCards(std::string_view bytes) {
+VCardReadResult ReadVCards(std::string_view bytes, const VCardReadOptions& options) {
     VCardReadResult result;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+    bool converted = false;
+    std::string problem;
+    const std::optional<std::string> text = FileText(bytes, converted, problem);
+    if (!text) {
+        result.errorLine = 1;
+        result.error = problem;
+        return result;
     }
-    const std::vector<std::string_view> lines = PhysicalLines(bytes);
+    const std::vector<std::string_view> lines = PhysicalLines(*text);
+    const ReadContext context{lines, options, converted, result.notes};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (Trimmed(lines[i]).empty()) {
             continue;
@@ -465,7 +547,7 @@ VCardReadResult ReadVCards(std::string_view bytes) {
             fault = FindVersion(lines, i, card.version, end);
         }
         if (!fault) {
-            fault = ReadCard(lines, i, end, card, result.notes);
+            fault = ReadCard(context, i, end, card);
         }
         if (fault) {
             result.cards.clear();

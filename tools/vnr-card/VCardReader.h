@@ -1,6 +1,6 @@
-// Reads .vcf files of vCard 2.1, 3.0 and 4.0: content lines unfolded,
-// quoted-printable and character sets (UTF-8, US-ASCII, ISO-8859-1,
-// WINDOWS-1252) decoded, parameters split, values
+// Reads .vcf files of vCard 2.1, 3.0 and 4.0: UTF-8 or UTF-16 with a byte
+// order mark, any line ends, content lines unfolded, quoted-printable and
+// every character set that iconv knows decoded, parameters split, values
 // unescaped by the rules of the card's own version.
 #pragma once
 
@@ -22,6 +22,13 @@ struct VCardProperty {
     // values as written, without quotes.
     std::vector<std::pair<std::string, std::string>> params;
     std::string value;  // UTF-8, decoded but still escaped
+    // Why the value could not be decoded (a bad quoted-printable escape, a
+    // byte that is no character of its CHARSET); value is then empty. The
+    // file is read all the same: only a card that keeps the value fails.
+    std::string problem;
+    // The value named no character set, was not UTF-8 and no fallback was
+    // given: it was read as WINDOWS-1252.
+    bool guessedCharacterSet = false;
 };
 
 struct VCardData {
@@ -44,11 +51,19 @@ struct VCardReadResult {
     bool Ok() const { return errorLine == 0; }
 };
 
-// Every card of the file, or the first fault with its line. A file without a
+struct VCardReadOptions {
+    // The iconv name of the character set of text that names none and is
+    // not UTF-8; empty: WINDOWS-1252, marked as guessed.
+    std::string charset;
+};
+
+// Every card of the file, or the first fault with its line: broken structure
+// (no END:VCARD, a line that is no property, a file of NUL bytes or UTF-16
+// without a byte order mark), never a value. A file without a
 // card is a fault too. A card that a 2.1 AGENT property holds on the lines
 // after it (BEGIN:VCARD to END:VCARD) is read, so that a malformed one is a
 // fault, and then passed over with a note.
-VCardReadResult ReadVCards(std::string_view bytes);
+VCardReadResult ReadVCards(std::string_view bytes, const VCardReadOptions& options = {});
 
 // Whether a property carries the type (case-insensitive), written as a bare
 // 2.1 type, TYPE=a,b or TYPE="a,b".
@@ -56,8 +71,8 @@ bool HasType(const VCardProperty& property, std::string_view type);
 // The value of a parameter (case-insensitive name), empty when absent.
 std::string ParamValue(const VCardProperty& property, std::string_view name);
 
-// A text value unescaped: 3.0 and 4.0 take \\ \, \; and \n; 2.1 text is
-// taken as written.
+// A text value unescaped: 3.0 and 4.0 take \\ \, \; and \n, and any other
+// backslash pair as its character; 2.1 text is taken as written.
 std::string TextValue(const VCardProperty& property, VCardVersion version);
 // A structured value (N, ADR, ORG): its components split on unescaped ';',
 // each unescaped as text is (a component's list items keep the ',' between

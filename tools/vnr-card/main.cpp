@@ -17,8 +17,9 @@
 #include "store/CRegistry.h"
 #include "store/CardFaceLines.h"
 #include "store/CardStore.h"
-#include "tools/vnr-card/CardFromVCard.h"
+#include "tools/vnr-card/CardImport.h"
 #include "tools/vnr-card/CardValues.h"
+#include "tools/vnr-card/CharacterSet.h"
 #include "tools/vnr-card/QrCode.h"
 #include "tools/vnr-card/VCardReader.h"
 #include "tools/vnr-card/VCardWriter.h"
@@ -63,7 +64,7 @@ constexpr const char* kUsageLine =
     "usage: vnr-card [--device DIR] COMMAND ...\n"
     "       commands: list, show, export, import, qr; see vnr-card --help\n";
 
-constexpr const char* kHelp = R"(usage: vnr-card [--device DIR] COMMAND ...
+constexpr const char* kHelp = R"help(usage: vnr-card [--device DIR] COMMAND ...
 
 Shows the business cards of a device folder and takes them in and out as
 vCards (.vcf) and as a QR code. CARD is a card name, compared without regard
@@ -81,14 +82,24 @@ Commands:
       standard output (the default). 3.0 (the default) and 4.0 are UTF-8
       with ',' ';' '\' and line breaks escaped; 2.1 is written as a beam
       writes it (quoted-printable UTF-8 where needed).
-  import FILE|- [--as NAME] [--replace]
-      Reads a vCard 2.1, 3.0 or 4.0 file (or standard input) into new cards:
-      N, FN, ORG, TITLE, TEL by type, EMAIL, URL, ADR and NOTE become the 24
-      values of a card; texts longer than a card value holds are cut, with a
-      warning. The card's name is NAME, else the one a vnr-card export
-      wrote, else its FN. A card that exists is refused unless --replace is
-      given. A malformed file is refused with its line and nothing is
-      written.
+  import FILE|- [--as NAME] [--replace|--skip-existing] [--charset NAME]
+         [--quiet]
+      Reads a vCard 2.1, 3.0 or 4.0 file (or standard input; UTF-8, or
+      UTF-16 with a byte order mark) into new cards: N, FN, ORG, TITLE, TEL
+      by type, EMAIL, URL, ADR and NOTE become the 24 values of a card; of
+      several values of one kind the PREF one, then the work one, then the
+      first is taken, and the others are listed as left out (--quiet
+      silences that list). Texts longer than a card value holds are cut,
+      with a warning. A card a Velnora beam sent comes back as it went out.
+      The card's name is NAME, else the one a vnr-card export wrote, else
+      its FN, else its name parts, else its company, e-mail address or
+      number. A name that comes twice, or that is a card already, gets
+      " (2)", " (3)"...; --replace replaces the card instead, and
+      --skip-existing keeps it. Text that names no character set and is
+      not UTF-8 is read as --charset NAME (any name iconv knows), else as
+      Windows-1252 with a warning. A malformed file is refused with its
+      line and nothing is written; a card that cannot be taken is skipped
+      with a line saying why, and the others are imported.
   qr CARD [FILE.png]
       The card as a vCard 3.0 in a QR code: written as a PNG, or drawn in
       the terminal with block characters.
@@ -101,8 +112,9 @@ Options:
   --version       the version
 
 Commands that only read (list, show, export, qr) never create a registry.
-Exit status: 0 done, 1 failed, 2 wrong usage.
-)";
+Exit status: 0 done, 1 failed (an import that skipped a card, after the line
+"imported N cards, skipped M"), 2 wrong usage.
+)help";
 
 int Usage(const std::string& problem) {
     std::cerr << "vnr-card: " << Shown(stderr, problem) << "\n" << kUsageLine;
@@ -308,120 +320,64 @@ int Export(const std::vector<std::string>& words) {
     return kDone;
 }
 
-std::string CardNameProblem(CardNameResult result, const std::string& name) {
-    switch (result) {
-        case CARDNAME_EMPTY:
-            return "the card has no name; give it one with --as NAME";
-        case CARDNAME_BACKSLASH:
-            return "\"" + name + "\": a card name cannot contain a backslash; give another with --as NAME";
-        case CARDNAME_TOO_LONG:
-            return "\"" + name +
-                   "\": a card name can have at most 259 characters; give another with --as NAME";
-        case CARDNAME_EXISTS:
-            return "a card named \"" + name + "\" exists; --replace replaces it";
-        case CARDNAME_OK:
-            break;
-    }
-    return std::string();
-}
-
-// Values that the card store will cut, named for the user.
-void WarnOfCuts(const ImportedCard& card) {
-    for (std::size_t i = 0; i < card.values.values.size(); ++i) {
-        if (card.values.values[i].size() > static_cast<std::size_t>(REG_STRING_MAX_CHARS)) {
-            std::cerr << "vnr-card: " << Shown(stderr, vnr::Utf16ToUtf8(card.name)) << ": "
-                      << vnr::Utf16ToUtf8(g_aszCardValueNames[i]) << " was cut to the "
-                      << REG_STRING_MAX_CHARS << " characters a card value holds\n";
-        }
-    }
-}
-
 int Import(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
-    if (!ParseArguments(words, {{"--as", true}, {"--replace", false}}, arguments, problem)) {
+    if (!ParseArguments(words,
+                        {{"--as", true},
+                         {"--replace", false},
+                         {"--skip-existing", false},
+                         {"--charset", true},
+                         {"--quiet", false}},
+                        arguments, problem)) {
         return Usage(problem);
     }
     if (arguments.positional.size() != 1) {
         return Usage("import takes FILE (or - for standard input)");
     }
-    const std::string& file = arguments.positional[0];
-    const std::string shownName = file == "-" ? std::string("standard input") : file;
-    std::optional<CString> wantedName;
-    if (arguments.Has("--as") && !(wantedName = Utf16Argument(arguments.Value("--as")))) {
-        return Usage("the card name is not valid UTF-8");
+    if (arguments.Has("--replace") && arguments.Has("--skip-existing")) {
+        return Usage("give --replace or --skip-existing, not both");
     }
+    ImportOptions options;
+    const std::string& file = arguments.positional[0];
+    options.source = file == "-" ? std::string("standard input") : file;
+    if (arguments.Has("--as")) {
+        const std::optional<CString> name = Utf16Argument(arguments.Value("--as"));
+        if (!name) {
+            return Usage("the card name is not valid UTF-8");
+        }
+        options.name = std::u16string(name->View());
+    }
+    if (arguments.Has("--charset")) {
+        options.charset = arguments.Value("--charset");
+        if (!KnowsCharacterSet(options.charset.c_str())) {
+            return Usage("--charset: the character set " + options.charset + " is not known");
+        }
+    }
+    options.existing = arguments.Has("--replace")         ? ExistingCards::Replace
+                       : arguments.Has("--skip-existing") ? ExistingCards::Skip
+                                                          : ExistingCards::Rename;
     std::string bytes;
     if (!vnr::ReadWholeFile(file, bytes, problem)) {
         return Failed(problem);
     }
-    const VCardReadResult read = ReadVCards(bytes);
-    if (!read.Ok()) {
-        return Failed(shownName + ": line " + std::to_string(read.errorLine) + ": " + read.error +
-                      "\nvnr-card: nothing was imported");
-    }
-    if (wantedName && read.cards.size() > 1) {
-        return Failed(shownName + " holds " + std::to_string(read.cards.size()) +
-                      " cards; --as names one\nvnr-card: nothing was imported");
-    }
-    // Every card is checked before the first is written.
-    std::vector<ImportedCard> cards;
-    for (const VCardData& data : read.cards) {
-        cards.push_back(CardFromVCard(data));
-        if (wantedName) {
-            cards.back().name = std::u16string(wantedName->View());
-        }
-        const CString name(cards.back().name);
-        CString existingKey;
-        CardNameResult result = CheckCardName(name, existingKey);
-        for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
-            if (name.CompareNoCase(CString(cards[i].name)) == 0) {
-                return Failed(shownName + ": line " + std::to_string(data.line) + ": a card named \"" +
-                              name.ToUtf8() + "\" comes twice\nvnr-card: nothing was imported");
-            }
-        }
-        if (result == CARDNAME_EXISTS && arguments.Has("--replace")) {
-            result = CARDNAME_OK;
-        }
-        if (result != CARDNAME_OK) {
-            return Failed(shownName + ": line " + std::to_string(data.line) + ": " +
-                          CardNameProblem(result, name.ToUtf8()) + "\nvnr-card: nothing was imported");
-        }
-        // The picker lists no such name, so the card could never be opened.
-        if (!IsCardName(name)) {
-            return Failed(shownName + ": line " + std::to_string(data.line) + ": \"" + name.ToUtf8() +
-                          "\": a card name cannot hold a line break or another control character; give "
-                          "another with --as NAME\nvnr-card: nothing was imported");
+    const ImportResult result = ImportVCards(bytes, options);
+    const bool quiet = arguments.Has("--quiet");
+    for (const ImportMessage& message : result.messages) {
+        if (!quiet || message.kind != ImportMessage::Kind::LeftOut) {
+            std::cerr << "vnr-card: " << Shown(stderr, message.text) << '\n';
         }
     }
-    // What was left out is said once the file is known to be taken.
-    for (const VCardNote& note : read.notes) {
-        std::cerr << "vnr-card: " << Shown(stderr, shownName) << ": line " << note.line << ": "
-                  << note.message << '\n';
+    if (!result.written && !result.failure.empty()) {
+        return Failed(result.failure + "\nvnr-card: nothing was imported");
     }
-    // The whole file reaches the registry in one commit, or nothing of it
-    // does: a card replaced is never left emptied by a kill or a full disk.
-    vnr::registry::Transaction transaction;
-    EnsureCardRoot();
-    CRegistry reg;
-    for (const ImportedCard& card : cards) {
-        WarnOfCuts(card);
-        const CString name(card.name);
-        reg.RecreateKey(HKEY_CURRENT_USER, CARD_ROOT, name);
-        const CString key = CString(CARD_ROOT) + u"\\" + name;
-        WriteCardValues(key, card.values);
-        if (!CardHolds(key, card.values)) {
-            return Failed("the registry did not keep the card \"" + name.ToUtf8() +
-                          "\"\nvnr-card: nothing was imported");
-        }
+    for (const std::u16string& name : result.imported) {
+        std::cout << "imported " << Shown(stdout, vnr::Utf16ToUtf8(name)) << '\n';
     }
-    if (transaction.Commit() != ERROR_SUCCESS) {
-        return Failed("the registry could not keep the cards\nvnr-card: nothing was imported");
+    if (const std::string summary = result.Summary(); !summary.empty()) {
+        std::cerr << "vnr-card: " << summary << '\n';
     }
-    for (const ImportedCard& card : cards) {
-        std::cout << "imported " << Shown(stdout, CString(card.name).ToUtf8()) << '\n';
-    }
-    return kDone;
+    return result.ExitCode();
 }
 
 int Qr(const std::vector<std::string>& words) {
