@@ -14,6 +14,10 @@ namespace vnr {
 // else, backslashes included, as it is.
 std::string EscapedForTerminal(std::string_view utf8);
 
+// The same for text of several lines: each line escaped, its line end (LF, CR
+// LF or a lone CR) shown as a line feed.
+std::string EscapedLinesForTerminal(std::string_view utf8);
+
 // Whether the stream goes to a terminal, where text must be escaped; files and
 // pipes get the bytes exactly as stored.
 bool IsTerminal(std::FILE* stream);

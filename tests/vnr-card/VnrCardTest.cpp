@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
 #include "platform/base/Utf.h"
 #include "tests/beam/FullCard.h"
 #include "tests/common/WithoutOverrides.h"
@@ -114,6 +115,50 @@ TEST_F(VnrCardTool, ExportWritesEveryCardInListOrderForTheOwnerOnly) {
     vnr::registry::UseFolder(other);
     EXPECT_EQ(ReadCardValues(u"Software\\VNR\\Home"), CardOf({{u"FName", u"H"}}));
     EXPECT_EQ(ReadCardValues(u"Software\\VNR\\work"), CardOf({{u"FName", u"W"}}));
+}
+
+// What vnr-card writes to a pipe, read by this process.
+std::string ThroughAPipe(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    if (pipe != nullptr) {
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    return out;
+}
+
+TEST_F(VnrCardTool, AnExportToATerminalShowsControlCharactersEscapedAndAPipeGetsTheBytes) {
+    // A name and a value that would retitle the window and clear the screen.
+    MakeCard(u"Home\x1b]2;owned\x07", {{u"FName", u"J\x1b[2J\x1b[H"}, {u"Slogans", u"one\ttab"}});
+    const std::vector<std::string> command = {"--device", Device().string(), "export",
+                                              "Home\x1b]2;owned\x07"};
+    const std::string shown =
+        vnr::test::RunProgram(VNR_CARD_BINARY,
+                              {.arguments = command, .environment = {}, .folder = {}, .onTerminal = true})
+            .out;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("FN:J\\x1b[2J\\x1b[H"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("X-VELNORA-CARD:Home\\x1b]2\\;owned\\x07"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("BEGIN:VCARD\n"), std::string::npos) << "line ends stay line ends: " << shown;
+
+    // A file and a pipe get the vCard as it is, the same bytes both.
+    const fs::path file = Folder() / "home.vcf";
+    std::vector<std::string> toFile = command;
+    toFile.push_back(file.string());
+    ASSERT_EQ(Run({toFile.begin() + 2, toFile.end()}).code, 0);
+    const std::string written = ReadFile(file);
+    EXPECT_NE(written.find("FN:J\x1b[2J\x1b[H\r\n"), std::string::npos) << written;
+    std::string quoted;
+    for (const std::string& word : command) {
+        quoted += " '" + word + "'";
+    }
+    EXPECT_EQ(ThroughAPipe(std::string("'") + VNR_CARD_BINARY + "'" + quoted), written);
 }
 
 // An export into a full file system fails with the reason, and the export

@@ -549,6 +549,42 @@ TEST_F(VnrReg, QueryShowsControlCharactersEscapedOnATerminalAndAsStoredElsewhere
               "HKEY_CURRENT_USER\\Software\\VNR\\Home\\\x1b[2Jclear\n");
 }
 
+TEST_F(VnrReg, AnExportToATerminalShowsTextWithControlCharactersEscapedAndAPipeGetsTheBytes) {
+    const fs::path a = Device("a");
+    vnr::registry::UseFolder(a);
+    WriteRaw(u"Software\\VNR\\\x1b]2;owned\x07", u"FName", REG_SZ, WithNull(u"J\x1b[2J\x1b[H"));
+    const std::string device = "--device=" + a.string();
+    const std::string shown = RunOnTerminal({device, "export", "HKCU\\Software\\VNR", "-"});
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\0'), std::string::npos) << "shown as text, not as UTF-16: " << shown;
+    EXPECT_NE(shown.find("Windows Registry Editor Version 5.00\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[HKEY_CURRENT_USER\\Software\\VNR\\\\x1b]2;owned\\x07]\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\"FName\"=\"J\\x1b[2J\\x1b[H\"\n"), std::string::npos) << shown;
+
+    // A file and a pipe get the UTF-16 file exactly.
+    const RunResult toFile = RunOn(a, {"export", "HKCU\\Software\\VNR", (Folder() / "out.reg").string()});
+    ASSERT_EQ(toFile.code, 0) << toFile.err;
+    const std::string written = ReadFile(Folder() / "out.reg");
+    EXPECT_TRUE(written.starts_with("\xFF\xFE"));
+    EXPECT_NE(written.find(std::string("\x1b\0[\0"
+                                       "2\0J\0",
+                                       8)),
+              std::string::npos);
+    EXPECT_EQ(RunOn(a, {"export", "HKCU\\Software\\VNR", "-"}).out, written);
+    std::string piped;
+    const std::string command =
+        std::string("'") + VNR_REG_BINARY + "' '" + device + "' export 'HKCU\\Software\\VNR' - | cat";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        piped.append(buffer, n);
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(piped, written);
+}
+
 TEST_F(VnrReg, ACorruptRegistryIsRefusedAndLeftAsItWas) {
     const fs::path a = Device("a");
     fs::create_directories(a);

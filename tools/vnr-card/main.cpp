@@ -36,22 +36,7 @@ std::string Shown(std::FILE* stream, const std::string& text) {
 // The same for a card line, whose line breaks (the Street Addr line has five)
 // stay line breaks on a terminal too.
 std::string ShownLines(std::FILE* stream, const std::string& text) {
-    if (!vnr::IsTerminal(stream)) {
-        return text;
-    }
-    std::string shown;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        shown += vnr::EscapedForTerminal(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        shown += '\n';
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return shown;
+    return vnr::IsTerminal(stream) ? vnr::EscapedLinesForTerminal(text) : text;
 }
 
 using namespace vnr::cardtool;
@@ -81,7 +66,8 @@ Commands:
       Writes one card, or every named card, as vCards into one file, or to
       standard output (the default). 3.0 (the default) and 4.0 are UTF-8
       with ',' ';' '\' and line breaks escaped; 2.1 is written as a beam
-      writes it (quoted-printable UTF-8 where needed).
+      writes it (quoted-printable UTF-8 where needed). On a terminal,
+      control characters are shown escaped (\x1b), as show does.
   import FILE|- [--as NAME] [--replace|--skip-existing] [--charset NAME]
          [--quiet]
       Reads a vCard 2.1, 3.0 or 4.0 file (or standard input; UTF-8, or
@@ -314,6 +300,11 @@ int Export(const std::vector<std::string>& words) {
         bytes += ComposeCardVCard(ReadCardValues(card.key), card.name.View(), *version);
     }
     const std::string file = arguments.positional.empty() ? std::string("-") : arguments.positional[0];
+    // A terminal shows the cards with their control characters escaped; a
+    // file or a pipe gets the vCards exactly.
+    if (file == "-") {
+        bytes = ShownLines(stdout, bytes);
+    }
     if (!vnr::WriteWholeFile(file, bytes, problem)) {
         return Failed(problem);
     }

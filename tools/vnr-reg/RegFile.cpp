@@ -608,6 +608,16 @@ void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::stri
     }
 }
 
+std::u16string TextOf(std::string_view written) {
+    std::u16string text;
+    text.reserve(written.size() / 2);
+    for (std::size_t i = 2; i + 1 < written.size(); i += 2) {
+        text +=
+            static_cast<char16_t>(static_cast<BYTE>(written[i]) | (static_cast<BYTE>(written[i + 1]) << 8));
+    }
+    return text;
+}
+
 ParseResult Parse(const ReadPiece& read) {
     return Parser(read).Run();
 }

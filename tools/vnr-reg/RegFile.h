@@ -36,6 +36,9 @@ struct Key {
 // it, and named in leftOut; everything else is written.
 void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::string>& leftOut);
 
+// The text of a file that Write made, without its byte order mark.
+std::u16string TextOf(std::string_view written);
+
 enum class Action { CreateKey, DeleteKey, SetValue, DeleteValue };
 
 struct Operation {

@@ -57,9 +57,10 @@ Commands:
   export [KEY] FILE|-
       Writes KEY and everything below it (without KEY: both roots) as a .reg
       file ("Windows Registry Editor Version 5.00", UTF-16LE, CRLF), to FILE or
-      to standard output. Strings that are exactly one text and its
-      terminator are written as text, all other data in hex, so that every
-      byte comes back on import. A name with a line break (which set
+      to standard output; a terminal is shown it as text, control
+      characters escaped as query shows them. Strings that are exactly one
+      text and its terminator are written as text, all other data in hex,
+      so that every byte comes back on import. A name with a line break (which set
       refuses; another program may have made one) cannot be written on a
       .reg line: it is left out, said on standard error, and the rest written.
   import FILE|-
@@ -322,6 +323,11 @@ int Export(const std::vector<std::string>& arguments) {
     std::string bytes;
     std::vector<std::string> leftOut;
     vnr::regfile::Write(keys, bytes, leftOut);
+    // A terminal is shown the file as text, with control characters escaped
+    // as query shows them; a file or a pipe gets the UTF-16 bytes exactly.
+    if (arguments.back() == "-" && vnr::IsTerminal(stdout)) {
+        bytes = vnr::EscapedLinesForTerminal(vnr::Utf16ToUtf8(vnr::regfile::TextOf(bytes)));
+    }
     if (std::string error; !vnr::WriteWholeFile(arguments.back(), bytes, error)) {
         return Failed(error);
     }
