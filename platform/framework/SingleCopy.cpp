@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Leftovers.h"
 #include "platform/framework/SingleCopyThread.h"
 
 namespace vnr {
@@ -35,7 +36,13 @@ SingleCopyService::SingleCopyService(std::filesystem::path runFolder, ProcessIde
                                      BringToFront bringToFront)
     : m_channel(FrontRequestChannel::Listen(runFolder, self.pid)),
       m_list(runFolder, self),
-      m_bringToFront(std::move(bringToFront)) {}
+      m_bringToFront(std::move(bringToFront)) {
+    // What killed copies left: their sockets, their window lists and lists
+    // half made. Each carries its process's id; those of running ones stay.
+    for (const char* prefix : {"front-", "windows-", ".windows-"}) {
+        RemoveLeftovers(runFolder, prefix);
+    }
+}
 
 void SingleCopyService::PublishWindows(const std::vector<ListedWindow>& windows) {
     m_windows = windows;

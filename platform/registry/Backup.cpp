@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/Leftovers.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/Storage.h"
 
@@ -129,7 +130,11 @@ std::string BackUpRegistry(const fs::path& target, ExistingTarget existing) {
         return "registry: " + target.string() + " exists already; nothing was replaced";
     }
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".copy-XXXXXX")).string();
+    // The copy is named after this process, so that what a killed backup left
+    // (the copy and its log files) is known and removed by the next one.
+    const std::string prefix = "." + target.filename().string() + ".copy-";
+    vnr::RemoveLeftovers(folder, prefix);
+    std::string pattern = (folder / (vnr::NameOfThisProcess(prefix) + "-XXXXXX")).string();
     vnr::FileDescriptor made(::mkstemp(pattern.data()));
     if (!made.IsOpen()) {
         return "registry: a copy cannot be made in " + folder.string() + Reason(errno);

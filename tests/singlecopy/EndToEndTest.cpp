@@ -19,6 +19,7 @@
 
 #include "RunningCopy.h"
 #include "TempFolder.h"
+#include "platform/framework/SingleCopy.h"
 #include "platform/framework/WindowList.h"
 
 extern char** environ;
@@ -337,14 +338,38 @@ TEST_F(SingleCopyEndToEnd, CopyWithoutAReachableWindowLetsTheNewCopyStartAfterIt
 TEST_F(SingleCopyEndToEnd, KilledCopyLeavesStaleEntriesThatDoNotStopTheNextOne) {
     Vnr first(m_device, m_temp.Path(), "first");
     ASSERT_TRUE(WaitForListedWindow(m_device, first.Pid())) << first.Stderr();
+    const pid_t killed = first.Pid();
     first.Kill();
     ASSERT_FALSE(RunFolderEntries(m_device, "windows-").empty()) << "a killed copy cannot withdraw its list";
+
+    ASSERT_FALSE(RunFolderEntries(m_device, "front-").empty()) << "nor remove its socket";
+    // A list half made when its copy was killed.
+    std::ofstream(m_device / "run" / (".windows-" + std::to_string(killed) + ".new")) << "vnr window list";
 
     Vnr next(m_device, m_temp.Path(), "next", "dump\n");
     EXPECT_EQ(next.Wait(), 0) << next.Stderr();
     const auto dumps = next.Dumps();
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_EQ(TopTemplate(dumps[0]), kNewCardTemplate);
+    // The next copy removed what the killed one left, and withdrew its own.
+    for (const char* prefix : {"windows-", "front-", ".windows-"}) {
+        const std::vector<std::string> left = RunFolderEntries(m_device, prefix);
+        EXPECT_TRUE(left.empty()) << prefix << " " << (left.empty() ? "" : left.front());
+    }
+}
+
+TEST_F(SingleCopyEndToEnd, ARunningCopysFilesInTheRunFolderAreKeptByTheNext) {
+    Vnr first(m_device, m_temp.Path(), "first");
+    ASSERT_TRUE(WaitForListedWindow(m_device, first.Pid())) << first.Stderr();
+    const auto lists = RunFolderEntries(m_device, "windows-");
+    const auto sockets = RunFolderEntries(m_device, "front-");
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(sockets.size(), 1u);
+    // Another program on the same device starts and ends while it runs.
+    vnr::SingleCopyService other(m_device / "run", vnr::CurrentProcess(), nullptr);
+    EXPECT_EQ(RunFolderEntries(m_device, "windows-"), lists);
+    EXPECT_EQ(RunFolderEntries(m_device, "front-").size(), 2u) << "its own socket beside the running one's";
+    EXPECT_FALSE(ListedWindowsOf(m_device, first.Pid()).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -649,6 +650,59 @@ TEST_F(VnrReg, ABackupIsAWholeRegistryThatNeedsNoOtherFile) {
     ASSERT_GE(original.size(), 7u);
     EXPECT_EQ(IntegrityOf(copy), "ok");
     EXPECT_EQ(RunOn(Device("restored"), {"query", "HKCU\\Software\\VNR\\Home", "FName"}).code, 0);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(VnrReg, WhatKilledBackupsLeftIsRemovedByTheNextAndARunningOnesCopyIsKept) {
+    FillDevice(Device("a"));
+    for (int i = 0; i < 300; i++) {
+        WriteRaw(u"Software\\VNR\\Card" + vnr::Utf8ToUtf16(std::to_string(i)), u"Slogans", REG_SZ,
+                 StoredForm(std::u16string(511, u'x')));
+    }
+    const fs::path folder = Folder() / "backups";
+    fs::create_directories(folder);
+    // Backups killed at every moment of their run.
+    for (int round = 0; round < 10; round++) {
+        std::vector<std::string> argv = {VNR_REG_BINARY, "--device",  Device("a").string(),
+                                         "backup",       "--replace", (folder / "bk1.db").string()};
+        std::vector<char*> pointers;
+        for (std::string& word : argv) {
+            pointers.push_back(word.data());
+        }
+        pointers.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ), 0);
+        ::usleep(static_cast<useconds_t>(round * 1500));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    // As a backup killed before any of the above would have left them, and
+    // the copy of one still running.
+    const std::string goneCopy = ".bk1.db.copy-" + std::to_string(gone) + "-aB3dE9";
+    const std::string runningCopy = ".bk1.db.copy-" + std::to_string(::getpid()) + "-Zz9yX1";
+    for (const std::string& name : {goneCopy, goneCopy + "-journal", runningCopy}) {
+        WriteFile(folder / name, "a copy half made");
+    }
+    const RunResult backup = RunOn(Device("a"), {"backup", "--replace", (folder / "bk1.db").string()});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{runningCopy, "bk1.db"}));
+    EXPECT_EQ(IntegrityOf(folder / "bk1.db"), "ok");
 }
 
 TEST_F(VnrReg, ABackupReplacesNoFileUnlessAskedToAndNeverTheRegistryItself) {
