@@ -162,13 +162,15 @@ std::u16string CardFormattedName(const CardValues& card) {
     return formatted.empty() ? card[u"Company"] : formatted;
 }
 
-std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version) {
+std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version,
+                             std::u16string_view uid) {
     const Dialect& dialect = DialectOf(version);
     Composer out(version);
     out.Raw("BEGIN:VCARD");
     out.Raw(std::string("VERSION:") + dialect.version);
     out.Compound("N", {card[u"LName"], card[u"FName"], card[u"MName"], card[u"Title"], card[u"Suffix"]});
     out.Text("FN", CardFormattedName(card));
+    out.TextIfAny("UID", uid);
     if (!card[u"Department"].empty()) {
         out.Compound("ORG", {card[u"Company"], card[u"Department"]});
     } else if (!card[u"Company"].empty()) {

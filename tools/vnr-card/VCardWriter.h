@@ -15,7 +15,10 @@ namespace vnr::cardtool {
 // writes it (quoted-printable UTF-8 where needed); 3.0 and 4.0 are UTF-8
 // with ',' ';' '\' and line breaks escaped, folded at 75 bytes between whole
 // characters. An empty card name (the default card) writes no X-VELNORA-CARD.
-std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version);
+// A UID, when given, follows FN: the one identity a card keeps in an address
+// book that others share.
+std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version,
+                             std::u16string_view uid = {});
 
 // The card's FN: the name parts that are not empty, joined by blanks, else
 // the company.

@@ -1,5 +1,5 @@
 // vnr-card: the cards of a device from the command line, in and out as
-// vCards and as a QR code.
+// vCards and as a QR code, and kept in step with a CardDAV address book.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "tools/vnr-card/CardValues.h"
 #include "tools/vnr-card/CharacterSet.h"
 #include "tools/vnr-card/QrCode.h"
+#include "tools/vnr-card/SyncCommand.h"
 #include "tools/vnr-card/VCardReader.h"
 #include "tools/vnr-card/VCardWriter.h"
 
@@ -47,7 +48,7 @@ constexpr int kUsage = 2;
 
 constexpr const char* kUsageLine =
     "usage: vnr-card [--device DIR] COMMAND ...\n"
-    "       commands: list, show, export, import, qr; see vnr-card --help\n";
+    "       commands: list, show, export, import, qr, sync; see vnr-card --help\n";
 
 constexpr const char* kHelp = R"help(usage: vnr-card [--device DIR] COMMAND ...
 
@@ -89,6 +90,20 @@ Commands:
   qr CARD [FILE.png]
       The card as a vCard 3.0 in a QR code: written as a PNG, or drawn in
       the terminal with block characters.
+  sync [--server URL] [--book NAME] [--user NAME] [--password-command CMD]
+       [--ca FILE] [--allow-http] [--prefer server|device] [--dry-run]
+      One two-way sync of the named cards with a CardDAV address book. URL
+      is the address book itself or the server's base, from which the book
+      is found (--book NAME picks one by name, else the first). The settings
+      are kept in DIR/sync/profile, so that a plain "vnr-card sync" repeats
+      the last one. The password comes from the first line that CMD prints
+      (run by /bin/sh), else the Secret Service, else a prompt on the
+      terminal; it is never kept. HTTPS is verified (--ca FILE for a
+      private CA); plain HTTP goes only to this machine unless --allow-http
+      is given. A card changed on both sides stays as it is here, and the
+      server's version comes in beside it as "NAME (from server)";
+      --prefer server|device takes one side instead. --dry-run says what
+      would be done and changes nothing.
 
 Options:
   --device DIR    the device folder whose registry.db is used (default:
@@ -99,7 +114,7 @@ Options:
 
 Commands that only read (list, show, export, qr) never create a registry.
 Exit status: 0 done, 1 failed (an import that skipped a card, after the line
-"imported N cards, skipped M"), 2 wrong usage.
+"imported N cards, skipped M"), 2 wrong usage, 3 (sync) done with conflicts.
 )help";
 
 int Usage(const std::string& problem) {
@@ -402,13 +417,58 @@ int Qr(const std::vector<std::string>& words) {
     return kDone;
 }
 
+int Sync(const std::vector<std::string>& words) {
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(words,
+                        {{"--server", true},
+                         {"--book", true},
+                         {"--user", true},
+                         {"--password-command", true},
+                         {"--ca", true},
+                         {"--allow-http", false},
+                         {"--prefer", true},
+                         {"--dry-run", false}},
+                        arguments, problem)) {
+        return Usage(problem);
+    }
+    if (!arguments.positional.empty()) {
+        return Usage("sync takes no card or file; unexpected " + arguments.positional[0]);
+    }
+    SyncArguments sync;
+    auto take = [&arguments](const char* name, std::optional<std::string>& field) {
+        if (arguments.Has(name)) {
+            field = arguments.Value(name);
+        }
+    };
+    take("--server", sync.server);
+    take("--book", sync.bookName);
+    take("--user", sync.user);
+    take("--password-command", sync.passwordCommand);
+    take("--ca", sync.caFile);
+    sync.allowHttp = arguments.Has("--allow-http");
+    sync.options.dryRun = arguments.Has("--dry-run");
+    if (arguments.Has("--prefer")) {
+        const std::string prefer = arguments.Value("--prefer");
+        if (prefer == "server") {
+            sync.options.prefer = Prefer::Server;
+        } else if (prefer == "device") {
+            sync.options.prefer = Prefer::Device;
+        } else {
+            return Usage("--prefer takes server or device");
+        }
+    }
+    const int result = RunSyncCommand(sync);
+    return result == kUsage ? Usage("sync needs a server") : result;
+}
+
 struct CommandEntry {
     const char* name;
     int (*run)(const std::vector<std::string>&);
 };
 
 const CommandEntry kCommands[] = {
-    {"list", List}, {"show", Show}, {"export", Export}, {"import", Import}, {"qr", Qr},
+    {"list", List}, {"show", Show}, {"export", Export}, {"import", Import}, {"qr", Qr}, {"sync", Sync},
 };
 
 }  // namespace

@@ -1,0 +1,22 @@
+// A card that a sync brings down from an address book, read by the same
+// rules as vnr-card import: the one place where a sync reads a vCard.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tools/vnr-card/CardFromVCard.h"
+
+namespace vnr::cardtool {
+
+struct DownloadedCard {
+    bool ok = false;
+    std::string problem;  // why it cannot be taken, when !ok
+    ImportedCard card;    // its values and the name it asks for
+    std::u16string uid;   // its UID, empty when it has none
+};
+
+// The one vCard of a downloaded resource.
+DownloadedCard ReadDownloadedCard(std::string_view vcard);
+
+}  // namespace vnr::cardtool

@@ -1,0 +1,67 @@
+#include "tools/vnr-card/SyncState.h"
+
+#include "platform/base/Utf.h"
+#include "platform/base/WholeFile.h"
+#include "tools/vnr-card/SyncRecords.h"
+
+namespace vnr::cardtool {
+
+namespace {
+
+constexpr const char* kHeader = "velnora-sync-state";
+constexpr const char* kVersion = "1";
+
+}  // namespace
+
+bool LoadSyncState(const std::filesystem::path& file, SyncState& state, std::string& problem) {
+    state = SyncState();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return true;
+    }
+    std::string text;
+    if (!vnr::ReadWholeFile(file.string(), text, problem)) {
+        return false;
+    }
+    std::vector<SyncRecord> records;
+    const std::string damaged = file.string() + ": the sync state is damaged; remove it to sync afresh (cards are "
+                                                "then matched by name, and none is deleted)";
+    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 || records[0][0] != kHeader ||
+        records[0][1] != kVersion) {
+        problem = damaged;
+        return false;
+    }
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const SyncRecord& record = records[i];
+        if (record.size() == 2 && record[0] == "book") {
+            state.book = record[1];
+        } else if (record.size() == 2 && record[0] == "token") {
+            state.syncToken = record[1];
+        } else if (record.size() == 2 && record[0] == "listing") {
+            state.propfind = record[1] == "propfind";
+        } else if (record.size() == 6 && record[0] == "card" && vnr::IsValidUtf8(record[1]) &&
+                   vnr::IsValidUtf8(record[4])) {
+            state.cards.push_back(
+                {vnr::Utf8ToUtf16(record[1]), record[2], record[3], vnr::Utf8ToUtf16(record[4]), record[5]});
+        } else {
+            problem = damaged;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaveSyncState(const std::filesystem::path& file, const SyncState& state, std::string& problem) {
+    std::vector<SyncRecord> records;
+    records.push_back({kHeader, kVersion});
+    records.push_back({"book", state.book});
+    records.push_back({"token", state.syncToken});
+    records.push_back({"listing", state.propfind ? "propfind" : "sync-collection"});
+    for (const SyncedCard& card : state.cards) {
+        records.push_back({"card", vnr::Utf16ToUtf8(card.name), card.href, card.etag, vnr::Utf16ToUtf8(card.uid),
+                           card.hash});
+    }
+    return ReplaceFile(file, ComposeSyncRecords(records), problem);
+}
+
+}  // namespace vnr::cardtool
