@@ -11,7 +11,8 @@ constexpr std::size_t kFetchBatch = 250;
 constexpr int kMaxRedirects = 5;
 
 std::string StatusProblem(const std::string& what, const Url& url, const HttpResponse& response) {
-    std::string problem = what + " " + url.Text() + ": the server answered " + std::to_string(response.status);
+    std::string problem =
+        what + " " + url.Text() + ": the server answered " + std::to_string(response.status);
     if (response.status == 401) {
         problem += " (the user name or the password is not accepted)";
     } else if (response.status >= 500) {
@@ -37,14 +38,16 @@ std::string LastSegment(std::string path) {
 
 bool CardDavClient::Propfind(const Url& url, int depth, const std::string& props, Multistatus& answer,
                              std::string& problem) {
-    const std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                             "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>" +
-                             props + "</D:prop></D:propfind>";
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>" +
+        props + "</D:prop></D:propfind>";
     HttpResponse response;
     if (!m_http.Request("PROPFIND", url, {{"Depth", std::to_string(depth)}, {"Content-Type", kXmlType}}, body,
                         response, problem)) {
         return false;
     }
+    m_lastStatus = response.status;
     if (!IsMultistatus(response)) {
         problem = StatusProblem("PROPFIND", url, response);
         return false;
@@ -58,7 +61,14 @@ bool CardDavClient::Propfind(const Url& url, int depth, const std::string& props
 
 bool CardDavClient::Discover(const Url& url, const std::string& bookName, Url& book, std::string& problem) {
     Multistatus answer;
-    if (Propfind(url, 0, "<D:resourcetype/><D:current-user-principal/>", answer, problem)) {
+    m_lastStatus = 0;
+    const bool answered = Propfind(url, 0, "<D:resourcetype/><D:current-user-principal/>", answer, problem);
+    // No answer, or a refused user, ends the search here: the other
+    // addresses would only hide why.
+    if (m_lastStatus == 0 || m_lastStatus == 401) {
+        return false;
+    }
+    if (answered) {
         for (const DavResponse& response : answer.responses) {
             if (response.isAddressBook) {
                 book = url;
@@ -81,10 +91,11 @@ bool CardDavClient::Discover(const Url& url, const std::string& bookName, Url& b
         for (int hop = 0; hop <= kMaxRedirects; ++hop) {
             HttpResponse response;
             std::string ignored;
-            const std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:propfind "
-                                     "xmlns:D=\"DAV:\"><D:prop><D:current-user-principal/></D:prop></D:propfind>";
-            if (!m_http.Request("PROPFIND", next, {{"Depth", "0"}, {"Content-Type", kXmlType}}, body, response,
-                                problem)) {
+            const std::string body =
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:propfind "
+                "xmlns:D=\"DAV:\"><D:prop><D:current-user-principal/></D:prop></D:propfind>";
+            if (!m_http.Request("PROPFIND", next, {{"Depth", "0"}, {"Content-Type", kXmlType}}, body,
+                                response, problem)) {
                 return false;
             }
             if (response.status >= 300 && response.status < 400 && !response.location.empty()) {
@@ -145,11 +156,12 @@ bool CardDavClient::Discover(const Url& url, const std::string& bookName, Url& b
 ListOutcome CardDavClient::SyncCollection(const Url& book, const std::string& token, Listing& listing,
                                           std::string& problem) {
     listing = Listing();
-    const std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                             "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
-                             XmlEscaped(token) +
-                             "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
-                             "</D:sync-collection>";
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+        XmlEscaped(token) +
+        "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
+        "</D:sync-collection>";
     HttpResponse response;
     if (!m_http.Request("REPORT", book, {{"Content-Type", kXmlType}}, body, response, problem)) {
         return ListOutcome::Failed;
@@ -158,8 +170,8 @@ ListOutcome CardDavClient::SyncCollection(const Url& book, const std::string& to
         NamesPrecondition(response.body, "valid-sync-token")) {
         return ListOutcome::TokenRefused;
     }
-    if (response.status == 400 || response.status == 403 || response.status == 405 || response.status == 501 ||
-        (response.status == 409 && token.empty())) {
+    if (response.status == 400 || response.status == 403 || response.status == 405 ||
+        response.status == 501 || (response.status == 409 && token.empty())) {
         return ListOutcome::NotOffered;
     }
     if (!IsMultistatus(response)) {
@@ -207,20 +219,22 @@ bool CardDavClient::ListByPropfind(const Url& book, Listing& listing, std::strin
     return true;
 }
 
-bool CardDavClient::Fetch(const Url& book, const std::vector<std::string>& hrefs, std::vector<FetchedCard>& cards,
-                          std::string& problem) {
+bool CardDavClient::Fetch(const Url& book, const std::vector<std::string>& hrefs,
+                          std::vector<FetchedCard>& cards, std::string& problem) {
     cards.clear();
     for (std::size_t start = 0; start < hrefs.size(); start += kFetchBatch) {
-        std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                           "<C:addressbook-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
-                           "<D:prop><D:getetag/><C:address-data/></D:prop>";
+        std::string body =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<C:addressbook-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+            "<D:prop><D:getetag/><C:address-data/></D:prop>";
         const std::size_t end = std::min(hrefs.size(), start + kFetchBatch);
         for (std::size_t i = start; i < end; ++i) {
             body += "<D:href>" + XmlEscaped(hrefs[i]) + "</D:href>";
         }
         body += "</C:addressbook-multiget>";
         HttpResponse response;
-        if (!m_http.Request("REPORT", book, {{"Depth", "1"}, {"Content-Type", kXmlType}}, body, response, problem)) {
+        if (!m_http.Request("REPORT", book, {{"Depth", "1"}, {"Content-Type", kXmlType}}, body, response,
+                            problem)) {
             return false;
         }
         Multistatus answer;
@@ -247,7 +261,8 @@ bool CardDavClient::Fetch(const Url& book, const std::vector<std::string>& hrefs
 WriteOutcome CardDavClient::Put(const Url& card, const std::string& vcard, const std::string& etag,
                                 std::string& newEtag, std::string& problem) {
     HttpResponse response;
-    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "text/vcard; charset=utf-8"}};
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Content-Type", "text/vcard; charset=utf-8"}};
     headers.emplace_back(etag.empty() ? "If-None-Match" : "If-Match", etag.empty() ? "*" : etag);
     if (!m_http.Request("PUT", card, headers, vcard, response, problem)) {
         return WriteOutcome::Failed;

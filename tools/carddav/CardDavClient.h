@@ -48,7 +48,8 @@ public:
     bool Discover(const Url& url, const std::string& bookName, Url& book, std::string& problem);
 
     // sync-collection from the token (empty: from the start).
-    ListOutcome SyncCollection(const Url& book, const std::string& token, Listing& listing, std::string& problem);
+    ListOutcome SyncCollection(const Url& book, const std::string& token, Listing& listing,
+                               std::string& problem);
     // Every member with its ETag through PROPFIND, depth 1.
     bool ListByPropfind(const Url& book, Listing& listing, std::string& problem);
 
@@ -64,9 +65,11 @@ public:
     WriteOutcome Delete(const Url& card, const std::string& etag, std::string& problem);
 
 private:
-    bool Propfind(const Url& url, int depth, const std::string& props, Multistatus& answer, std::string& problem);
+    bool Propfind(const Url& url, int depth, const std::string& props, Multistatus& answer,
+                  std::string& problem);
 
     HttpClient& m_http;
+    int m_lastStatus = 0;  // of the last PROPFIND, 0 when none came
 };
 
 }  // namespace vnr::carddav

@@ -28,7 +28,8 @@ bool HeaderIs(std::string_view line, std::string_view name) {
         return false;
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i]))) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i]))) {
             return false;
         }
     }
@@ -82,8 +83,9 @@ std::string RefusedAddress(const Url& url, bool allowHttp) {
         return std::string();
     }
     if (url.scheme == "http") {
-        return url.Text() + ": plain HTTP goes only to this machine (127.0.0.1, ::1, localhost); use https, or "
-                            "--allow-http to send cards and the password unencrypted";
+        return url.Text() +
+               ": plain HTTP goes only to this machine (127.0.0.1, ::1, localhost); use https, or "
+               "--allow-http to send cards and the password unencrypted";
     }
     return url.Text() + ": only http and https addresses are used";
 }
@@ -100,8 +102,8 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::Request(const std::string& method, const Url& url,
-                         const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body,
-                         HttpResponse& response, std::string& problem) {
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& body, HttpResponse& response, std::string& problem) {
     response = HttpResponse();
     if (m_curl == nullptr) {
         problem = "libcurl could not be started";

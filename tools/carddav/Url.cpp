@@ -118,7 +118,8 @@ bool IsLoopbackHost(std::string_view host) {
     std::size_t start = 0;
     while (start <= lower.size()) {
         const std::size_t dot = lower.find('.', start);
-        const std::string part = lower.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            lower.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!AllDigits(part) || part.size() > 3 || std::stoi(part) > 255) {
             return false;
         }

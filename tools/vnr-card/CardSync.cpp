@@ -264,8 +264,8 @@ private:
             return WriteOutcome::Done;
         }
         std::string newEtag;
-        const WriteOutcome outcome = m_client.Put(carddav::Resolve(m_book, href), vcard, etag, newEtag,
-                                                  m_result.problem);
+        const WriteOutcome outcome =
+            m_client.Put(carddav::Resolve(m_book, href), vcard, etag, newEtag, m_result.problem);
         if (outcome == WriteOutcome::Done) {
             etag = newEtag;
         }
@@ -344,9 +344,10 @@ private:
                 Line("skipped " + Quoted(device.name) + ": the server's version could not be kept beside it");
                 return true;
             }
-            WriteHere(beside, server.values, AddEntry({beside, besideHref, besideEtag, besideUid, std::string()}));
-            Line("conflict " + Quoted(device.name) + ": the device's card kept; the server's version is beside it as " +
-                 Quoted(beside));
+            WriteHere(beside, server.values,
+                      AddEntry({beside, besideHref, besideEtag, besideUid, std::string()}));
+            Line("conflict " + Quoted(device.name) +
+                 ": the device's card kept; the server's version is beside it as " + Quoted(beside));
             ++m_result.counts.conflicts;
         }
         const WriteOutcome outcome = Upload(device.name, device.values, uid, href, etag);
@@ -403,8 +404,8 @@ private:
             const auto fetched = m_fetched.find(entry.href);
             const ServerCard* server = fetched == m_fetched.end() ? nullptr : &fetched->second;
             if (server != nullptr && !server->read.ok) {
-                Line("skipped " + Quoted(entry.name) + ": the server's version cannot be read: " +
-                     server->read.problem);
+                Line("skipped " + Quoted(entry.name) +
+                     ": the server's version cannot be read: " + server->read.problem);
                 AddEntry(entry);
                 continue;
             }
@@ -423,10 +424,10 @@ private:
                     ++m_result.counts.down;
                     continue;
                 }
-                const WriteOutcome outcome = m_options.dryRun
-                                                 ? WriteOutcome::Done
-                                                 : m_client.Delete(carddav::Resolve(m_book, entry.href),
-                                                                   serverEtag, m_result.problem);
+                const WriteOutcome outcome =
+                    m_options.dryRun
+                        ? WriteOutcome::Done
+                        : m_client.Delete(carddav::Resolve(m_book, entry.href), serverEtag, m_result.problem);
                 if (outcome == WriteOutcome::Failed) {
                     return false;
                 }
@@ -454,7 +455,8 @@ private:
             }
             if (serverChanged && deviceChanged) {
                 if (server->values == device->values) {
-                    AddEntry({device->name, entry.href, serverEtag, entry.uid, CardValuesHash(device->values)});
+                    AddEntry(
+                        {device->name, entry.href, serverEtag, entry.uid, CardValuesHash(device->values)});
                 } else if (!Conflict(*device, *server, entry.uid)) {
                     return false;
                 }
@@ -523,8 +525,9 @@ private:
                 name = BesideName(name);
             }
             if (!IsCardName(CString(name))) {
-                Line("skipped " + server->href + ": " + Quoted(name) +
-                     " cannot be a card name (a backslash, a control character, or more than 259 characters)");
+                Line(
+                    "skipped " + server->href + ": " + Quoted(name) +
+                    " cannot be a card name (a backslash, a control character, or more than 259 characters)");
                 continue;
             }
             // A card that came without a UID is given one: the next upload
@@ -623,10 +626,12 @@ std::string CardValuesHash(const CardValues& card) {
 std::string SyncSummary(const SyncCounts& counts) {
     return std::to_string(counts.up) + " up, " + std::to_string(counts.down) + " down, " +
            std::to_string(counts.deletedHere) + " deleted here, " + std::to_string(counts.deletedThere) +
-           " deleted there, " + std::to_string(counts.conflicts) + (counts.conflicts == 1 ? " conflict" : " conflicts");
+           " deleted there, " + std::to_string(counts.conflicts) +
+           (counts.conflicts == 1 ? " conflict" : " conflicts");
 }
 
-SyncResult SyncCards(CardDavClient& client, const Url& book, const SyncState& previous, const SyncOptions& options) {
+SyncResult SyncCards(CardDavClient& client, const Url& book, const SyncState& previous,
+                     const SyncOptions& options) {
     return Sync(client, book, previous, options).Run();
 }
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 
-
 extern char** environ;
 
 namespace vnr::cardtool {
@@ -94,14 +93,20 @@ bool FromSecretService(const PasswordQuery& query, std::string& password) {
     if (!SessionBusRuns()) {
         return false;
     }
-    static const SecretSchema kSchema = {
-        "org.velnora.CardDAV",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema kSchema = {"org.velnora.CardDAV",
+                                         SECRET_SCHEMA_DONT_MATCH_NAME,
+                                         {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
     GError* error = nullptr;
     gchar* found = secret_password_lookup_sync(&kSchema, nullptr, &error, "application", "vnr-card", "server",
                                                query.server.c_str(), "user", query.user.c_str(), nullptr);

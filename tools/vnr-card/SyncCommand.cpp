@@ -141,8 +141,8 @@ int RunSyncCommand(const SyncArguments& arguments) {
     settings.allowHttp = profile.allowHttp;
     settings.user = profile.user;
     settings.auth = AuthOf(profile.auth);
-    if (!profile.user.empty() &&
-        !ObtainPassword({profile.passwordCommand, profile.server, profile.user}, settings.password, problem)) {
+    if (!profile.user.empty() && !ObtainPassword({profile.passwordCommand, profile.server, profile.user},
+                                                 settings.password, problem)) {
         return Failed(problem);
     }
     carddav::HttpClient http(std::move(settings));
@@ -185,8 +185,8 @@ int RunSyncCommand(const SyncArguments& arguments) {
     for (const std::string& line : result.lines) {
         std::cout << vnr::ForStream(stdout, line) << '\n';
     }
-    std::cout << SyncSummary(result.counts) << (arguments.options.dryRun ? " (dry run: nothing was changed)" : "")
-              << '\n';
+    std::cout << SyncSummary(result.counts)
+              << (arguments.options.dryRun ? " (dry run: nothing was changed)" : "") << '\n';
     std::cout.flush();
     if (!std::cout) {
         return Failed("cannot write to standard output");

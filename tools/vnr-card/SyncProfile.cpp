@@ -14,9 +14,12 @@ constexpr const char* kHeader = "velnora-sync-profile";
 constexpr const char* kVersion = "1";
 
 std::vector<std::pair<const char*, std::string SyncProfile::*>> TextFields() {
-    return {{"server", &SyncProfile::server},          {"book-name", &SyncProfile::bookName},
-            {"book", &SyncProfile::book},              {"user", &SyncProfile::user},
-            {"password-command", &SyncProfile::passwordCommand}, {"ca", &SyncProfile::caFile},
+    return {{"server", &SyncProfile::server},
+            {"book-name", &SyncProfile::bookName},
+            {"book", &SyncProfile::book},
+            {"user", &SyncProfile::user},
+            {"password-command", &SyncProfile::passwordCommand},
+            {"ca", &SyncProfile::caFile},
             {"auth", &SyncProfile::auth}};
 }
 
@@ -33,9 +36,10 @@ bool LoadSyncProfile(const std::filesystem::path& file, SyncProfile& profile, st
         return false;
     }
     std::vector<SyncRecord> records;
-    const std::string damaged = file.string() + ": the sync profile is damaged; remove it and give the server again";
-    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 || records[0][0] != kHeader ||
-        records[0][1] != kVersion) {
+    const std::string damaged =
+        file.string() + ": the sync profile is damaged; remove it and give the server again";
+    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 ||
+        records[0][0] != kHeader || records[0][1] != kVersion) {
         problem = damaged;
         return false;
     }

@@ -24,10 +24,11 @@ bool LoadSyncState(const std::filesystem::path& file, SyncState& state, std::str
         return false;
     }
     std::vector<SyncRecord> records;
-    const std::string damaged = file.string() + ": the sync state is damaged; remove it to sync afresh (cards are "
-                                                "then matched by name, and none is deleted)";
-    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 || records[0][0] != kHeader ||
-        records[0][1] != kVersion) {
+    const std::string damaged = file.string() +
+                                ": the sync state is damaged; remove it to sync afresh (cards are "
+                                "then matched by name, and none is deleted)";
+    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 ||
+        records[0][0] != kHeader || records[0][1] != kVersion) {
         problem = damaged;
         return false;
     }
@@ -58,8 +59,8 @@ bool SaveSyncState(const std::filesystem::path& file, const SyncState& state, st
     records.push_back({"token", state.syncToken});
     records.push_back({"listing", state.propfind ? "propfind" : "sync-collection"});
     for (const SyncedCard& card : state.cards) {
-        records.push_back({"card", vnr::Utf16ToUtf8(card.name), card.href, card.etag, vnr::Utf16ToUtf8(card.uid),
-                           card.hash});
+        records.push_back({"card", vnr::Utf16ToUtf8(card.name), card.href, card.etag,
+                           vnr::Utf16ToUtf8(card.uid), card.hash});
     }
     return ReplaceFile(file, ComposeSyncRecords(records), problem);
 }

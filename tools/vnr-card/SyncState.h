@@ -18,9 +18,9 @@ struct SyncedCard {
 };
 
 struct SyncState {
-    std::string book;        // the address book these entries belong to
-    std::string syncToken;   // empty: list the book whole
-    bool propfind = false;   // the server offers no sync-collection
+    std::string book;       // the address book these entries belong to
+    std::string syncToken;  // empty: list the book whole
+    bool propfind = false;  // the server offers no sync-collection
     std::vector<SyncedCard> cards;
 };
 

@@ -1,0 +1,298 @@
+// Two devices and one address book on a real Radicale: cards go up and come
+// down whole, changes and deletions reach the other device, conflicts keep
+// both versions, and a server killed mid-sync loses and doubles nothing.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "tests/sync/SyncFixture.h"
+
+namespace synctest {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class DeviceSync : public SyncFixture {};
+
+TEST_F(DeviceSync, CardsGoUpComeDownWholeAndChangesAndDeletionsReachTheOtherDevice) {
+    PutCards("a", 1, 5);
+    RunResult a = Sync("a");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_TRUE(Contains(a.out, "up \"Card 3\"\n")) << a.out;
+    EXPECT_TRUE(Contains(a.out, "5 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n")) << a.out;
+    EXPECT_EQ(Server().StoredCards().size(), 5U);
+
+    RunResult b = Sync("b");
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_TRUE(Contains(b.out, "0 up, 5 down, 0 deleted here")) << b.out;
+    ASSERT_EQ(NamesOn("b"), NamesOn("a"));
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const CardValues down = ValuesOf("b", CardName(i));
+        EXPECT_EQ(down, NumberedCard(i));
+        EXPECT_EQ(std::count(down.values.begin(), down.values.end(), std::u16string()), 0);
+    }
+
+    // A change on B and a deletion on A.
+    SetValue("b", CardName(2), u"Email", u"new@example.org");
+    RemoveCard("a", CardName(4));
+    a = Sync("a");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_TRUE(Contains(a.out, "deleted there \"Card 4\"\n")) << a.out;
+    b = Sync("b");
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_TRUE(Contains(b.out, "up \"Card 2\"\n")) << b.out;
+    EXPECT_TRUE(Contains(b.out, "deleted here \"Card 4\"\n")) << b.out;
+    a = Sync("a");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_TRUE(Contains(a.out, "down \"Card 2\"\n")) << a.out;
+
+    EXPECT_EQ(ValuesOf("a", CardName(2))[u"Email"], u"new@example.org");
+    EXPECT_EQ(NamesOn("b"),
+              (std::vector<std::u16string>{CardName(1), CardName(2), CardName(3), CardName(5)}));
+    EXPECT_EQ(NamesOn("a"), NamesOn("b"));
+    EXPECT_EQ(Server().StoredCards().size(), 4U);
+
+    // Nothing changed: nothing moves.
+    b = Sync("b");
+    EXPECT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(b.out, "0 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
+}
+
+TEST_F(DeviceSync, TheFirstSyncOfTwoDevicesMergesByNameAndDeletesNothing) {
+    PutCard("a", CardName(1), NumberedCard(1));
+    PutCard("a", CardName(2), NumberedCard(2));
+    ASSERT_EQ(Sync("a").code, 0);
+    // B holds Card 1 as it is, Card 2 otherwise, and a card of its own.
+    PutCard("b", CardName(1), NumberedCard(1));
+    CardValues other = NumberedCard(2);
+    other[u"Mobile"] = u"+1 555 0199";
+    PutCard("b", CardName(2), other);
+    PutCard("b", CardName(3), NumberedCard(3));
+
+    const RunResult b = Sync("b");
+    EXPECT_EQ(b.code, 3) << b.out << b.err;
+    EXPECT_FALSE(Contains(b.out, "\"Card 1\"")) << "a card alike on both sides is taken as synced\n" << b.out;
+    EXPECT_TRUE(Contains(b.out, "conflict \"Card 2\"")) << b.out;
+    EXPECT_TRUE(Contains(b.out, "up \"Card 3\"\n")) << b.out;
+    EXPECT_TRUE(Contains(b.out, "1 conflict\n")) << b.out;
+    EXPECT_EQ(NamesOn("b"),
+              (std::vector<std::u16string>{CardName(1), CardName(2), u"Card 2 (from server)", CardName(3)}));
+    EXPECT_EQ(ValuesOf("b", CardName(2)), other);
+    EXPECT_EQ(ValuesOf("b", u"Card 2 (from server)"), NumberedCard(2));
+    EXPECT_EQ(Server().StoredCards().size(), 4U);
+
+    const RunResult a = Sync("a");
+    EXPECT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(NamesOn("a"), NamesOn("b"));
+    EXPECT_EQ(ValuesOf("a", CardName(2)), other);
+}
+
+TEST_F(DeviceSync, APreferenceSettlesACardChangedOnBothDevices) {
+    struct Case {
+        const char* prefer;
+        const char16_t* kept;  // the Email each device holds afterwards
+    };
+    const Case cases[] = {{"server", u"from-a@example.org"}, {"device", u"from-b@example.org"}};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefer);
+        const std::u16string name = CardName(++number);
+        PutCard("a", name, NumberedCard(number));
+        ASSERT_EQ(Sync("a").code, 0);
+        ASSERT_EQ(Sync("b").code, 0);
+        SetValue("a", name, u"Email", u"from-a@example.org");
+        SetValue("b", name, u"Email", u"from-b@example.org");
+        ASSERT_EQ(Sync("a").code, 0);
+
+        const RunResult b = Sync("b", {"--prefer", c.prefer});
+        EXPECT_EQ(b.code, 0) << b.out << b.err;
+        EXPECT_TRUE(Contains(b.out, "conflict \"" + vnr::Utf16ToUtf8(name) + "\": the " +
+                                        (std::string(c.prefer) == "server" ? "server's" : "device's") +
+                                        " version taken\n"))
+            << b.out;
+        ASSERT_EQ(Sync("a").code, 0);
+        EXPECT_EQ(ValuesOf("b", name)[u"Email"], c.kept);
+        EXPECT_EQ(ValuesOf("a", name)[u"Email"], c.kept);
+        EXPECT_EQ(NamesOn("a"), NamesOn("b"));
+        EXPECT_EQ(NamesOn("b").size(), static_cast<std::size_t>(number)) << "no card beside it";
+    }
+}
+
+TEST_F(DeviceSync, ADryRunSaysWhatWouldBeDoneAndChangesNothing) {
+    PutCard("a", CardName(1), NumberedCard(1));
+    ASSERT_EQ(Sync("b").code, 0);  // B's profile and an empty state
+    PutCard("b", CardName(2), NumberedCard(2));
+    ASSERT_EQ(Sync("a", {"--dry-run"}).code, 0);
+    EXPECT_FALSE(fs::exists(Device("a") / "sync")) << "a dry run keeps no profile";
+    EXPECT_TRUE(Server().StoredCards().empty());
+
+    const fs::path state = Device("b") / "sync" / "state";
+    const std::string before = cardtest::ReadFile(state);
+    const RunResult dry = Sync("b", {"--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "up \"Card 2\"\n1 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts (dry run: "
+              "nothing was changed)\n");
+    EXPECT_TRUE(Server().StoredCards().empty());
+    EXPECT_EQ(cardtest::ReadFile(state), before);
+}
+
+TEST_F(DeviceSync, TheProfileIsPrivateKeepsNoPasswordAndAPlainSyncRepeatsIt) {
+    PutCard("a", CardName(1), NumberedCard(1));
+    // From the server's base: the book is found through the principal.
+    const RunResult first = cardtest::RunProgram(
+        Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync", "--server", Server().Base(),
+                   "--user", RadicaleServer::kUser, "--password-command", PasswordCommand()});
+    ASSERT_EQ(first.code, 0) << first.err;
+    struct stat info {};
+    ASSERT_EQ(::stat((Device("a") / "sync").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    for (const char* file : {"profile", "state"}) {
+        ASSERT_EQ(::stat((Device("a") / "sync" / file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << file;
+        EXPECT_FALSE(Contains(cardtest::ReadFile(Device("a") / "sync" / file), "s3cret")) << file;
+    }
+    EXPECT_TRUE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), Server().BookUrl()));
+    PutCard("a", CardName(2), NumberedCard(2));
+    const RunResult again = Sync("a");
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "up \"Card 2\"\n1 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
+}
+
+TEST_F(DeviceSync, ABookIsFoundByNameFromTheServersBase) {
+    ASSERT_TRUE(Server().MakeBook("work", "Work contacts"));
+    PutCard("a", CardName(1), NumberedCard(1));
+    for (const char* book : {"Work contacts", "work"}) {
+        SCOPED_TRACE(book);
+        std::error_code ignored;
+        fs::remove_all(Device("a") / "sync", ignored);
+        const RunResult run =
+            cardtest::RunProgram(Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync",
+                                            "--server", Server().Base(), "--book", book, "--user",
+                                            RadicaleServer::kUser, "--password-command", PasswordCommand()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Server().StoredCards("cards").empty());
+        EXPECT_EQ(Server().StoredCards("work").size(), 1U);
+    }
+    const RunResult missing =
+        cardtest::RunProgram(Folder(), {VNR_CARD_BINARY, "--device", Device("b").string(), "sync", "--server",
+                                        Server().Base(), "--book", "private", "--user", RadicaleServer::kUser,
+                                        "--password-command", PasswordCommand()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(Contains(missing.err, "no address book named \"private\"")) << missing.err;
+}
+
+TEST_F(DeviceSync, WhatCannotBeDoneFailsWithALineAndTouchesNothing) {
+    PutCard("a", CardName(1), NumberedCard(1));
+    struct Case {
+        const char* behaviour;
+        std::vector<std::string> options;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no server yet", {}, 2, "no server: give --server URL"},
+        {"a preference that is not one",
+         {"--server", Server().BookUrl(), "--prefer", "both"},
+         2,
+         "--prefer takes server or device"},
+        {"plain HTTP to another machine", {"--server", "http://192.0.2.7/cards/"}, 1, "--allow-http"},
+        {"an address with the password in it",
+         {"--server", "http://ann:pw@127.0.0.1:1/"},
+         2,
+         "not an http or https address"},
+        {"a wrong password",
+         {"--server", Server().BookUrl(), "--user", RadicaleServer::kUser, "--password-command",
+          "echo wrong"},
+         1,
+         "not accepted"},
+        {"a password command that fails",
+         {"--server", Server().BookUrl(), "--user", "ann", "--password-command", "exit 4"},
+         1,
+         "--password-command failed (exit status 4)"},
+        {"no password and no terminal",
+         {"--server", Server().BookUrl(), "--user", "ann"},
+         1,
+         "no password for ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        std::vector<std::string> argv = {"/usr/bin/setsid", VNR_CARD_BINARY, "--device", Device("a").string(),
+                                         "sync"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const RunResult run = cardtest::RunProgram(Folder(), argv);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(Server().StoredCards().empty());
+        EXPECT_FALSE(fs::exists(Device("a") / "sync" / "state"));
+    }
+}
+
+TEST_F(DeviceSync, AServerKilledMidSyncLeavesTheDeviceAsItWasAndTheNextSyncDoublesNothing) {
+    // 50 cards come from another device, 150 go up from A.
+    PutCards("b", 1, 50);
+    ASSERT_EQ(Sync("b").code, 0);
+    PutCards("a", 51, 200);
+    const fs::path before = Folder() / "before.reg";
+    const fs::path after = Folder() / "after.reg";
+    const auto exportDevice = [this](const fs::path& file) {
+        return cardtest::RunProgram(
+                   Folder(), {VNR_REG_BINARY, "--device", Device("a").string(), "export", file.string()})
+            .code;
+    };
+    ASSERT_EQ(exportDevice(before), 0);
+
+    // The sync runs in a process of its own; the server dies once a few of
+    // A's cards have reached it.
+    std::vector<std::string> argv = {VNR_CARD_BINARY,
+                                     "--device",
+                                     Device("a").string(),
+                                     "sync",
+                                     "--server",
+                                     Server().BookUrl(),
+                                     "--user",
+                                     RadicaleServer::kUser,
+                                     "--password-command",
+                                     PasswordCommand()};
+    RunResult killed;
+    std::thread sync([&] { killed = cardtest::RunProgram(Folder(), argv); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Server().StoredCards().size() < 60 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Server().Kill();
+    sync.join();
+    ASSERT_EQ(killed.code, 1) << killed.out << killed.err;
+    EXPECT_TRUE(Contains(killed.err, "sync failed")) << killed.err;
+    EXPECT_TRUE(Contains(killed.err, "the cards on this device are unchanged")) << killed.err;
+    ASSERT_EQ(exportDevice(after), 0);
+    EXPECT_EQ(cardtest::ReadFile(after), cardtest::ReadFile(before));
+    EXPECT_GT(Server().StoredCards().size(), 50U);
+    EXPECT_LT(Server().StoredCards().size(), 200U);
+
+    ASSERT_TRUE(Server().Start());
+    const RunResult next = Sync("a");
+    ASSERT_EQ(next.code, 0) << next.out << next.err;
+    EXPECT_TRUE(Contains(next.out, " 50 down, 0 deleted here, 0 deleted there, 0 conflicts\n")) << next.out;
+    EXPECT_EQ(Server().StoredCards().size(), 200U);
+    const std::vector<std::u16string> names = NamesOn("a");
+    EXPECT_EQ(names.size(), 200U);
+    EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()).size(), 200U);
+    for (int i : {1, 50, 51, 200}) {
+        EXPECT_EQ(ValuesOf("a", CardName(i)), NumberedCard(i)) << i;
+    }
+    const RunResult b = Sync("b");
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_TRUE(Contains(b.out, "0 up, 150 down")) << b.out;
+    EXPECT_EQ(NamesOn("b"), names);
+}
+
+}  // namespace
+}  // namespace synctest
