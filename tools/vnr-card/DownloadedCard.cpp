@@ -17,6 +17,10 @@ DownloadedCard ReadDownloadedCard(std::string_view vcard) {
     }
     const VCardData& data = read.cards.front();
     downloaded.card = CardFromVCard(data);
+    if (!downloaded.card.problem.empty()) {
+        downloaded.problem = downloaded.card.problem;
+        return downloaded;
+    }
     for (const VCardProperty& property : data.properties) {
         if (property.name == "UID") {
             downloaded.uid = vnr::Utf8ToUtf16(TextValue(property, data.version));

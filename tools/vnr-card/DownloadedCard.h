@@ -1,5 +1,7 @@
-// A card that a sync brings down from an address book, read by the same
-// rules as vnr-card import: the one place where a sync reads a vCard.
+// A card that a sync brings down from an address book, read by the rules of
+// vnr-card import (CardImport.h): ReadVCards and CardFromVCard, since the
+// sync places the cards by rules of its own. The one place where a sync
+// reads a vCard.
 #pragma once
 
 #include <string>
