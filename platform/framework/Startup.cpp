@@ -1,8 +1,10 @@
 #include "platform/framework/Startup.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/base/CommandLine.h"
 #include "platform/base/Folders.h"
 
 namespace vnr::framework {
@@ -20,25 +22,6 @@ StartOptions& Current() {
 
 SingleCopyCheck g_singleCopyCheck = nullptr;
 
-// The value of "--name VALUE" or "--name=VALUE" at args[i]; advances i.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string* value,
-               std::string* error) {
-    const std::string& arg = args[i];
-    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
-        *value = arg.substr(name.size() + 1);
-    } else if (i + 1 < args.size()) {
-        *value = args[++i];
-    } else {
-        *error = "option " + name + " needs a value";
-        return false;
-    }
-    if (value->empty()) {
-        *error = "option " + name + " needs a value";
-        return false;
-    }
-    return true;
-}
-
 bool ParseScale(const std::string& text, int* scale) {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
@@ -51,69 +34,48 @@ bool ParseScale(const std::string& text, int* scale) {
     return true;
 }
 
-bool Named(const std::string& arg, const std::string& name) {
-    return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
-}
-
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* options, std::string* error) {
+    ParsedOptions parsed;
+    if (!ParseOptions(args,
+                      {{"--help", OptionValue::None, "-h"},
+                       {"--version"},
+                       {"--headless"},
+                       {"--window"},
+                       {"--terminal"},
+                       {"--scale", OptionValue::Required},
+                       {"--device", OptionValue::Required},
+                       {"--desktop", OptionValue::Required},
+                       {"--script", OptionValue::Required},
+                       {"--ir", OptionValue::Required}},
+                      ArgumentsEnd::AtLastWord, parsed, *error)) {
+        return false;
+    }
+    if (!parsed.arguments.empty()) {
+        *error = "unexpected argument " + parsed.arguments.front();
+        return false;
+    }
     StartOptions o;
-    o.device = vnr::DefaultDeviceFolder();
-    o.desktop = vnr::DefaultDesktopFolder();
-    bool scriptGiven = false;
-    bool scaleGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--window") {
-            o.window = true;
-        } else if (arg == "--terminal") {
-            o.terminal = true;
-        } else if (Named(arg, "--scale")) {
-            if (!TakeValue(args, i, "--scale", &value, error)) {
-                return false;
-            }
-            if (!ParseScale(value, &o.scale)) {
-                *error =
-                    "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " + value;
-                return false;
-            }
-            scaleGiven = true;
-        } else if (Named(arg, "--device")) {
-            if (!TakeValue(args, i, "--device", &value, error)) {
-                return false;
-            }
-            o.device = value;
-        } else if (Named(arg, "--desktop")) {
-            if (!TakeValue(args, i, "--desktop", &value, error)) {
-                return false;
-            }
-            o.desktop = value;
-        } else if (Named(arg, "--script")) {
-            if (!TakeValue(args, i, "--script", &value, error)) {
-                return false;
-            }
-            o.script = value;
-            scriptGiven = true;
-        } else if (Named(arg, "--ir")) {
-            if (!TakeValue(args, i, "--ir", &value, error)) {
-                return false;
-            }
-            o.infrared = std::filesystem::path(value);
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            *error = "unknown option " + arg;
-            return false;
-        } else {
-            *error = "unexpected argument " + arg;
-            return false;
-        }
+    o.device = parsed.Value("--device").value_or(vnr::DefaultDeviceFolder().string());
+    o.desktop = parsed.Value("--desktop").value_or(vnr::DefaultDesktopFolder().string());
+    o.help = parsed.Has("--help");
+    o.version = parsed.Has("--version");
+    o.headless = parsed.Has("--headless");
+    o.window = parsed.Has("--window");
+    o.terminal = parsed.Has("--terminal");
+    const bool scaleGiven = parsed.Has("--scale");
+    if (scaleGiven && !ParseScale(*parsed.Value("--scale"), &o.scale)) {
+        *error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not " +
+                 *parsed.Value("--scale");
+        return false;
+    }
+    const bool scriptGiven = parsed.Has("--script");
+    if (scriptGiven) {
+        o.script = *parsed.Value("--script");
+    }
+    if (const std::optional<std::string> infrared = parsed.Value("--ir")) {
+        o.infrared = std::filesystem::path(*infrared);
     }
     if (scriptGiven && !o.headless && !o.help && !o.version) {
         *error = "--script needs --headless";

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/AsciiCase.h"
+#include "platform/base/CommandLine.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TerminalText.h"
@@ -101,22 +103,42 @@ int InstallFrom(const fs::path& ini) {
     return 0;
 }
 
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "ceappmgr: %s\n%s", vnr::ForStream(stderr, problem).c_str(), kUsage);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && first == "--help") {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    vnr::ParsedOptions parsed;
+    if (std::string problem;
+        !vnr::ParseOptions(arguments, {{"--help", vnr::OptionValue::None, "-h"}, {"--version"}},
+                           vnr::ArgumentsEnd::AtCommand, parsed, problem)) {
+        return Usage(problem);
+    }
+    const std::size_t command = parsed.command;
+    if (parsed.Has("--help") && command == arguments.size()) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (argc == 2 && first == "--version") {
+    if (parsed.Has("--version") && command == arguments.size()) {
         std::puts("ceappmgr " VNR_VERSION);
         return 0;
     }
-    if (argc == 3 && vnr::EqualsNoCaseAscii(first, "/install")) {
-        return InstallFrom(argv[2]);
+    if (!parsed.options.empty()) {
+        return Usage("--help and --version take no command");
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    if (command == arguments.size()) {
+        return Usage("no command given");
+    }
+    if (!vnr::EqualsNoCaseAscii(arguments[command], "/install")) {
+        return Usage("unknown command " + arguments[command]);
+    }
+    if (arguments.size() - command != 2) {
+        return Usage("/install takes the path of one setup.ini");
+    }
+    return InstallFrom(arguments[command + 1]);
 }

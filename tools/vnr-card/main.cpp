@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CommandLine.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
@@ -134,69 +135,15 @@ std::optional<CString> Utf16Argument(const std::string& argument) {
     return CString(vnr::Utf8ToUtf16(argument));
 }
 
-// A command's arguments: its options (each with its value when it takes one)
-// and the rest in order.
-struct Arguments {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;
+// A command's words after its name: its options and its arguments.
+using Arguments = vnr::ParsedOptions;
 
-    bool Has(const std::string& name) const {
-        for (const auto& option : options) {
-            if (option.first == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string Value(const std::string& name) const {
-        for (const auto& option : options) {
-            if (option.first == name) {
-                return option.second;
-            }
-        }
-        return std::string();
-    }
-};
-
-struct OptionSpec {
-    const char* name;
-    bool takesValue;
-};
-
-bool ParseArguments(const std::vector<std::string>& words, std::initializer_list<OptionSpec> specs,
+bool ParseArguments(const std::vector<std::string>& words, std::initializer_list<vnr::OptionSpec> specs,
                     Arguments& arguments, std::string& problem) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word == "-" || !word.starts_with("--")) {
-            arguments.positional.push_back(word);
-            continue;
-        }
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& spec : specs) {
-            if (word == spec.name) {
-                found = &spec;
-            }
-        }
-        if (found == nullptr) {
-            problem = "unknown option " + word;
-            return false;
-        }
-        if (arguments.Has(word)) {
-            problem = word + " is given twice";
-            return false;
-        }
-        std::string value;
-        if (found->takesValue) {
-            if (i + 1 >= words.size()) {
-                problem = word + " needs a value";
-                return false;
-            }
-            value = words[++i];
-        }
-        arguments.options.emplace_back(word, value);
-    }
-    return true;
+    return vnr::ParseOptions(words, specs, vnr::ArgumentsEnd::AtLastWord, arguments, problem);
 }
+
+constexpr vnr::OptionValue kValue = vnr::OptionValue::Required;
 
 // The card that CARD (a name, or --default) names.
 struct CardChoice {
@@ -213,11 +160,11 @@ int ChooseCardArgument(Arguments& arguments, const std::string& command, CardCho
         choice.key = CARD_ROOT;
         return kDone;
     }
-    if (arguments.positional.empty()) {
+    if (arguments.arguments.empty()) {
         return Usage(command + " needs a card name or --default");
     }
-    const std::string word = arguments.positional.front();
-    arguments.positional.erase(arguments.positional.begin());
+    const std::string word = arguments.arguments.front();
+    arguments.arguments.erase(arguments.arguments.begin());
     const std::optional<CString> name = Utf16Argument(word);
     if (!name) {
         return Usage("the card name is not valid UTF-8");
@@ -247,14 +194,14 @@ int List(const std::vector<std::string>& words) {
 int Show(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
-    if (!ParseArguments(words, {{"--default", false}}, arguments, problem)) {
+    if (!ParseArguments(words, {{"--default"}}, arguments, problem)) {
         return Usage(problem);
     }
     CardChoice card;
     if (const int result = ChooseCardArgument(arguments, "show", card); result != kDone) {
         return result;
     }
-    if (!arguments.positional.empty()) {
+    if (!arguments.arguments.empty()) {
         return Usage("show takes one card");
     }
     CRegistry reg;
@@ -268,7 +215,7 @@ std::optional<VCardVersion> FormatArgument(const Arguments& arguments) {
     if (!arguments.Has("--format")) {
         return VCardVersion::V30;
     }
-    const std::string format = arguments.Value("--format");
+    const std::string format = *arguments.Value("--format");
     if (format == "2.1") {
         return VCardVersion::V21;
     }
@@ -284,8 +231,7 @@ std::optional<VCardVersion> FormatArgument(const Arguments& arguments) {
 int Export(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
-    if (!ParseArguments(words, {{"--all", false}, {"--default", false}, {"--format", true}}, arguments,
-                        problem)) {
+    if (!ParseArguments(words, {{"--all"}, {"--default"}, {"--format", kValue}}, arguments, problem)) {
         return Usage(problem);
     }
     const std::optional<VCardVersion> version = FormatArgument(arguments);
@@ -307,14 +253,14 @@ int Export(const std::vector<std::string>& words) {
         }
         cards.push_back(card);
     }
-    if (arguments.positional.size() > 1) {
+    if (arguments.arguments.size() > 1) {
         return Usage("export takes one card (or --all) and one FILE");
     }
     std::string bytes;
     for (const CardChoice& card : cards) {
         bytes += ComposeCardVCard(ReadCardValues(card.key), card.name.View(), *version);
     }
-    const std::string file = arguments.positional.empty() ? std::string("-") : arguments.positional[0];
+    const std::string file = arguments.arguments.empty() ? std::string("-") : arguments.arguments[0];
     // A terminal shows the cards with their control characters escaped; a
     // file or a pipe gets the vCards exactly.
     if (file == "-") {
@@ -329,33 +275,29 @@ int Export(const std::vector<std::string>& words) {
 int Import(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
-    if (!ParseArguments(words,
-                        {{"--as", true},
-                         {"--replace", false},
-                         {"--skip-existing", false},
-                         {"--charset", true},
-                         {"--quiet", false}},
-                        arguments, problem)) {
+    if (!ParseArguments(
+            words, {{"--as", kValue}, {"--replace"}, {"--skip-existing"}, {"--charset", kValue}, {"--quiet"}},
+            arguments, problem)) {
         return Usage(problem);
     }
-    if (arguments.positional.size() != 1) {
+    if (arguments.arguments.size() != 1) {
         return Usage("import takes FILE (or - for standard input)");
     }
     if (arguments.Has("--replace") && arguments.Has("--skip-existing")) {
         return Usage("give --replace or --skip-existing, not both");
     }
     ImportOptions options;
-    const std::string& file = arguments.positional[0];
+    const std::string& file = arguments.arguments[0];
     options.source = file == "-" ? std::string("standard input") : file;
     if (arguments.Has("--as")) {
-        const std::optional<CString> name = Utf16Argument(arguments.Value("--as"));
+        const std::optional<CString> name = Utf16Argument(*arguments.Value("--as"));
         if (!name) {
             return Usage("the card name is not valid UTF-8");
         }
         options.name = std::u16string(name->View());
     }
     if (arguments.Has("--charset")) {
-        options.charset = arguments.Value("--charset");
+        options.charset = *arguments.Value("--charset");
         if (!KnowsCharacterSet(options.charset.c_str())) {
             return Usage("--charset: the character set " + options.charset + " is not known");
         }
@@ -389,14 +331,14 @@ int Import(const std::vector<std::string>& words) {
 int Qr(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
-    if (!ParseArguments(words, {{"--default", false}}, arguments, problem)) {
+    if (!ParseArguments(words, {{"--default"}}, arguments, problem)) {
         return Usage(problem);
     }
     CardChoice card;
     if (const int result = ChooseCardArgument(arguments, "qr", card); result != kDone) {
         return result;
     }
-    if (arguments.positional.size() > 1) {
+    if (arguments.arguments.size() > 1) {
         return Usage("qr takes one card and an optional FILE.png");
     }
     const std::string text = ComposeCardVCard(ReadCardValues(card.key), card.name.View(), VCardVersion::V30);
@@ -405,13 +347,13 @@ int Qr(const std::vector<std::string>& words) {
         return Failed("the card's vCard (" + std::to_string(text.size()) +
                       " bytes) is too large for a QR code (at most 2953)");
     }
-    if (arguments.positional.empty()) {
+    if (arguments.arguments.empty()) {
         std::cout << QrBlocks(*code, ::isatty(STDOUT_FILENO) == 1);
         std::cout.flush();
         return std::cout ? kDone : Failed("cannot write to standard output");
     }
     std::string png;
-    if (!QrPng(*code, png, problem) || !vnr::WriteWholeFile(arguments.positional[0], png, problem)) {
+    if (!QrPng(*code, png, problem) || !vnr::WriteWholeFile(arguments.arguments[0], png, problem)) {
         return Failed(problem);
     }
     return kDone;
@@ -475,37 +417,22 @@ const CommandEntry kCommands[] = {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::optional<std::filesystem::path> device;
-    std::size_t next = 0;
-    for (; next < arguments.size(); next++) {
-        const std::string& argument = arguments[next];
-        if (argument == "--help" || argument == "-h") {
-            std::cout << kHelp;
-            return kDone;
-        }
-        if (argument == "--version") {
-            std::cout << "vnr-card " << VNR_VERSION << "\n";
-            return kDone;
-        }
-        if (argument == "--device") {
-            if (next + 1 >= arguments.size()) {
-                return Usage("--device needs a folder");
-            }
-            device = arguments[++next];
-            continue;
-        }
-        if (argument.starts_with("--device=")) {
-            device = argument.substr(9);
-            continue;
-        }
-        if (argument.starts_with("-")) {
-            return Usage("unknown option " + argument);
-        }
-        break;
+    vnr::ParsedOptions global;
+    if (std::string problem; !vnr::ParseOptions(
+            arguments, {{"--help", vnr::OptionValue::None, "-h"}, {"--version"}, {"--device", kValue}},
+            vnr::ArgumentsEnd::AtCommand, global, problem)) {
+        return Usage(problem);
     }
-    if (device && device->empty()) {
-        return Usage("the folder name is empty");
+    if (global.Has("--help")) {
+        std::cout << kHelp;
+        return kDone;
     }
+    if (global.Has("--version")) {
+        std::cout << "vnr-card " << VNR_VERSION << "\n";
+        return kDone;
+    }
+    const std::optional<std::string> device = global.Value("--device");
+    const std::size_t next = global.command;
     if (next >= arguments.size()) {
         return Usage("no command given");
     }
@@ -521,7 +448,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                         arguments.end());
 
-    vnr::registry::UseFolder(device ? *device : vnr::DefaultDeviceFolder());
+    vnr::registry::UseFolder(device ? std::filesystem::path(*device) : vnr::DefaultDeviceFolder());
     const std::string problem = vnr::registry::CheckDatabase();
     if (!problem.empty()) {
         return Failed(problem);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/CommandLine.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
@@ -372,15 +373,13 @@ int Import(const std::vector<std::string>& arguments) {
 }
 
 int Backup(const std::vector<std::string>& arguments) {
-    std::vector<std::string> files;
-    bool replace = false;
-    for (const std::string& argument : arguments) {
-        if (argument == "--replace") {
-            replace = true;
-        } else {
-            files.push_back(argument);
-        }
+    vnr::ParsedOptions parsed;
+    std::string error;
+    if (!vnr::ParseOptions(arguments, {{"--replace"}}, vnr::ArgumentsEnd::AtLastWord, parsed, error)) {
+        return Usage(error);
     }
+    const std::vector<std::string>& files = parsed.arguments;
+    const bool replace = parsed.Has("--replace");
     if (files.size() != 1 || files[0].empty() || files[0] == "-") {
         return Usage("backup takes FILE and, to replace a file that is there, --replace");
     }
@@ -416,51 +415,36 @@ bool IsCommand(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::optional<std::filesystem::path> device;
+    vnr::ParsedOptions global;
+    // --desktop without a folder (a command follows at once) is the default
+    // desktop folder.
+    if (std::string problem;
+        !vnr::ParseOptions(arguments,
+                           {{"--help", vnr::OptionValue::None, "-h"},
+                            {"--version"},
+                            {"--device", vnr::OptionValue::Required},
+                            {"--desktop", vnr::OptionValue::UnlessCommand}},
+                           vnr::ArgumentsEnd::AtCommand, global, problem,
+                           [](std::string_view word) { return IsCommand(std::string(word)); })) {
+        return Usage(problem);
+    }
+    if (global.Has("--help")) {
+        std::cout << kHelp;
+        return kDone;
+    }
+    if (global.Has("--version")) {
+        std::cout << "vnr-reg " << VNR_VERSION << "\n";
+        return kDone;
+    }
+    const std::optional<std::string> device = global.Value("--device");
     std::optional<std::filesystem::path> desktop;
-    std::size_t next = 0;
-    for (; next < arguments.size(); next++) {
-        const std::string& argument = arguments[next];
-        if (argument == "--help" || argument == "-h") {
-            std::cout << kHelp;
-            return kDone;
-        }
-        if (argument == "--version") {
-            std::cout << "vnr-reg " << VNR_VERSION << "\n";
-            return kDone;
-        }
-        if (argument == "--device") {
-            if (next + 1 >= arguments.size()) {
-                return Usage("--device needs a folder");
-            }
-            device = arguments[++next];
-            continue;
-        }
-        if (argument == "--desktop") {
-            // Without a folder (a command follows at once) it is the default desktop folder.
-            if (next + 1 < arguments.size() && !IsCommand(arguments[next + 1])) {
-                desktop = arguments[++next];
-            } else {
-                desktop = vnr::DefaultDesktopFolder();
-            }
-            continue;
-        }
-        if (argument.starts_with("--device=") || argument.starts_with("--desktop=")) {
-            const std::size_t equals = argument.find('=');
-            (argument.starts_with("--device=") ? device : desktop) = argument.substr(equals + 1);
-            continue;
-        }
-        if (argument.starts_with("-")) {
-            return Usage("unknown option " + argument);
-        }
-        break;
+    if (const std::optional<std::string> folder = global.Value("--desktop")) {
+        desktop = folder->empty() ? vnr::DefaultDesktopFolder() : std::filesystem::path(*folder);
     }
     if (device && desktop) {
         return Usage("give --device or --desktop, not both");
     }
-    if ((device && device->empty()) || (desktop && desktop->empty())) {
-        return Usage("the folder name is empty");
-    }
+    const std::size_t next = global.command;
     if (next >= arguments.size()) {
         return Usage("no command given");
     }
@@ -474,7 +458,9 @@ int main(int argc, char** argv) {
 
     vnr::registry::HeldDiagnostics registrySaid;
     g_registrySaid = &registrySaid;
-    vnr::registry::UseFolder(desktop ? *desktop : device ? *device : vnr::DefaultDeviceFolder());
+    vnr::registry::UseFolder(desktop  ? *desktop
+                             : device ? std::filesystem::path(*device)
+                                      : vnr::DefaultDeviceFolder());
     const std::string problem = vnr::registry::CheckDatabase();
     if (!problem.empty()) {
         return Failed(problem);
