@@ -214,6 +214,10 @@ DecodedText DecodeText(std::string_view bytes, const std::string& charset, bool 
     DecodedText decoded;
     // US-ASCII names no more than plain text without a character set does.
     const bool named = !charset.empty() && charset != "US-ASCII" && charset != "ASCII";
+    if ((charset == "ISO-8859-1" || charset == "LATIN1") && !fromUnicodeFile) {
+        decoded.text = Latin1ToUtf8(bytes);  // every byte is the character of its number, no converter needed
+        return decoded;
+    }
     if (named && charset != "UTF-8" && charset != "UTF8" && !fromUnicodeFile) {
         std::optional<std::string> text = Utf8FromCharacterSet(bytes, charset.c_str());
         if (!text) {
