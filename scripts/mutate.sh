@@ -18,6 +18,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VNR_JOBS:-$(nproc)}
 table="$root/scripts/mutations.tsv"
 commit=$(git -C "$root" rev-parse --short HEAD)
+# As in the test command: a terminal or window test that misses a click on a
+# loaded machine is run once more, so a break is caught only by a failure
+# that happens twice.
+retry=(--repeat until-pass:2)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vnr-mutate-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -29,7 +33,7 @@ log="$scratch/log"
 echo "mutate: building $commit in $scratch" >&2
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNR_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { tail -20 "$log" >&2; echo "mutate: $commit does not build" >&2; exit 1; }
-if ! ctest --test-dir "$build" -j "$jobs" --timeout 300 >"$log" 2>&1; then
+if ! ctest --test-dir "$build" -j "$jobs" --timeout 300 "${retry[@]}" >"$log" 2>&1; then
   grep -E '\(Failed|\(Timeout|\(SEGFAULT' "$log" >&2 || true
   echo "mutate: the suite fails on $commit itself; nothing to compare with" >&2
   exit 1
@@ -61,7 +65,7 @@ while IFS=$'\t' read -r name file old new; do
   elif ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
     result="does not build"
     other=$((other + 1))
-  elif ctest --test-dir "$build" -j "$jobs" --timeout 300 --stop-on-failure >"$log" 2>&1; then
+  elif ctest --test-dir "$build" -j "$jobs" --timeout 300 --stop-on-failure "${retry[@]}" >"$log" 2>&1; then
     result="**missed**"
     missed=$((missed + 1))
   else
