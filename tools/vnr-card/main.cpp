@@ -363,19 +363,19 @@ int Sync(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
     if (!ParseArguments(words,
-                        {{"--server", true},
-                         {"--book", true},
-                         {"--user", true},
-                         {"--password-command", true},
-                         {"--ca", true},
-                         {"--allow-http", false},
-                         {"--prefer", true},
-                         {"--dry-run", false}},
+                        {{"--server", kValue},
+                         {"--book", kValue},
+                         {"--user", kValue},
+                         {"--password-command", kValue},
+                         {"--ca", kValue},
+                         {"--allow-http"},
+                         {"--prefer", kValue},
+                         {"--dry-run"}},
                         arguments, problem)) {
         return Usage(problem);
     }
-    if (!arguments.positional.empty()) {
-        return Usage("sync takes no card or file; unexpected " + arguments.positional[0]);
+    if (!arguments.arguments.empty()) {
+        return Usage("sync takes no card or file; unexpected " + arguments.arguments[0]);
     }
     SyncArguments sync;
     auto take = [&arguments](const char* name, std::optional<std::string>& field) {
@@ -391,7 +391,7 @@ int Sync(const std::vector<std::string>& words) {
     sync.allowHttp = arguments.Has("--allow-http");
     sync.options.dryRun = arguments.Has("--dry-run");
     if (arguments.Has("--prefer")) {
-        const std::string prefer = arguments.Value("--prefer");
+        const std::string prefer = *arguments.Value("--prefer");
         if (prefer == "server") {
             sync.options.prefer = Prefer::Server;
         } else if (prefer == "device") {
