@@ -18,7 +18,9 @@ bool IsSurrogate(char32_t cp) {
 }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
+    if (IsSurrogate(cp) || cp > 0x10FFFF) {
+        out += static_cast<char16_t>(kReplacement);
+    } else if (cp >= 0x10000) {
         cp -= 0x10000;
         out += static_cast<char16_t>(0xD800 + (cp >> 10));
         out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
@@ -195,6 +197,38 @@ std::u16string FoldCase(std::u16string_view text) {
     for (char16_t& unit : out) {
         unit = FoldCase(unit);
     }
+    return out;
+}
+
+void AppendCodePoint(std::u16string& out, char32_t code) {
+    AppendUtf16(out, code);
+}
+
+CodePointAt CodePointOf(std::u16string_view text, std::size_t i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        return {0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                    (static_cast<char32_t>(text[i + 1]) - 0xDC00),
+                2};
+    }
+    return {unit, 1};
+}
+
+std::u32string Utf16ToUtf32(std::u16string_view utf16) {
+    std::u32string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size();) {
+        const CodePointAt at = CodePointOf(utf16, i);
+        out += at.length == 1 && IsSurrogate(at.code) ? kReplacement : at.code;
+        i += at.length;
+    }
+    return out;
+}
+
+std::u16string Utf32ToUtf16(std::u32string_view utf32) {
+    std::u16string out;
+    out.reserve(utf32.size());
+    for (char32_t code : utf32) AppendUtf16(out, code);
     return out;
 }
 

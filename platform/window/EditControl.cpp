@@ -4,6 +4,7 @@
 // the length unless EM_LIMITTEXT sets one.
 #include <algorithm>
 
+#include "platform/base/Utf.h"
 #include "platform/window/Controls.h"
 
 namespace vnr::win {
@@ -48,8 +49,7 @@ void Backspace(HWND hwnd) {
     }
     int from = caret - 1;
     // A character outside the basic plane is one unit pair.
-    if (from > 0 && w->text[from] >= 0xDC00 && w->text[from] <= 0xDFFF && w->text[from - 1] >= 0xD800 &&
-        w->text[from - 1] <= 0xDBFF) {
+    if (from > 0 && IsLowSurrogate(w->text[from]) && IsHighSurrogate(w->text[from - 1])) {
         --from;
     }
     SetSelection(*w, from, caret);

@@ -73,3 +73,31 @@ TEST(Utf, IsValidUtf8AcceptsWhatConvertsBackUnchanged) {
     EXPECT_EQ(vnr::Utf8SequenceAt("\xE2\x9Crest", code), 0U);
     EXPECT_EQ(vnr::Utf8SequenceAt("", code), 0U);
 }
+
+TEST(Utf, CodePointsRoundTripAndLoneHalvesBecomeReplacements) {
+    struct Case {
+        std::u16string utf16;
+        std::u32string utf32;
+    };
+    const Case cases[] = {
+        {u"Acme", U"Acme"},
+        {u"\U0001F600x", U"\U0001F600x"},
+        {u"\U0001F1E9\U0001F1EA", U"\U0001F1E9\U0001F1EA"},
+        {u"a\xD800"
+         u"b",
+         U"a\uFFFDb"},
+        {std::u16string(1, u'\xDC00') + u"\xD83D", U"\uFFFD\uFFFD"},
+        {u"", U""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vnr::Utf16ToUtf32(c.utf16), c.utf32) << vnr::Utf16ToUtf8(c.utf16);
+        const bool wellFormed = c.utf32.find(U'\uFFFD') == std::u32string::npos;
+        if (wellFormed) {
+            EXPECT_EQ(vnr::Utf32ToUtf16(c.utf32), c.utf16);
+        }
+    }
+    EXPECT_EQ(vnr::Utf32ToUtf16(U"\x110000"), u"\uFFFD") << "past the last code point";
+    EXPECT_EQ(vnr::Utf32ToUtf16(std::u32string(1, 0xD800)), u"\uFFFD") << "a surrogate is no character";
+    EXPECT_EQ(vnr::CodePointOf(u"\U0001F600", 0).length, 2u);
+    EXPECT_EQ(vnr::CodePointOf(u"\xD800", 0).code, 0xD800u) << "a lone half is itself, for those who show it";
+}

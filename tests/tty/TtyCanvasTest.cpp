@@ -94,26 +94,6 @@ TEST(TtyCells, OneCellIsOneBaseUnitInsideTheFrame) {
     EXPECT_EQ(kFrameRows, 27);
 }
 
-TEST(TtyText, PrefixesAreTakenOutUnlessTheStyleSaysNot) {
-    struct Case {
-        std::u16string text;
-        DWORD style;
-        std::u16string shown;
-    };
-    const std::vector<Case> cases = {
-        {u"&File", 0, u"File"},
-        {u"Fish && Chips", 0, u"Fish & Chips"},
-        {u"Acme & Co", 0, u"Acme  Co"},
-        {u"end&", 0, u"end"},
-        {u"&&&x", 0, u"&x"},
-        {u"Acme & Co", SS_NOPREFIX, u"Acme & Co"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(vnr::Utf16ToUtf8(c.text));
-        EXPECT_EQ(WithoutPrefixes(c.text, c.style), c.shown);
-    }
-}
-
 TEST(TtyText, LayOutBreaksLinesAsTheControlWould) {
     struct Case {
         std::u32string text;

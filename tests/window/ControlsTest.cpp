@@ -176,6 +176,9 @@ TEST(LabelText, AmpersandsMarkTheNextCharacterUnlessSsNoPrefix) {
         {u"Trailing&", false, u"Trailing", -1},
         {u"Card &Name:", true, u"Card &Name:", -1},
         {u"", false, u"", -1},
+        {u"&File", false, u"File", 0},
+        {u"Acme & Co", false, u"Acme  Co", 5},
+        {u"&&&x", false, u"&x", 1},
     };
     for (const PrefixCase& c : cases) {
         win::PrefixText shown = win::ParsePrefix(c.raw, c.noPrefix);

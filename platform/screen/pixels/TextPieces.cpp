@@ -1,17 +1,10 @@
 #include "platform/screen/pixels/TextPieces.h"
 
+#include "platform/base/Utf.h"
 #include "platform/screen/pixels/PixelFont.h"
 
 namespace vnr::pixels {
 namespace {
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 bool IsBuiltIn(char32_t c) {
     return c >= 0x20 && c <= 0x7E;
@@ -31,13 +24,9 @@ std::vector<TextPiece> PiecesOf(std::u16string_view text) {
         TextPiece piece;
         piece.start = i;
         const char16_t unit = text[i];
-        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            piece.codePoint = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                              (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            piece.length = 2;
-        } else {
-            piece.codePoint = unit;
-        }
+        const CodePointAt at = CodePointOf(text, i);
+        piece.codePoint = at.code;
+        piece.length = at.length;
         const bool halfPair = piece.length == 1 && (IsHighSurrogate(unit) || IsLowSurrogate(unit));
         if (halfPair) {
             // Half a pair stands for no character: the box shows it.

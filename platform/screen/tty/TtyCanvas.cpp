@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/base/Utf.h"
 #include "platform/screen/tty/DisplayWidth.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
+#include "platform/window/PrefixText.h"
 #include "platform/window/WinConst.h"
 
 namespace vnr::screen::tty {
@@ -182,7 +184,7 @@ void Painter::OpenList(const ControlView& combo) {
         const CellRect cells{list.col, line, list.cols - arrowCols, 1};
         const bool hot = index == combo.listHot;
         C().Put(cells.col, line,
-                FitToWidth(ToUtf32(combo.items[static_cast<std::size_t>(index)]), cells.cols),
+                FitToWidth(Utf16ToUtf32(combo.items[static_cast<std::size_t>(index)]), cells.cols),
                 hot ? kBold : kReverse, cells.cols);
         Claim(cells, IndexOf(TargetKind::ListItem, combo.hwnd, index));
     }
@@ -235,7 +237,7 @@ void Painter::NavigationBar(const ScreenView& view) {
     const WindowView& top = view.windows.front();
     constexpr std::u32string_view kDone = U"[Done]";
     const int doneCols = top.doneButton ? static_cast<int>(kDone.size()) + 1 : 0;
-    C().Put(bar.col + 1, bar.row, ToUtf32(top.caption), kReverse | kBold, bar.cols - 2 - doneCols);
+    C().Put(bar.col + 1, bar.row, Utf16ToUtf32(top.caption), kReverse | kBold, bar.cols - 2 - doneCols);
     if (top.doneButton) {
         const int col = bar.col + bar.cols - static_cast<int>(kDone.size()) - 1;
         C().Put(col, bar.row, kDone, kReverse | kBold);
@@ -252,7 +254,7 @@ void Painter::Window(const WindowView& window, bool top) {
         C().Box(cells.col, cells.row, cells.cols, cells.rows, kPlain);
         const int closeCols = window.closeBox ? 3 : 0;
         if (!window.caption.empty()) {
-            C().Put(cells.col + 2, cells.row, U" " + ToUtf32(window.caption) + U" ", kBold,
+            C().Put(cells.col + 2, cells.row, U" " + Utf16ToUtf32(window.caption) + U" ", kBold,
                     cells.cols - 4 - closeCols);
         }
         if (window.closeBox) {
@@ -306,17 +308,17 @@ void Painter::Control(const WindowView& window, const ControlView& control, bool
     } else if (control.className == "Edit") {
         EditControl(control, cells, style, focused);
     } else if (control.className == "Button") {
-        const std::u32string label = U"[" + ToUtf32(WithoutPrefixes(control.text, 0)) + U"]";
+        const std::u32string label = U"[" + Utf16ToUtf32(win::ParsePrefix(control.text, false).shown) + U"]";
         if ((control.style & BS_DEFPUSHBUTTON) != 0) style |= kBold;
         if (focused) style |= kReverse;
         const int width = std::min(cells.cols, TextWidth(label));
         C().Put(cells.col + (cells.cols - width) / 2, middleRow, label, style, width);
     } else if (control.className == "ComboBox") {
         if (focused) style |= kReverse;
-        C().Put(cells.col, cells.row, U"[" + FitToWidth(ToUtf32(control.text), cells.cols - 3) + U"v]", style,
-                cells.cols);
+        C().Put(cells.col, cells.row, U"[" + FitToWidth(Utf16ToUtf32(control.text), cells.cols - 3) + U"v]",
+                style, cells.cols);
     } else {
-        C().Put(cells.col, cells.row, FitToWidth(ToUtf32(control.text), cells.cols), style, cells.cols);
+        C().Put(cells.col, cells.row, FitToWidth(Utf16ToUtf32(control.text), cells.cols), style, cells.cols);
     }
 }
 
@@ -327,7 +329,8 @@ void Painter::StaticControl(const ControlView& control, CellRect cells, std::uin
         C().Put(cells.col, lineRow, type == SS_ICON ? U"[icon]" : U"[picture]", style, cells.cols);
         return;
     }
-    const std::u32string text = ToUtf32(WithoutPrefixes(control.text, control.style));
+    const std::u32string text =
+        Utf16ToUtf32(win::ParsePrefix(control.text, (control.style & SS_NOPREFIX) != 0).shown);
     if (cells.rows == 1) {
         // One line. The terminal's cells are wider than the device's letters,
         // so a plain label that does not fit runs on into cells that no
@@ -362,7 +365,7 @@ void Painter::StaticControl(const ControlView& control, CellRect cells, std::uin
 
 void Painter::EditControl(const ControlView& control, const CellRect& cells, std::uint8_t style,
                           bool focused) {
-    std::u32string text = ToUtf32(control.text);
+    std::u32string text = Utf16ToUtf32(control.text);
     if ((control.style & ES_PASSWORD) != 0) text.assign(text.size(), U'*');
     if ((control.style & ES_MULTILINE) != 0) {
         std::u32string flat;
@@ -390,7 +393,7 @@ void Painter::EditControl(const ControlView& control, const CellRect& cells, std
         int index = 0;
         for (int i = 0; i < unit && i < static_cast<int>(control.text.size()); ++i) {
             const char16_t u = control.text[static_cast<std::size_t>(i)];
-            if (u < 0xDC00 || u >= 0xE000 || i == 0) ++index;
+            if (!IsLowSurrogate(u) || i == 0) ++index;
         }
         return index;
     };
@@ -452,7 +455,7 @@ void Painter::InputPanel(const RECT& panel) {
     C().Put(cells.col, cells.row, FitToWidth(U"-- input panel ", cells.cols, U'-'), kDim);
     for (const PanelKey& key : InputPanelKeys(panel)) {
         const CellRect keyCells = CellsOwned(key.rect);
-        const std::u32string label = ToUtf32(key.label);
+        const std::u32string label = Utf16ToUtf32(key.label);
         const int width = std::min(keyCells.cols, TextWidth(label));
         C().Fill(keyCells.col, keyCells.row, keyCells.cols, keyCells.rows, U' ', kReverse);
         C().Put(keyCells.col + (keyCells.cols - width) / 2, keyCells.row + (keyCells.rows - 1) / 2, label,
@@ -575,38 +578,6 @@ Frame RenderScreen(const ScreenView& view) {
     Frame frame;
     Painter(frame).Paint(view);
     return frame;
-}
-
-std::u16string WithoutPrefixes(std::u16string_view text, DWORD style) {
-    if ((style & SS_NOPREFIX) != 0) return std::u16string(text);
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&') {
-                out += u'&';
-                ++i;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-std::u32string ToUtf32(std::u16string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        out += c;
-    }
-    return out;
 }
 
 std::u32string FitToWidth(std::u32string_view text, int width, char32_t fill) {

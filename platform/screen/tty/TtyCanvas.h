@@ -111,13 +111,6 @@ POINT PixelOfCell(POINT cell);
 // labels, and the input panel with its keys.
 Frame RenderScreen(const ScreenView& view);
 
-// A static's text as shown: "&&" is "&", a lone "&" marks the next
-// character and is not shown (unless the style says SS_NOPREFIX).
-std::u16string WithoutPrefixes(std::u16string_view text, DWORD style);
-
-// UTF-16 to characters; a lone surrogate becomes U+FFFD.
-std::u32string ToUtf32(std::u16string_view text);
-
 // Text laid into `width` cells: line breaks kept, long lines broken at
 // spaces when `wrap`, else cut.
 std::vector<std::u32string> LayOut(std::u32string_view text, int width, bool wrap);
