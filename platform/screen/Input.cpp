@@ -1,5 +1,6 @@
 #include "platform/screen/Input.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/screen/ScreenModel.h"
@@ -275,6 +276,22 @@ std::string TapPoint(POINT point) {
         return "";
     }
     return "nothing to tap there";
+}
+
+std::string ScrollOpenList(int rows) {
+    const Window* top = Find(TopWindow());
+    const Window* combo = top != nullptr ? DroppedCombo(*top) : nullptr;
+    if (combo == nullptr) {
+        return "no list is open to scroll";
+    }
+    const vnr::win::ComboList list = vnr::win::ComboListOf(*combo);
+    const int count = static_cast<int>(combo->combo.items.Size());
+    const int last = std::max(0, count - list.rows);
+    const int first = std::clamp(combo->combo.topIndex + rows, 0, last);
+    if (first != combo->combo.topIndex) {
+        PostMessageW(combo->handle, vnr::win::kMsgScrollList, static_cast<WPARAM>(first), 0);
+    }
+    return "";
 }
 
 std::string TypeText(std::u16string_view text) {

@@ -30,6 +30,9 @@ std::string TapListItem(int index);
 // drop-down list (a tap elsewhere closes it), a control of the top window,
 // or a button of its menu bar.
 std::string TapPoint(POINT point);
+// Scrolls the open drop-down list of the top window by `rows` (negative:
+// up), as far as it goes.
+std::string ScrollOpenList(int rows);
 // Characters typed into the control that has the focus.
 std::string TypeText(std::u16string_view text);
 // "Tab", "Shift-Tab", "Enter", "Escape", "Backspace", "Space", "Up", "Down",

@@ -8,6 +8,10 @@
 //   SetIdleHandler                the front end's step (the next script line),
 //                                 run only when the queue is empty and no
 //                                 window needs painting
+//   AddSignalSource /             signals the program ends or suspends on;
+//     RemoveSignalSource          the loop catches them and runs the callback
+//                                 on the user-interface thread, never inside
+//                                 the handler
 //   MessagesTaken                 a count that moves whenever the loop takes
 //                                 a message, for drawing only on change
 //
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vnr::platform {
 
@@ -27,6 +32,15 @@ using FdCallback = std::function<void(short revents)>;
 // events as poll(2) takes them (POLLIN, ...). Returns an id for RemoveFdSource.
 int AddFdSource(int fd, short events, FdCallback callback);
 void RemoveFdSource(int id);
+
+using SignalCallback = std::function<void(int signal)>;
+
+// Catches `signals` while the source lives; each one that arrives runs the
+// callback from the loop. A signal that the parent set to be ignored (nohup)
+// stays ignored. The signal's earlier action comes back when the last source
+// that catches it is removed. Returns an id for RemoveSignalSource.
+int AddSignalSource(const std::vector<int>& signals, SignalCallback callback);
+void RemoveSignalSource(int id);
 
 struct IdleOutcome {
     // True when the handler did something (posted input, say): the loop looks

@@ -6,7 +6,7 @@
 
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/ScreenPainter.h"
-#include "platform/screen/window/WindowTaps.h"
+#include "platform/screen/PointerTaps.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using vnr::screen::TapTarget;
 using vnr::screen::TapTargetsOf;
 using vnr::screen::TargetKind;
 using vnr::screen::WindowView;
-using vnr::screen::window::PlaceAt;
+using vnr::screen::PlaceAt;
 
 // The kind of place a press at that pixel finds, if any.
 std::optional<TargetKind> KindAt(const ScreenView& view, POINT pixel) {

@@ -262,7 +262,11 @@ TEST(TtyRender, ToolbarButtonsAreFKeyLabelsInOrderWithoutSeparators) {
     window.menuBar = bar;
     view.windows.push_back(window);
     const Frame frame = RenderScreen(view);
-    EXPECT_EQ(frame.toolbarIds, (std::vector<int>{32774, 32775, 32781}));
+    std::vector<std::pair<int, int>> places;
+    for (const TapTarget& target : frame.targets) {
+        if (target.kind == TargetKind::ToolbarButton) places.emplace_back(target.id, target.place);
+    }
+    EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{32774, 1}, {32775, 2}, {32781, 3}}));
     const int row = CellOfPixel({0, 306}).y;
     const int f3 = Find(frame, row, "F3");
     ASSERT_GE(f3, 0) << Row(frame, row);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -77,6 +78,10 @@ private:
     LineReader m_reader;
     std::optional<Clock::time_point> m_waitUntil;
     EndFromTheTop m_end;
+    // SIGINT, SIGTERM and SIGHUP end the program from the top, as the end of
+    // the script does; the exit status then says which signal it was.
+    int m_signalSource = 0;
+    int m_endSignal = 0;
 };
 
 const std::array<HeadlessFrontEnd::VerbEntry, 13> HeadlessFrontEnd::kVerbs{{
@@ -96,6 +101,9 @@ const std::array<HeadlessFrontEnd::VerbEntry, 13> HeadlessFrontEnd::kVerbs{{
 }};
 
 HeadlessFrontEnd::~HeadlessFrontEnd() {
+    if (m_signalSource != 0) {
+        platform::RemoveSignalSource(m_signalSource);
+    }
     if (m_source != 0) {
         platform::RemoveFdSource(m_source);
     }
@@ -120,6 +128,12 @@ bool HeadlessFrontEnd::Prepare(std::string* error) {
 
 void HeadlessFrontEnd::Begin() {
     ResumeReading();
+    m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP}, [this](int signal) {
+        if (m_endSignal == 0 && !m_end.Ending()) {
+            m_endSignal = signal;
+        }
+        m_end.Start();
+    });
     platform::SetIdleHandler([this] { return Step(); });
 }
 
@@ -206,6 +220,14 @@ int HeadlessFrontEnd::End(int exitCode) {
     if (m_source != 0) {
         platform::RemoveFdSource(m_source);
         m_source = 0;
+    }
+    if (m_signalSource != 0) {
+        platform::RemoveSignalSource(m_signalSource);
+        m_signalSource = 0;
+    }
+    if (m_endSignal != 0) {
+        // Ended by a signal: the exit status says which, as the shell reports one.
+        return 128 + m_endSignal;
     }
     if (m_end.Ending()) {
         return exitCode;

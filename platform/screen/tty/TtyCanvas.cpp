@@ -434,16 +434,19 @@ void Painter::MenuBar(const MenuBarView& bar) {
     Claim({1, firstRow, kScreenCols, rows}, -1);
     for (const ToolbarButtonView& button : bar.buttons) {
         if (button.id == 0) continue;
-        m_frame.toolbarIds.push_back(button.id);
+        // Labelled with the key of its place, as the keys find it.
+        const int index = IndexOf(TargetKind::ToolbarButton, nullptr, button.id);
+        if (index < 0) continue;
         CellRect cells = CellsOwned(button.rect);
         cells.row = firstRow;
         cells.rows = rows;
         std::u32string label = U"F";
-        for (char c : std::to_string(m_frame.toolbarIds.size())) label += static_cast<char32_t>(c);
+        for (char c : std::to_string(m_frame.targets[static_cast<std::size_t>(index)].place))
+            label += static_cast<char32_t>(c);
         const int row = std::max(firstRow, CellOfPixel({0, (button.rect.top + button.rect.bottom) / 2}).y);
         C().Put(cells.col + std::max(0, (cells.cols - TextWidth(label)) / 2), row, label, kReverse | kBold,
                 cells.cols);
-        Claim(cells, IndexOf(TargetKind::ToolbarButton, nullptr, button.id));
+        Claim(cells, index);
     }
 }
 

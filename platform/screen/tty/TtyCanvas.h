@@ -6,7 +6,7 @@
 //                 display width (a wide character takes two cells, a
 //                 combining mark none)
 //   Frame         a rendered screen: its canvas, which tap target each cell
-//                 shows, where the caret is, the toolbar's commands by key
+//                 shows, where the caret is
 //   RenderScreen  draws a ScreenView; no terminal needed
 //
 // A control owns the cells whose middle lies in its rectangle (at least the
@@ -91,8 +91,6 @@ struct Frame {
     std::vector<int> owner = std::vector<int>(kFrameCols * kFrameRows, -1);
     // Where the caret of the focused edit box is, in canvas cells.
     std::optional<POINT> caret;
-    // The toolbar's buttons in order, separators left out: F1 is the first.
-    std::vector<int> toolbarIds;
 
     // The place a tap on that cell taps, or null.
     const TapTarget* TargetAt(int col, int row) const;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -20,13 +21,13 @@
 #include <vector>
 
 #include "platform/base/Utf.h"
-#include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/ScreenModel.h"
-#include "platform/screen/StylusCursor.h"
+#include "platform/screen/Operator.h"
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/tty/DisplayWidth.h"
 #include "platform/screen/tty/TtyCanvas.h"
+#include "platform/screen/tty/TtyKeys.h"
 #include "platform/screen/tty/TtyTerminalType.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
@@ -37,76 +38,14 @@
 namespace vnr::screen::tty {
 namespace {
 
-constexpr int kCtrlN = 14;
-constexpr int kCtrlP = 16;
-constexpr int kCtrlQ = 17;
-constexpr int kCtrlT = 20;
-constexpr int kEscape = 27;
 constexpr short kCursorColours = 1;
 // The columns the legend needs beside the frame.
 constexpr int kLegendWidth = 20;
-
-// The signals that end the program tidily, and the one that says the
-// terminal changed its size. Each is written to a pipe that the loop polls.
-constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-int g_signalPipe = -1;
-
-extern "C" void OnSignal(int signal) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    if (g_signalPipe >= 0 && ::write(g_signalPipe, &byte, 1) < 0) {
-        // A full pipe already holds a wake-up.
-    }
-    errno = saved;
-}
-
-// A key with a modifier: its terminfo name, and what xterm and tmux send for
-// it, for a terminal description that lacks it (tmux's own).
-struct ModifiedKey {
-    const char* capability;
-    const char* xtermSequence;
-};
-struct Ways {
-    Direction direction;
-    ModifiedKey key;  // Ctrl and that arrow
-};
-constexpr std::array<Ways, 4> kCtrlArrows = {{
-    {Direction::Up, {"kUP5", "\033[1;5A"}},
-    {Direction::Down, {"kDN5", "\033[1;5B"}},
-    {Direction::Left, {"kLFT5", "\033[1;5D"}},
-    {Direction::Right, {"kRIT5", "\033[1;5C"}},
-}};
-// The terminal's keys that go to the dialog as they are, by the names the
-// screen's input takes.
-struct DialogKey {
-    int code;
-    const char* name;
-};
-constexpr std::array<DialogKey, 10> kDialogKeys = {{
-    {KEY_ENTER, "Enter"},
-    {KEY_BACKSPACE, "Backspace"},
-    {KEY_UP, "Up"},
-    {KEY_DOWN, "Down"},
-    {KEY_BTAB, "Shift-Tab"},
-    {KEY_LEFT, "Left"},
-    {KEY_RIGHT, "Right"},
-    {KEY_HOME, "Home"},
-    {KEY_END, "End"},
-    {KEY_DC, "Delete"},
-}};
-constexpr ModifiedKey kAltDown{"kDN3", "\033[1;3B"};
-constexpr ModifiedKey kAltUp{"kUP3", "\033[1;3A"};
-
-// The key code ncurses gives the key; one of our own (from `spare` up) when
-// the terminal's description does not name it.
-int KeyOf(const ModifiedKey& key, int* spare) {
-    const char* sequence = tigetstr(key.capability);
-    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && key_defined(sequence) > 0)
-        return key_defined(sequence);
-    if (key_defined(key.xtermSequence) > 0) return key_defined(key.xtermSequence);
-    const int code = (*spare)++;
-    return define_key(key.xtermSequence, code) == OK ? code : 0;
-}
+// What the terminal is asked for: the first button's presses and the wheel
+// (1000) in the SGR encoding (1006), and pasted text marked (2004). Read by
+// TtyKeys, whatever the terminal's description says.
+constexpr const char* kInputModesOn = "\033[?1000h\033[?1006h\033[?2004h";
+constexpr const char* kInputModesOff = "\033[?2004l\033[?1006l\033[?1000l";
 
 attr_t AttributesOf(std::uint8_t style, bool colours) {
     attr_t attributes = A_NORMAL;
@@ -153,17 +92,11 @@ private:
     // Text from `row` down, broken at blanks to the terminal's width.
     void PutWrapped(int row, const std::string& text);
     void ReadInput();
-    void ReadMouseEvents();
-    void ReadSignals();
-    // A key, or a click on a cell of the frame.
-    struct Input {
-        wint_t key;
-        bool function;
-        POINT cell;
-    };
-    void OnInput(const Input& input);
-    bool OnFunctionKey(wint_t key);
-    void OnMouse(POINT cell);
+    void OnSignal(int signal);
+    void TerminalGone();
+    void OnInput(const Action& action);
+    void Suspend();
+    void InputModes(bool on);
     void Report(const std::string& outcome) { m_status = outcome; }
     bool FitsScreen() const { return COLS >= kFrameCols && LINES >= kFrameRows + 1; }
     bool LegendFits() const { return COLS >= kFrameCols + 2 + kLegendWidth; }
@@ -175,24 +108,15 @@ private:
     bool m_unicode = false;
     int m_source = 0;
     int m_signalSource = 0;
-    int m_signalRead = -1;
-    std::array<struct sigaction, kSignals.size()> m_savedActions{};
     Frame m_frame;
-    StylusCursor m_cursor;
-    std::array<int, kCtrlArrows.size()> m_ctrlArrowKeys{};
-    int m_altDownKey = 0;
-    int m_altUpKey = 0;
-    bool m_messageBoxOnTop = false;
-    // Space types a blank into an edit box and presses any other control.
-    bool m_focusOnEdit = false;
+    Operator m_operator;
+    KeyReader m_keys;
+    // When the key reader began to hold bytes that a pause completes.
+    std::optional<std::chrono::steady_clock::time_point> m_heldSince;
     std::string m_status;
-    // Input waits until the screen has settled, one key at a time, so that
+    // Input waits until the screen has settled, one action at a time, so that
     // keys typed ahead land where they would have after the previous one.
-    std::deque<Input> m_pending;
-    // Ctrl-Q, an end signal or a terminal gone: every window is cancelled
-    // from the top.
-    EndFromTheTop m_end;
-    int m_endSignal = 0;
+    std::deque<Action> m_pending;
 };
 
 bool TtyFrontEnd::Prepare(std::string* error) {
@@ -214,16 +138,10 @@ void TtyFrontEnd::Begin() {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    // The keys are read as bytes (TtyKeys), not by ncurses.
+    keypad(stdscr, FALSE);
     nodelay(stdscr, TRUE);
-    // Long enough that a mouse report or an arrow's sequence arriving in
-    // pieces on a busy machine is not taken for Escape and its letters.
-    set_escdelay(100);
-    // A tap is the press. No clicks are asked for and the click interval is
-    // zero, so ncurses never holds a press back to merge it with its
-    // release; the release is reported too, and let go.
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
-    mouseinterval(0);
+    InputModes(true);
     const char* noColour = std::getenv("NO_COLOR");
     m_colours = (noColour == nullptr || *noColour == '\0') && has_colors();
     if (m_colours) {
@@ -232,33 +150,13 @@ void TtyFrontEnd::Begin() {
         use_default_colors();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
-    int spare = KEY_MAX + 1;
-    for (std::size_t i = 0; i < kCtrlArrows.size(); ++i)
-        m_ctrlArrowKeys[i] = KeyOf(kCtrlArrows[i].key, &spare);
-    m_altDownKey = KeyOf(kAltDown, &spare);
-    m_altUpKey = KeyOf(kAltUp, &spare);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_signalRead = fds[0];
-        g_signalPipe = fds[1];
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        // A signal the parent set to be ignored (nohup) stays ignored.
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            sigaction(kSignals[i], nullptr, &m_savedActions[i]);
-            if (m_savedActions[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
-        }
-        m_signalSource = platform::AddFdSource(m_signalRead, POLLIN, [this](short) { ReadSignals(); });
-    }
+    m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT},
+                                               [this](int signal) { OnSignal(signal); });
     m_source = platform::AddFdSource(STDIN_FILENO, POLLIN, [this](short events) {
         // A terminal that has gone away (its SIGHUP ignored) ends the program
         // as a hang-up does, instead of waking the loop for ever.
         if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (events & POLLIN) == 0) {
-            if (m_endSignal == 0) m_endSignal = SIGHUP;
-            m_end.Start();
+            TerminalGone();
             return;
         }
         ReadInput();
@@ -267,15 +165,25 @@ void TtyFrontEnd::Begin() {
 }
 
 platform::IdleOutcome TtyFrontEnd::Step() {
-    if (m_end.Step()) {
+    if (m_operator.EndStep()) {
         return {true, std::nullopt};
     }
     Draw();
     // Keys typed before the first window shows wait for it.
     if (!m_pending.empty() && TopWindow() != nullptr) {
-        const Input input = m_pending.front();
+        const Action action = m_pending.front();
         m_pending.pop_front();
-        OnInput(input);
+        OnInput(action);
+        return {true, std::nullopt};
+    }
+    // A lone Escape is Escape once the rest of a sequence has had time to come.
+    if (const auto pause = m_keys.Holding()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_heldSince) m_heldSince = now;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_heldSince);
+        if (waited < *pause) return {false, *pause - waited};
+        m_heldSince.reset();
+        for (const Action& action : m_keys.Pause()) m_pending.push_back(action);
         return {true, std::nullopt};
     }
     return {false, std::nullopt};
@@ -283,17 +191,9 @@ platform::IdleOutcome TtyFrontEnd::Step() {
 
 void TtyFrontEnd::Draw() {
     const ScreenView view = Capture();
-    m_messageBoxOnTop = !view.windows.empty() && view.windows.front().messageBox;
-    m_focusOnEdit = false;
-    if (!view.windows.empty()) {
-        const WindowView& top = view.windows.front();
-        for (const ControlView& control : top.controls) {
-            if (control.hwnd == top.focus && control.className == "Edit") m_focusOnEdit = true;
-        }
-    }
     m_frame = RenderScreen(view);
-    m_cursor.Show(m_frame.targets, view.windows.empty() ? nullptr : view.windows.front().hwnd);
-    if (const auto index = m_cursor.CurrentIndex()) m_frame.MarkCursor(*index);
+    m_operator.Show(view);
+    if (const auto index = m_operator.Cursor().CurrentIndex()) m_frame.MarkCursor(*index);
     erase();
     if (!FitsScreen()) {
         DrawTooSmall();
@@ -303,7 +203,7 @@ void TtyFrontEnd::Draw() {
     DrawCanvas();
     DrawLegend(view);
     std::string status;
-    if (const TapTarget* current = m_cursor.Current()) status = "stylus: " + DescribeTarget(*current);
+    if (const TapTarget* current = m_operator.Cursor().Current()) status = "stylus: " + DescribeTarget(*current);
     if (!m_status.empty()) status += (status.empty() ? "" : "  |  ") + m_status;
     mvaddnstr(m_frame.canvas.Rows(), 0, status.c_str(), COLS);
     if (!LegendFits()) {
@@ -372,10 +272,11 @@ void TtyFrontEnd::DrawLegend(const ScreenView& view) {
         "Y/N          answer a message box",
         "Ctrl-Q       quit Velnora",
     };
-    for (std::size_t i = 0; i < m_frame.toolbarIds.size(); ++i) {
-        std::string key = "F" + std::to_string(i + 1);
+    for (const TapTarget& target : m_operator.Cursor().Targets()) {
+        if (target.kind != TargetKind::ToolbarButton) continue;
+        std::string key = "F" + std::to_string(target.place);
         key.resize(13, ' ');
-        lines.push_back(key + ToolbarButtonName(m_frame.toolbarIds[i], static_cast<int>(i) + 1));
+        lines.push_back(key + ToolbarButtonName(target.id, target.place));
     }
     int row = 1;
     for (const std::string& line : lines) {
@@ -408,147 +309,89 @@ void TtyFrontEnd::PutWrapped(int row, const std::string& text) {
 }
 
 void TtyFrontEnd::ReadInput() {
-    for (;;) {
-        wint_t key = 0;
-        const int kind = get_wch(&key);
-        if (kind == ERR) return;
-        if (kind == KEY_CODE_YES && key == KEY_MOUSE) {
-            ReadMouseEvents();
-        } else {
-            m_pending.push_back({key, kind == KEY_CODE_YES, {}});
-        }
-    }
-}
-
-void TtyFrontEnd::ReadMouseEvents() {
-    // The reports that came in one read are one KEY_MOUSE, and getmouse hands
-    // them out newest first: each is taken, and they are queued oldest first.
-    // Taking only one would lose the others, or leave them to come out on a
-    // later KEY_MOUSE in place of that one's own.
-    std::vector<Input> presses;
-    for (MEVENT event{}; getmouse(&event) == OK; event = MEVENT{}) {
-        if ((event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
-            presses.push_back({KEY_MOUSE, true, {event.x, event.y}});
-    }
-    m_pending.insert(m_pending.end(), presses.rbegin(), presses.rend());
-}
-
-void TtyFrontEnd::ReadSignals() {
-    unsigned char signals[32];
-    ssize_t n = 0;
-    while ((n = ::read(m_signalRead, signals, sizeof signals)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            if (signals[i] == SIGWINCH) {
-                struct winsize size {};
-                if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-                    resizeterm(size.ws_row, size.ws_col);
-                // The screen is drawn afresh on the next step, with no key.
-                clearok(curscr, TRUE);
-            } else if (m_endSignal == 0) {
-                m_endSignal = signals[i];
-                m_end.Start();
-            }
-        }
-    }
-}
-
-void TtyFrontEnd::OnInput(const Input& input) {
-    m_status.clear();
-    const wint_t key = input.key;
-    if (input.function) {
-        if (key == KEY_MOUSE) return OnMouse(input.cell);
-        if (!OnFunctionKey(key)) Report("");
+    char bytes[4096];
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n == 0) return TerminalGone();
+    if (n < 0) {
+        if (errno != EINTR && errno != EAGAIN) TerminalGone();
         return;
     }
-    switch (key) {
-        case kCtrlQ:
-            m_end.Start();
+    for (const Action& action : m_keys.Feed(std::string_view(bytes, static_cast<std::size_t>(n))))
+        m_pending.push_back(action);
+    // The pause of held bytes runs from the last bytes that came.
+    m_heldSince.reset();
+    if (m_keys.Holding()) m_heldSince = std::chrono::steady_clock::now();
+}
+
+void TtyFrontEnd::TerminalGone() {
+    // A terminal that has gone away (its SIGHUP ignored) ends the program as
+    // a hang-up does, instead of waking the loop for ever.
+    platform::RemoveFdSource(m_source);
+    m_source = 0;
+    m_operator.EndBy(SIGHUP);
+}
+
+void TtyFrontEnd::OnSignal(int signal) {
+    switch (signal) {
+        case SIGWINCH: {
+            struct winsize size {};
+            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+                resizeterm(size.ws_row, size.ws_col);
+            // The screen is drawn afresh on the next step, with no key.
+            clearok(curscr, TRUE);
             return;
-        case kCtrlN:
-            return m_cursor.Next();
-        case kCtrlP:
-            return m_cursor.Previous();
-        case kCtrlT:
-            return Report(m_cursor.Tap());
-        case L'\t':
-            return Report(PressKey("Tab"));
-        case L'\r':
-        case L'\n':
-            return Report(PressKey("Enter"));
-        case kEscape:
-            return Report(PressKey("Escape"));
-        case 8:
-        case 127:
-            return Report(PressKey("Backspace"));
+        }
+        case SIGTSTP:
+            return Suspend();
+        case SIGCONT:
+            // Continued from outside a suspend of our own: drawn afresh.
+            clearok(curscr, TRUE);
+            return;
         default:
+            m_operator.EndBy(signal);
+    }
+}
+
+void TtyFrontEnd::Suspend() {
+    // The terminal is the shell's while the program is stopped, and ours
+    // again, drawn afresh, when it goes on (fg).
+    InputModes(false);
+    endwin();
+    ::kill(::getpid(), SIGSTOP);
+    reset_prog_mode();
+    InputModes(true);
+    clearok(curscr, TRUE);
+    refresh();
+}
+
+void TtyFrontEnd::InputModes(bool on) {
+    putp(on ? kInputModesOn : kInputModesOff);
+    std::fflush(stdout);
+}
+
+void TtyFrontEnd::OnInput(const Action& action) {
+    m_status.clear();
+    Outcome outcome;
+    switch (action.kind) {
+        case ActionKind::Suspend:
+            return Suspend();
+        case ActionKind::Click: {
+            if (!FitsScreen()) return;
+            const std::optional<std::size_t> index = m_frame.TargetIndexAt(action.at.x, action.at.y);
+            outcome = index ? m_operator.TapPlace(*index) : Outcome{"nothing to tap there"};
             break;
-    }
-    if (key < 0x20) return;
-    // A message box has nothing to type into: Y and N answer it.
-    if (m_messageBoxOnTop && (key == L'y' || key == L'Y')) return Report(AnswerMessageBox("yes"));
-    if (m_messageBoxOnTop && (key == L'n' || key == L'N')) return Report(AnswerMessageBox("no"));
-    if (key == L' ' && !m_focusOnEdit) return Report(PressKey("Space"));
-    std::u16string text;
-    if (key >= 0x10000) {
-        text += static_cast<char16_t>(0xD800 + ((key - 0x10000) >> 10));
-        text += static_cast<char16_t>(0xDC00 + ((key - 0x10000) & 0x3FF));
-    } else {
-        text += static_cast<char16_t>(key);
-    }
-    Report(TypeText(text));
-}
-
-bool TtyFrontEnd::OnFunctionKey(wint_t key) {
-    for (std::size_t i = 0; i < kCtrlArrows.size(); ++i) {
-        if (m_ctrlArrowKeys[i] > 0 && key == static_cast<wint_t>(m_ctrlArrowKeys[i])) {
-            if (!m_cursor.Move(kCtrlArrows[i].direction)) Report("the stylus can go no further that way");
-            return true;
         }
-    }
-    if (m_altDownKey > 0 && key == static_cast<wint_t>(m_altDownKey)) {
-        Report(PressKey("Alt-Down"));
-        return true;
-    }
-    if (m_altUpKey > 0 && key == static_cast<wint_t>(m_altUpKey)) {
-        Report(PressKey("Alt-Up"));
-        return true;
-    }
-    if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(9))) {
-        const std::size_t button = key - KEY_F(1);
-        if (button >= m_frame.toolbarIds.size()) {
-            Report("no toolbar button F" + std::to_string(button + 1));
-        } else {
-            Report(TapToolbar(m_frame.toolbarIds[button]));
+        case ActionKind::Wheel: {
+            Action wheel = action;
+            wheel.at = PixelOfCell(action.at);
+            outcome = m_operator.Do(wheel);
+            break;
         }
-        return true;
-    }
-    for (const DialogKey& dialogKey : kDialogKeys) {
-        if (key == static_cast<wint_t>(dialogKey.code)) {
-            Report(PressKey(dialogKey.name));
-            return true;
-        }
-    }
-    switch (key) {
-        case KEY_RESIZE:
-            return true;
-        case KEY_F(10):
-            Report(PressDone());
-            return true;
-        case KEY_F(12):
-            Report(PressClose());
-            return true;
         default:
-            return false;
+            outcome = m_operator.Do(action);
     }
-}
-
-void TtyFrontEnd::OnMouse(POINT cell) {
-    if (!FitsScreen()) return;
-    const std::optional<std::size_t> index = m_frame.TargetIndexAt(cell.x, cell.y);
-    if (!index) return Report("nothing to tap there");
-    // The stylus cursor follows the mouse, so that keys go on from there.
-    m_cursor.Select(*index);
-    Report(TapOn(m_frame.targets[*index]));
+    Report(outcome.said);
+    if (outcome.then) m_pending.push_front(*outcome.then);
 }
 
 void TtyFrontEnd::Shut() {
@@ -558,15 +401,11 @@ void TtyFrontEnd::Shut() {
         m_source = 0;
     }
     if (m_signalSource != 0) {
-        platform::RemoveFdSource(m_signalSource);
+        platform::RemoveSignalSource(m_signalSource);
         m_signalSource = 0;
-        for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &m_savedActions[i], nullptr);
-        ::close(g_signalPipe);
-        g_signalPipe = -1;
-        ::close(m_signalRead);
-        m_signalRead = -1;
     }
     if (m_open) {
+        InputModes(false);
         endwin();
         m_open = false;
     }
@@ -574,8 +413,7 @@ void TtyFrontEnd::Shut() {
 
 int TtyFrontEnd::End(int exitCode) {
     Shut();
-    // Ended by a signal: the exit status says which, as the shell reports one.
-    return m_endSignal != 0 ? 128 + m_endSignal : exitCode;
+    return m_operator.ExitStatus(exitCode);
 }
 
 }  // namespace

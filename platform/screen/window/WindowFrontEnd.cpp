@@ -2,22 +2,19 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <variant>
 #include <vector>
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Utf.h"
-#include "platform/screen/EndFromTheTop.h"
 #include "platform/screen/Input.h"
+#include "platform/screen/Operator.h"
 #include "platform/screen/ScreenModel.h"
-#include "platform/screen/StylusCursor.h"
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/ScreenPainter.h"
 #include "platform/screen/window/DisplayConnection.h"
@@ -25,7 +22,6 @@
 #include "platform/screen/window/SdlLibrary.h"
 #include "platform/screen/window/WindowIcon.h"
 #include "platform/screen/window/WindowKeys.h"
-#include "platform/screen/window/WindowTaps.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/WindowHooks.h"
 
@@ -55,37 +51,6 @@ std::string DisplayDrivers() {
     return drivers;
 }
 
-struct Press {
-    POINT pixel;
-};
-struct KeyDown {
-    KeyAction action;
-};
-struct Typed {
-    std::u16string text;
-};
-// Closing the window, Ctrl-Q, or an end signal (0 for none).
-struct EndAll {
-    int signal = 0;
-};
-using Input = std::variant<Press, KeyDown, Typed, EndAll>;
-
-// The toolbar's buttons from the left, separators left out.
-std::vector<int> ToolbarIds(const ScreenView& view) {
-    std::vector<int> ids;
-    for (const WindowView& w : view.windows) {
-        if (w.menuBar) {
-            for (const ToolbarButtonView& button : w.menuBar->buttons) {
-                if (button.id != 0) {
-                    ids.push_back(button.id);
-                }
-            }
-            break;
-        }
-    }
-    return ids;
-}
-
 class WindowFrontEnd : public FrontEnd {
 public:
     explicit WindowFrontEnd(FrontEndArgs args) : m_args(std::move(args)), m_picture(m_args.scale) {}
@@ -101,9 +66,7 @@ private:
     void Present();
     void TakeEvents();
     void TakeEvent(const SDL_Event& event);
-    void OnInput(const Input& input);
-    void OnKey(const KeyAction& action);
-    void OnText(const std::u16string& text);
+    void OnInput(const Action& action);
     void DrawCursor(pixels::Canvas& canvas) const;
     void ShowIcon(const ScreenView& view);
     void Raise();
@@ -117,23 +80,18 @@ private:
     FileDescriptor m_timer;
     int m_source = 0;
     // SIGINT, SIGTERM and SIGHUP end the program as closing the window does.
-    FileDescriptor m_signals;
     int m_signalSource = 0;
-    sigset_t m_savedMask{};
     ScaledPicture m_picture;
     bool m_exposed = false;
     std::string m_title;
     std::optional<int> m_icon;
-    StylusCursor m_cursor;
+    Operator m_operator;
     // The cursor shows once a key has moved it, and no longer once the mouse
     // has pressed: a person with a mouse needs none.
     bool m_cursorShown = false;
-    bool m_focusOnEdit = false;
     // Input waits until the screen has settled, one event at a time, so that
     // a click lands on what the screen shows after the one before it.
-    std::deque<Input> m_pending;
-    EndFromTheTop m_end;
-    int m_endSignal = 0;
+    std::deque<Action> m_pending;
     // What the screen was drawn after: the loop's count of messages taken,
     // and whether input or a raise has come since.
     std::uint64_t m_messagesWhenDrawn = 0;
@@ -226,29 +184,13 @@ void WindowFrontEnd::Begin() {
 }
 
 void WindowFrontEnd::CatchEndSignals() {
-    sigset_t ends;
-    sigemptyset(&ends);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&ends, signal);
-    }
-    if (sigprocmask(SIG_BLOCK, &ends, &m_savedMask) != 0) {
-        return;
-    }
-    m_signals = FileDescriptor(signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC));
-    if (!m_signals.IsOpen()) {
-        sigprocmask(SIG_SETMASK, &m_savedMask, nullptr);
-        return;
-    }
-    m_signalSource = platform::AddFdSource(m_signals.Get(), POLLIN, [this](short) {
-        signalfd_siginfo info{};
-        while (read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            m_pending.push_back(EndAll{static_cast<int>(info.ssi_signo)});
-        }
+    m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP}, [this](int signal) {
+        m_pending.push_back(Of(ActionKind::End, signal));
     });
 }
 
 platform::IdleOutcome WindowFrontEnd::Step() {
-    if (m_end.Step()) {
+    if (m_operator.EndStep()) {
         return {true, std::nullopt};
     }
     // Drawing, and raising the window, talk to the display, which may read
@@ -266,9 +208,9 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     }
     // Input before the first window shows waits for it.
     if (!m_pending.empty() && TopWindow() != nullptr) {
-        const Input input = m_pending.front();
+        const Action action = m_pending.front();
         m_pending.pop_front();
-        OnInput(input);
+        OnInput(action);
         return {true, std::nullopt};
     }
     return {false, std::nullopt};
@@ -285,14 +227,7 @@ void WindowFrontEnd::Draw() {
         Sdl().SetWindowTitle(m_window, title.c_str());
     }
     ShowIcon(view);
-    m_focusOnEdit = false;
-    if (!view.windows.empty()) {
-        const WindowView& top = view.windows.front();
-        for (const ControlView& control : top.controls) {
-            m_focusOnEdit = m_focusOnEdit || (control.hwnd == top.focus && control.className == "Edit");
-        }
-    }
-    m_cursor.Show(TapTargetsOf(view), view.windows.empty() ? nullptr : view.windows.front().hwnd);
+    m_operator.Show(view);
     pixels::Canvas canvas = pixels::PaintScreen(view);
     DrawCursor(canvas);
     if (m_picture.Take(canvas) || m_exposed) {
@@ -320,7 +255,7 @@ void WindowFrontEnd::ShowIcon(const ScreenView& view) {
 }
 
 void WindowFrontEnd::DrawCursor(pixels::Canvas& canvas) const {
-    const TapTarget* current = m_cursor.Current();
+    const TapTarget* current = m_operator.Cursor().Current();
     if (!m_cursorShown || current == nullptr) {
         return;
     }
@@ -356,11 +291,11 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
     // that what was typed before it reaches its box first.
     switch (event.type) {
         case SDL_QUIT:
-            m_pending.push_back(EndAll{});
+            m_pending.push_back(Of(ActionKind::Quit));
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                m_pending.push_back(EndAll{});
+                m_pending.push_back(Of(ActionKind::Quit));
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 m_exposed = true;
@@ -369,103 +304,60 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 const int scale = m_picture.Scale();
-                m_pending.push_back(Press{POINT{event.button.x / scale, event.button.y / scale}});
+                Action click = Of(ActionKind::Click);
+                click.at = POINT{event.button.x / scale, event.button.y / scale};
+                m_pending.push_back(click);
             }
             return;
+        case SDL_MOUSEWHEEL: {
+            // One row a notch; a wheel turned away from the person scrolls up.
+            int rows = -event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                rows = -rows;
+            }
+            if (rows != 0) {
+                const int scale = m_picture.Scale();
+                Action wheel = Of(ActionKind::Wheel, rows);
+                wheel.at = POINT{event.wheel.mouseX / scale, event.wheel.mouseY / scale};
+                m_pending.push_back(wheel);
+            }
+            return;
+        }
         case SDL_KEYDOWN: {
-            const KeyAction action = ActionOfKey(event.key.keysym.sym, event.key.keysym.mod);
-            if (action.kind == KeyKind::Quit) {
-                m_pending.push_back(EndAll{});
-            } else if (action.kind != KeyKind::None) {
-                m_pending.push_back(KeyDown{action});
+            const Action action = ActionOfKey(event.key.keysym.sym, event.key.keysym.mod);
+            if (action.kind != ActionKind::None) {
+                m_pending.push_back(action);
             }
             return;
         }
         case SDL_TEXTINPUT:
-            m_pending.push_back(Typed{Utf8ToUtf16(event.text.text)});
+            m_pending.push_back(TextOf(Utf8ToUtf16(event.text.text)));
             return;
         default:
             return;
     }
 }
 
-void WindowFrontEnd::OnInput(const Input& input) {
+void WindowFrontEnd::OnInput(const Action& action) {
     // The stylus cursor and the input panel change without a message.
     m_changedSinceDrawn = true;
-    if (const auto* press = std::get_if<Press>(&input)) {
-        m_cursorShown = false;
-        PressAt(m_cursor, press->pixel);
-    } else if (const auto* key = std::get_if<KeyDown>(&input)) {
-        OnKey(key->action);
-    } else if (const auto* typed = std::get_if<Typed>(&input)) {
-        OnText(typed->text);
-    } else if (const auto* end = std::get_if<EndAll>(&input)) {
-        if (!m_end.Ending()) {
-            m_endSignal = end->signal;
-        }
-        m_end.Start();
-    }
-}
-
-void WindowFrontEnd::OnKey(const KeyAction& action) {
     switch (action.kind) {
-        case KeyKind::Press:
-            PressKey(action.key);
-            return;
-        case KeyKind::Toolbar: {
-            const std::vector<int> ids = ToolbarIds(Capture());
-            if (action.button < static_cast<int>(ids.size())) {
-                TapToolbar(ids[static_cast<std::size_t>(action.button)]);
-            }
-            return;
-        }
-        case KeyKind::Done:
-            PressDone();
-            return;
-        case KeyKind::Close:
-            PressClose();
-            return;
-        case KeyKind::StylusMove:
+        case ActionKind::Click:
+            m_cursorShown = false;
+            break;
+        case ActionKind::StylusMove:
+        case ActionKind::StylusNext:
+        case ActionKind::StylusPrevious:
+        case ActionKind::StylusTap:
             m_cursorShown = true;
-            m_cursor.Move(action.direction);
-            return;
-        case KeyKind::StylusNext:
-            m_cursorShown = true;
-            m_cursor.Next();
-            return;
-        case KeyKind::StylusPrevious:
-            m_cursorShown = true;
-            m_cursor.Previous();
-            return;
-        case KeyKind::StylusTap:
-            m_cursorShown = true;
-            m_cursor.Tap();
-            return;
-        case KeyKind::Quit:
-        case KeyKind::None:
-            return;
+            break;
+        default:
+            break;
     }
-}
-
-void WindowFrontEnd::OnText(const std::u16string& text) {
-    const ScreenView view = Capture();
-    // A message box has nothing to type into: Y and N answer it.
-    if (!view.windows.empty() && view.windows.front().messageBox && text.size() == 1) {
-        if (text == u"y" || text == u"Y") {
-            AnswerMessageBox("yes");
-            return;
-        }
-        if (text == u"n" || text == u"N") {
-            AnswerMessageBox("no");
-            return;
-        }
+    const Outcome outcome = m_operator.Do(action);
+    if (outcome.then) {
+        m_pending.push_front(*outcome.then);
     }
-    // Space presses a focused button; in a box it is a character.
-    if (text == u" " && !m_focusOnEdit) {
-        PressKey("Space");
-        return;
-    }
-    TypeText(text);
 }
 
 void WindowFrontEnd::Raise() {
@@ -487,11 +379,9 @@ void WindowFrontEnd::Shut() {
         m_source = 0;
     }
     m_timer = FileDescriptor();
-    if (m_signals.IsOpen()) {
-        platform::RemoveFdSource(m_signalSource);
+    if (m_signalSource != 0) {
+        platform::RemoveSignalSource(m_signalSource);
         m_signalSource = 0;
-        m_signals = FileDescriptor();
-        sigprocmask(SIG_SETMASK, &m_savedMask, nullptr);
     }
     if (m_window != nullptr) {
         Sdl().StopTextInput();
@@ -507,8 +397,7 @@ void WindowFrontEnd::Shut() {
 
 int WindowFrontEnd::End(int exitCode) {
     Shut();
-    // As a shell reports a program that a signal ended.
-    return m_endSignal != 0 ? 128 + m_endSignal : exitCode;
+    return m_operator.ExitStatus(exitCode);
 }
 
 }  // namespace

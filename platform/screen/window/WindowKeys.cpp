@@ -5,93 +5,56 @@
 namespace vnr::screen::window {
 namespace {
 
-struct NamedKey {
-    SDL_Keycode key;
-    const char* name;
+struct SdlKey {
+    SDL_Keycode code;
+    Key key;
 };
 
-constexpr std::array<NamedKey, 13> kPressed{{
-    {SDLK_TAB, "Tab"},
-    {SDLK_RETURN, "Enter"},
-    {SDLK_KP_ENTER, "Enter"},
-    {SDLK_ESCAPE, "Escape"},
-    {SDLK_BACKSPACE, "Backspace"},
-    {SDLK_KP_BACKSPACE, "Backspace"},
-    {SDLK_UP, "Up"},
-    {SDLK_DOWN, "Down"},
-    {SDLK_LEFT, "Left"},
-    {SDLK_RIGHT, "Right"},
-    {SDLK_HOME, "Home"},
-    {SDLK_END, "End"},
-    {SDLK_DELETE, "Delete"},
+constexpr std::array<SdlKey, 28> kKeys{{
+    {SDLK_TAB, Key::Tab},
+    {SDLK_RETURN, Key::Enter},
+    {SDLK_KP_ENTER, Key::Enter},
+    {SDLK_ESCAPE, Key::Escape},
+    {SDLK_BACKSPACE, Key::Backspace},
+    {SDLK_KP_BACKSPACE, Key::Backspace},
+    {SDLK_UP, Key::Up},
+    {SDLK_DOWN, Key::Down},
+    {SDLK_LEFT, Key::Left},
+    {SDLK_RIGHT, Key::Right},
+    {SDLK_HOME, Key::Home},
+    {SDLK_END, Key::End},
+    {SDLK_INSERT, Key::Insert},
+    {SDLK_DELETE, Key::Delete},
+    {SDLK_PAGEUP, Key::PageUp},
+    {SDLK_PAGEDOWN, Key::PageDown},
+    {SDLK_F1, FKey(1)},
+    {SDLK_F2, FKey(2)},
+    {SDLK_F3, FKey(3)},
+    {SDLK_F4, FKey(4)},
+    {SDLK_F5, FKey(5)},
+    {SDLK_F6, FKey(6)},
+    {SDLK_F7, FKey(7)},
+    {SDLK_F8, FKey(8)},
+    {SDLK_F9, FKey(9)},
+    {SDLK_F10, FKey(10)},
+    {SDLK_F11, FKey(11)},
+    {SDLK_F12, FKey(12)},
 }};
-
-struct Way {
-    SDL_Keycode key;
-    Direction direction;
-};
-
-constexpr std::array<Way, 4> kStylusWays{{
-    {SDLK_UP, Direction::Up},
-    {SDLK_DOWN, Direction::Down},
-    {SDLK_LEFT, Direction::Left},
-    {SDLK_RIGHT, Direction::Right},
-}};
-
-constexpr std::array<SDL_Keycode, 9> kToolbarKeys{SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,
-                                                  SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9};
-
-KeyAction WithControl(SDL_Keycode key) {
-    for (const Way& way : kStylusWays) {
-        if (way.key == key) {
-            return KeyAction{KeyKind::StylusMove, {}, 0, way.direction};
-        }
-    }
-    switch (key) {
-        case SDLK_q:
-            return KeyAction{KeyKind::Quit};
-        case SDLK_n:
-            return KeyAction{KeyKind::StylusNext};
-        case SDLK_p:
-            return KeyAction{KeyKind::StylusPrevious};
-        case SDLK_t:
-            return KeyAction{KeyKind::StylusTap};
-        default:
-            return KeyAction{};
-    }
-}
 
 }  // namespace
 
-KeyAction ActionOfKey(SDL_Keycode key, Uint16 modifiers) {
-    if ((modifiers & KMOD_CTRL) != 0) {
-        return WithControl(key);
+Action ActionOfKey(SDL_Keycode key, Uint16 modifiers) {
+    unsigned held = kNoModifier;
+    if ((modifiers & KMOD_SHIFT) != 0) held |= kShift;
+    if ((modifiers & KMOD_ALT) != 0) held |= kAlt;
+    if ((modifiers & KMOD_CTRL) != 0) held |= kCtrl;
+    for (const SdlKey& named : kKeys) {
+        if (named.code == key) return screen::ActionOfKey(named.key, held);
     }
-    if ((modifiers & KMOD_ALT) != 0) {
-        if (key == SDLK_DOWN) return KeyAction{KeyKind::Press, "Alt-Down"};
-        if (key == SDLK_UP) return KeyAction{KeyKind::Press, "Alt-Up"};
-        return KeyAction{};
-    }
-    if (key == SDLK_TAB && (modifiers & KMOD_SHIFT) != 0) {
-        return KeyAction{KeyKind::Press, "Shift-Tab"};
-    }
-    for (const NamedKey& named : kPressed) {
-        if (named.key == key) {
-            return KeyAction{KeyKind::Press, named.name};
-        }
-    }
-    for (std::size_t i = 0; i < kToolbarKeys.size(); ++i) {
-        if (kToolbarKeys[i] == key) {
-            return KeyAction{KeyKind::Toolbar, {}, static_cast<int>(i)};
-        }
-    }
-    if (key == SDLK_F10) {
-        return KeyAction{KeyKind::Done};
-    }
-    if (key == SDLK_F12) {
-        return KeyAction{KeyKind::Close};
-    }
-    return KeyAction{};
+    // A letter is text, unless Ctrl is held with it.
+    if (key >= SDLK_a && key <= SDLK_z && (held & kCtrl) != 0)
+        return screen::ActionOfKey(Key::Letter, held, static_cast<char>(key));
+    return {};
 }
 
 }  // namespace vnr::screen::window

@@ -12,7 +12,7 @@
 #include "platform/screen/StylusCursor.h"
 #include "platform/screen/TapTargets.h"
 
-namespace vnr::screen::window {
+namespace vnr::screen {
 
 // The index of the place under `pixel`; the last one listed when places
 // overlap. None when no place is there.
@@ -23,4 +23,4 @@ std::optional<std::size_t> PlaceAt(const std::vector<TapTarget>& targets, POINT 
 // other place is tapped as a whole. Empty when the tap was posted, else why not.
 std::string PressAt(StylusCursor& cursor, POINT pixel);
 
-}  // namespace vnr::screen::window
+}  // namespace vnr::screen

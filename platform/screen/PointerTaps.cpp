@@ -1,8 +1,8 @@
-#include "platform/screen/window/WindowTaps.h"
+#include "platform/screen/PointerTaps.h"
 
 #include "platform/screen/Input.h"
 
-namespace vnr::screen::window {
+namespace vnr::screen {
 namespace {
 
 bool Inside(const RECT& r, POINT p) {
@@ -31,4 +31,4 @@ std::string PressAt(StylusCursor& cursor, POINT pixel) {
     return target.kind == TargetKind::Control ? TapPoint(pixel) : TapOn(target);
 }
 
-}  // namespace vnr::screen::window
+}  // namespace vnr::screen
