@@ -3,8 +3,16 @@
 #include "platform/screen/Input.h"
 #include "platform/screen/PointerTaps.h"
 #include "platform/screen/TapTargets.h"
+#include "platform/window/WinConst.h"
 
 namespace vnr::screen {
+namespace {
+
+// Marks a text or key that follows the tap which gave its box the focus: it
+// goes to the focused control whatever that is, and never taps again.
+constexpr int kAfterTap = 1;
+
+}  // namespace
 
 void Operator::Show(const ScreenView& view) {
     m_view = view;
@@ -35,9 +43,9 @@ Outcome Operator::Do(const Action& action) {
         case ActionKind::Suspend:
             return {};
         case ActionKind::Press:
-            return {PressKey(action.key)};
+            return Press(action);
         case ActionKind::Text:
-            return Type(action.text);
+            return Type(action);
         case ActionKind::Toolbar:
             return Toolbar(action.number);
         case ActionKind::Done:
@@ -76,7 +84,56 @@ Outcome Operator::TapPlace(std::size_t index) {
     return {TapOn(m_cursor.Targets()[index])};
 }
 
-Outcome Operator::Type(const std::u16string& text) {
+const ControlView* Operator::BoxToTypeInto() const {
+    if (m_view.windows.empty() || m_view.windows.front().messageBox) return nullptr;
+    const WindowView& top = m_view.windows.front();
+    // The first box in template order that a tap can give the focus.
+    for (const ControlView& control : top.controls) {
+        if (control.className == "Edit" && control.visible && control.enabled) return &control;
+    }
+    return nullptr;
+}
+
+Outcome Operator::TapBox(const ControlView& box, const Action& then) {
+    for (std::size_t i = 0; i < m_cursor.Targets().size(); ++i) {
+        const TapTarget& target = m_cursor.Targets()[i];
+        if (target.kind == TargetKind::Control && target.hwnd == box.hwnd) {
+            Outcome outcome = TapPlace(i);
+            if (!outcome.said.empty()) return outcome;
+            outcome.said = "tapped " + DescribeTarget(target);
+            Action after = then;
+            after.number = kAfterTap;
+            outcome.then = after;
+            return outcome;
+        }
+    }
+    return {"the box to type into cannot be tapped now"};
+}
+
+Outcome Operator::Press(const Action& action) {
+    if (action.number != kAfterTap && !FocusOnEdit()) {
+        const ControlView* box = BoxToTypeInto();
+        // Backspace is typing too: it goes to the box the text would.
+        if (box != nullptr && action.key == "Backspace") return TapBox(*box, action);
+        // Tab never reaches a box without a tab stop; with no other box in
+        // the dialog, Tab is taken as the person's way to that box.
+        if (box != nullptr && (action.key == "Tab" || action.key == "Shift-Tab") && OnlyBoxUnreachable(*box))
+            return TapBox(*box, Action{});
+    }
+    return {PressKey(action.key)};
+}
+
+bool Operator::OnlyBoxUnreachable(const ControlView& box) const {
+    if ((box.style & WS_TABSTOP) != 0) return false;
+    int boxes = 0;
+    for (const ControlView& control : m_view.windows.front().controls) {
+        if (control.className == "Edit") ++boxes;
+    }
+    return boxes == 1;
+}
+
+Outcome Operator::Type(const Action& action) {
+    const std::u16string& text = action.text;
     // A message box has nothing to type into: Y and N answer it.
     if (MessageBoxOnTop() && text.size() == 1) {
         if (text == u"y" || text == u"Y") return {AnswerMessageBox("yes")};
@@ -84,6 +141,12 @@ Outcome Operator::Type(const std::u16string& text) {
     }
     // Space presses a focused button; in a box it is a character.
     if (text == u" " && !FocusOnEdit()) return {PressKey("Space")};
+    // Text while the focus is on no box goes where the owner would send it:
+    // the dialog's box is tapped first (its own focus handling runs and the
+    // input panel comes up), and the text follows once the screen settles.
+    if (action.number != kAfterTap && !FocusOnEdit()) {
+        if (const ControlView* box = BoxToTypeInto()) return TapBox(*box, action);
+    }
     return {TypeText(text)};
 }
 

@@ -9,6 +9,12 @@
 //              to do once the screen has settled (a text typed after the tap
 //              that gave its box the focus)
 //   TapPlace   a tap on one of the stylus cursor's places (a terminal's cell)
+//
+// Typing reaches a box: a character, a paste or Backspace that comes while
+// the focused control takes no text taps the top dialog's first edit box,
+// as the owner would, and then goes there. Tab in a dialog whose only box
+// has no tab stop taps that box. Y and N answer a message box; Space presses
+// a focused button. F1 to F9 are the toolbar's buttons by their place.
 //   End...     the end from the top, for the person's end (Ctrl-Q, the
 //              window closed) and for the signals that end the program; the
 //              exit status is 128 + the signal, as a shell reports one
@@ -25,6 +31,9 @@
 namespace vnr::screen {
 
 struct Outcome {
+    Outcome() = default;
+    Outcome(std::string what) : said(std::move(what)) {}  // NOLINT: an outcome is what it says
+
     std::string said;            // for the status line; empty when all went as asked
     std::optional<Action> then;  // to do next, once the screen has settled
 };
@@ -51,7 +60,14 @@ public:
     const ScreenView& View() const { return m_view; }
 
 private:
-    Outcome Type(const std::u16string& text);
+    Outcome Type(const Action& action);
+    Outcome Press(const Action& action);
+    // The top dialog's box that typing goes to while no box has the focus.
+    const ControlView* BoxToTypeInto() const;
+    // Taps the box, then does `then` once the screen has settled.
+    Outcome TapBox(const ControlView& box, const Action& then);
+    // The box is the dialog's only one and Tab cannot reach it.
+    bool OnlyBoxUnreachable(const ControlView& box) const;
     Outcome Toolbar(int number);
     bool FocusOnEdit() const;
     bool MessageBoxOnTop() const;

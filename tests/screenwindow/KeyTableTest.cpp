@@ -103,7 +103,10 @@ TEST(KeyTable, EachKeyMeansOneActionInEveryTerminalAndInTheWindow) {
         {"F11 does nothing", {"\x1b[23~"}, SdlPress{SDLK_F11, KMOD_NONE}, Action{}},
         {"F12, the close box", {"\x1b[24~"}, SdlPress{SDLK_F12, KMOD_NONE}, Of(ActionKind::Close)},
         {"F13 and F20 do nothing", {"\x1b[25~", "\x1b[34~"}, std::nullopt, Action{}},
-        {"F5 with Shift is still F5", {"\x1b[15;2~"}, SdlPress{SDLK_F5, KMOD_LSHIFT}, Of(ActionKind::Toolbar, 5)},
+        {"F5 with Shift is still F5",
+         {"\x1b[15;2~"},
+         SdlPress{SDLK_F5, KMOD_LSHIFT},
+         Of(ActionKind::Toolbar, 5)},
         {"Ctrl-Up moves the stylus: xterm, rxvt",
          {"\x1b[1;5A", "\x1bOa"},
          SdlPress{SDLK_UP, KMOD_LCTRL},
@@ -111,9 +114,13 @@ TEST(KeyTable, EachKeyMeansOneActionInEveryTerminalAndInTheWindow) {
         {"Ctrl-Down", {"\x1b[1;5B", "\x1bOb"}, SdlPress{SDLK_DOWN, KMOD_RCTRL}, Move(Direction::Down)},
         {"Ctrl-Right", {"\x1b[1;5C", "\x1bOc"}, SdlPress{SDLK_RIGHT, KMOD_LCTRL}, Move(Direction::Right)},
         {"Ctrl-Left", {"\x1b[1;5D", "\x1bOd"}, SdlPress{SDLK_LEFT, KMOD_LCTRL}, Move(Direction::Left)},
-        {"Ctrl-Shift-Left is Ctrl-Left", {"\x1b[1;6D"}, SdlPress{SDLK_LEFT, KMOD_LCTRL | KMOD_LSHIFT},
+        {"Ctrl-Shift-Left is Ctrl-Left",
+         {"\x1b[1;6D"},
+         SdlPress{SDLK_LEFT, KMOD_LCTRL | KMOD_LSHIFT},
          Move(Direction::Left)},
-        {"Shift-Up goes to the control as Up: xterm, rxvt", {"\x1b[1;2A", "\x1b[a"}, SdlPress{SDLK_UP, KMOD_LSHIFT},
+        {"Shift-Up goes to the control as Up: xterm, rxvt",
+         {"\x1b[1;2A", "\x1b[a"},
+         SdlPress{SDLK_UP, KMOD_LSHIFT},
          PressOf("Up")},
         {"Alt-Down opens a list: xterm, an ESC before the arrow",
          {"\x1b[1;3B", "\x1b\x1b[B", "\x1b\x1bOB"},
@@ -121,8 +128,15 @@ TEST(KeyTable, EachKeyMeansOneActionInEveryTerminalAndInTheWindow) {
          PressOf("Alt-Down")},
         {"Alt-Up closes it", {"\x1b[1;3A", "\x1b\x1b[A"}, SdlPress{SDLK_UP, KMOD_RALT}, PressOf("Alt-Up")},
         {"Alt-Tab is none of ours", {}, SdlPress{SDLK_TAB, KMOD_LALT}, Action{}},
-        {"Alt and a letter does nothing", {"\x1bx", "\x1b" "a"}, std::nullopt, Action{}},
-        {"Ctrl-Delete is no Delete: xterm, rxvt", {"\x1b[3;5~", "\x1b[3^"}, SdlPress{SDLK_DELETE, KMOD_LCTRL},
+        {"Alt and a letter does nothing",
+         {"\x1bx",
+          "\x1b"
+          "a"},
+         std::nullopt,
+         Action{}},
+        {"Ctrl-Delete is no Delete: xterm, rxvt",
+         {"\x1b[3;5~", "\x1b[3^"},
+         SdlPress{SDLK_DELETE, KMOD_LCTRL},
          Action{}},
         {"Ctrl-N, the next place", {"\x0e"}, SdlPress{SDLK_n, KMOD_LCTRL}, Of(ActionKind::StylusNext)},
         {"Ctrl-P, the one before", {"\x10"}, SdlPress{SDLK_p, KMOD_LCTRL}, Of(ActionKind::StylusPrevious)},
@@ -135,7 +149,9 @@ TEST(KeyTable, EachKeyMeansOneActionInEveryTerminalAndInTheWindow) {
         {"Ctrl-C ends the program as SIGINT does", {"\x03"}, std::nullopt, Of(ActionKind::End, SIGINT)},
         {"Ctrl-\\ as SIGQUIT does", {"\x1c"}, std::nullopt, Of(ActionKind::End, SIGQUIT)},
         {"Ctrl-Z suspends", {"\x1a"}, std::nullopt, Of(ActionKind::Suspend)},
-        {"a lone ESC is Escape, after a pause", {"\x1b", "\x1b\x1b"}, SdlPress{SDLK_ESCAPE, KMOD_NONE},
+        {"a lone ESC is Escape, after a pause",
+         {"\x1b", "\x1b\x1b"},
+         SdlPress{SDLK_ESCAPE, KMOD_NONE},
          PressOf("Escape")},
     };
     std::size_t sequences = 0;
@@ -147,7 +163,8 @@ TEST(KeyTable, EachKeyMeansOneActionInEveryTerminalAndInTheWindow) {
             if (row.action.kind == ActionKind::None) {
                 EXPECT_TRUE(actions.empty()) << Shown(bytes) << " gave " << Listed(actions);
             } else {
-                EXPECT_EQ(actions, std::vector<Action>{row.action}) << Shown(bytes) << " gave " << Listed(actions);
+                EXPECT_EQ(actions, std::vector<Action>{row.action})
+                    << Shown(bytes) << " gave " << Listed(actions);
             }
         }
         if (row.sdl) {
@@ -188,14 +205,21 @@ TEST(KeyTable, ReportsPastesAndUnknownSequencesAreReadWhole) {
         {"the second button and a drag do nothing", "\x1b[<2;5;5M\x1b[<32;6;5M\x1b[M\"%%", {}},
         {"a paste is one text", "\x1b[200~Acme & Co\x1b[201~", {TextOf(u"Acme & Co")}},
         {"a paste holding escapes and a line break", "\x1b[200~a\x1b[Ab\r\nc\x1b[201~", {TextOf(u"a[Ab c")}},
-        {"a paste of UTF-8", "\x1b[200~Gr\xC3\xBC\xC3\x9F" "e\x1b[201~", {TextOf(u"Grüße")}},
+        {"a paste of UTF-8",
+         "\x1b[200~Gr\xC3\xBC\xC3\x9F"
+         "e\x1b[201~",
+         {TextOf(u"Grüße")}},
         {"focus reports", "\x1b[I\x1b[O", {}},
         {"unknown CSI sequences", "\x1b[?1;2c\x1b[>0;95;0c\x1b[12;40R\x1b[99X", {}},
         {"keys around an unknown sequence", "a\x1b[9999zb", {TextOf(u"a"), TextOf(u"b")}},
         {"a sequence broken by a control byte counts the byte", "\x1b[1;\r", {PressOf("Enter")}},
-        {"text of every width", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+        {"text of every width",
+         "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
          {TextOf(u"a"), TextOf(u"é"), TextOf(u"中"), TextOf(u"\U0001F600")}},
-        {"a broken character", "\xC3" "a\xFF", {TextOf(u"\uFFFD"), TextOf(u"a"), TextOf(u"\uFFFD")}},
+        {"a broken character",
+         "\xC3"
+         "a\xFF",
+         {TextOf(u"\uFFFD"), TextOf(u"a"), TextOf(u"\uFFFD")}},
         {"Home then a letter", "\x1b[1~x", {PressOf("Home"), TextOf(u"x")}},
     };
     for (const ByteCase& c : cases) {
@@ -229,6 +253,8 @@ TEST(KeyTable, AnEscapeWaitsOnlyUntilTheRestOfItsSequenceComes) {
     EXPECT_TRUE(reader.Feed("\x1b").empty());
     EXPECT_EQ(reader.Pause(), std::vector<Action>{PressOf("Escape")});
     EXPECT_FALSE(reader.Holding());
+    // Escape and a control key right after it, as a quick hand sends them: both.
+    EXPECT_EQ(reader.Feed("\x1b\x11"), (std::vector<Action>{PressOf("Escape"), Of(ActionKind::Quit)}));
 }
 
 }  // namespace

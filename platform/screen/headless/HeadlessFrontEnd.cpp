@@ -175,6 +175,11 @@ void HeadlessFrontEnd::Fail(int line, const std::string& message) {
 }
 
 platform::IdleOutcome HeadlessFrontEnd::Step() {
+    // At the script's end, or on a signal, what is open is cancelled from the
+    // top; a wait does not hold that back.
+    if (m_end.Step()) {
+        return platform::IdleOutcome{true, std::nullopt};
+    }
     if (m_waitUntil) {
         Clock::time_point now = Clock::now();
         if (now < *m_waitUntil) {
@@ -182,10 +187,6 @@ platform::IdleOutcome HeadlessFrontEnd::Step() {
             return platform::IdleOutcome{false, left};
         }
         m_waitUntil.reset();
-    }
-    // At the script's end, what is open is cancelled from the top.
-    if (m_end.Step()) {
-        return platform::IdleOutcome{true, std::nullopt};
     }
     std::optional<ScriptLine> line = m_reader.Next();
     ResumeReading();

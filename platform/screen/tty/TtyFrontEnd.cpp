@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,8 @@
 
 #include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
-#include "platform/screen/ScreenModel.h"
 #include "platform/screen/Operator.h"
+#include "platform/screen/ScreenModel.h"
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/tty/DisplayWidth.h"
 #include "platform/screen/tty/TtyCanvas.h"
@@ -114,6 +114,7 @@ private:
     // When the key reader began to hold bytes that a pause completes.
     std::optional<std::chrono::steady_clock::time_point> m_heldSince;
     std::string m_status;
+    bool m_saidTap = false;
     // Input waits until the screen has settled, one action at a time, so that
     // keys typed ahead land where they would have after the previous one.
     std::deque<Action> m_pending;
@@ -203,7 +204,8 @@ void TtyFrontEnd::Draw() {
     DrawCanvas();
     DrawLegend(view);
     std::string status;
-    if (const TapTarget* current = m_operator.Cursor().Current()) status = "stylus: " + DescribeTarget(*current);
+    if (const TapTarget* current = m_operator.Cursor().Current())
+        status = "stylus: " + DescribeTarget(*current);
     if (!m_status.empty()) status += (status.empty() ? "" : "  |  ") + m_status;
     mvaddnstr(m_frame.canvas.Rows(), 0, status.c_str(), COLS);
     if (!LegendFits()) {
@@ -370,7 +372,6 @@ void TtyFrontEnd::InputModes(bool on) {
 }
 
 void TtyFrontEnd::OnInput(const Action& action) {
-    m_status.clear();
     Outcome outcome;
     switch (action.kind) {
         case ActionKind::Suspend:
@@ -390,7 +391,12 @@ void TtyFrontEnd::OnInput(const Action& action) {
         default:
             outcome = m_operator.Do(action);
     }
-    Report(outcome.said);
+    // What the typing tapped stays said while the typing goes on.
+    const bool typing = action.kind == ActionKind::Text || (action.kind == ActionKind::Press && action.key == "Backspace");
+    if (!outcome.said.empty() || !typing || !m_saidTap) {
+        Report(outcome.said);
+        m_saidTap = outcome.then.has_value();
+    }
     if (outcome.then) m_pending.push_front(*outcome.then);
 }
 

@@ -43,10 +43,10 @@ struct NumberedKey {
     Key key;
 };
 constexpr std::array<NumberedKey, 20> kNumberedKeys{{
-    {1, Key::Home},  {2, Key::Insert},   {3, Key::Delete}, {4, Key::End},  {5, Key::PageUp},
-    {6, Key::PageDown}, {7, Key::Home},  {8, Key::End},    {11, FKey(1)},  {12, FKey(2)},
-    {13, FKey(3)},  {14, FKey(4)}, {15, FKey(5)}, {17, FKey(6)}, {18, FKey(7)},
-    {19, FKey(8)},  {20, FKey(9)}, {21, FKey(10)}, {23, FKey(11)}, {24, FKey(12)},
+    {1, Key::Home},     {2, Key::Insert}, {3, Key::Delete}, {4, Key::End},  {5, Key::PageUp},
+    {6, Key::PageDown}, {7, Key::Home},   {8, Key::End},    {11, FKey(1)},  {12, FKey(2)},
+    {13, FKey(3)},      {14, FKey(4)},    {15, FKey(5)},    {17, FKey(6)},  {18, FKey(7)},
+    {19, FKey(8)},      {20, FKey(9)},    {21, FKey(10)},   {23, FKey(11)}, {24, FKey(12)},
 }};
 
 // ESC [ 1 ; M X and ESC O X: the key of each final letter.
@@ -198,6 +198,13 @@ void KeyReader::Take(unsigned char byte, std::vector<Action>* out) {
                 m_state = State::EscapeEscape;
                 return;
             }
+            if (byte < 0x20) {
+                // A control key right after Escape (Escape, then Ctrl-Q) is
+                // no sequence: both count.
+                Emit(ActionOfKey(Key::Escape, kNoModifier), out);
+                Reset();
+                return Ground(byte, out);
+            }
             // Alt and a key (ESC x): no key of ours, and never Escape.
             return Reset();
         case State::EscapeEscape:
@@ -231,9 +238,7 @@ void KeyReader::Take(unsigned char byte, std::vector<Action>* out) {
         case State::LinuxFunction:
             // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
             if (byte >= 'A' && byte <= 'E') {
-                Emit(ActionOfKey(FKey(1 + (byte - 'A')),
-                                 m_alt ? kAlt : kNoModifier),
-                     out);
+                Emit(ActionOfKey(FKey(1 + (byte - 'A')), m_alt ? kAlt : kNoModifier), out);
             }
             return Reset();
         case State::Ss3:
@@ -248,7 +253,8 @@ void KeyReader::Take(unsigned char byte, std::vector<Action>* out) {
         case State::X10Mouse:
             m_sequence += static_cast<char>(byte);
             if (m_sequence.size() < 3) return;
-            Mouse(static_cast<unsigned char>(m_sequence[0]) - 32, static_cast<unsigned char>(m_sequence[1]) - 33,
+            Mouse(static_cast<unsigned char>(m_sequence[0]) - 32,
+                  static_cast<unsigned char>(m_sequence[1]) - 33,
                   static_cast<unsigned char>(m_sequence[2]) - 33, true, out);
             return Reset();
         case State::Paste:
@@ -285,7 +291,10 @@ void KeyReader::Ground(unsigned char byte, std::vector<Action>* out) {
         out->push_back(TextOf(std::u16string(1, static_cast<char16_t>(byte))));
         return;
     }
-    const std::size_t length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    const std::size_t length = (byte & 0xE0) == 0xC0   ? 2
+                               : (byte & 0xF0) == 0xE0 ? 3
+                               : (byte & 0xF8) == 0xF0 ? 4
+                                                       : 0;
     if (length == 0) {
         out->push_back(TextOf(u"\uFFFD"));
         return;
@@ -339,7 +348,8 @@ void KeyReader::EndCsi(unsigned char final, std::vector<Action>* out) {
         default:
             break;
     }
-    if (const std::size_t arrow = kRxvtArrows.find(static_cast<char>(final)); arrow != std::string_view::npos) {
+    if (const std::size_t arrow = kRxvtArrows.find(static_cast<char>(final));
+        arrow != std::string_view::npos) {
         Emit(ActionOfKey(Arrow(arrow), alt | kShift), out);
         return;
     }
@@ -349,9 +359,11 @@ void KeyReader::EndCsi(unsigned char final, std::vector<Action>* out) {
 }
 
 void KeyReader::EndSs3(unsigned char final, std::vector<Action>* out) {
-    const unsigned modifiers = (m_alt ? kAlt : kNoModifier) | ModifiersOf(m_sequence.empty() ? 0 : Numbers(m_sequence)[0]);
+    const unsigned modifiers =
+        (m_alt ? kAlt : kNoModifier) | ModifiersOf(m_sequence.empty() ? 0 : Numbers(m_sequence)[0]);
     Reset();
-    if (const std::size_t arrow = kRxvtArrows.find(static_cast<char>(final)); arrow != std::string_view::npos) {
+    if (const std::size_t arrow = kRxvtArrows.find(static_cast<char>(final));
+        arrow != std::string_view::npos) {
         Emit(ActionOfKey(Arrow(arrow), modifiers | kCtrl), out);
         return;
     }

@@ -51,12 +51,12 @@ private:
     void Reset();
 
     State m_state = State::Ground;
-    bool m_alt = false;        // an ESC came before the sequence
-    std::string m_sequence;    // the parameter and intermediate bytes so far
-    std::string m_utf8;        // a character's bytes so far
+    bool m_alt = false;      // an ESC came before the sequence
+    std::string m_sequence;  // the parameter and intermediate bytes so far
+    std::string m_utf8;      // a character's bytes so far
     std::size_t m_utf8Length = 0;
     std::string m_paste;
-    bool m_pasteCut = false;   // more than a paste keeps was pasted
+    bool m_pasteCut = false;  // more than a paste keeps was pasted
 };
 
 }  // namespace vnr::screen::tty

@@ -184,9 +184,8 @@ void WindowFrontEnd::Begin() {
 }
 
 void WindowFrontEnd::CatchEndSignals() {
-    m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP}, [this](int signal) {
-        m_pending.push_back(Of(ActionKind::End, signal));
-    });
+    m_signalSource = platform::AddSignalSource(
+        {SIGINT, SIGTERM, SIGHUP}, [this](int signal) { m_pending.push_back(Of(ActionKind::End, signal)); });
 }
 
 platform::IdleOutcome WindowFrontEnd::Step() {
