@@ -57,11 +57,11 @@ void Database::CloseAfterFork() {
 }
 
 std::vector<Statement*> Database::AllStatements() {
-    return {&m_begin,       &m_beginImmediate,   &m_commit,          &m_rollback,  &m_keyWritten,
-            &m_subKeys,     &m_values,           &m_findSubKey,      &m_keyParent, &m_insertKey,
-            &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys,  &m_findValue, &m_insertValue,
-            &m_updateValue, &m_deleteValue,      &m_subTree,         &m_savepoint, &m_release,
-            &m_rollbackTo,  &m_dataVersion,      &m_valuesOfVersion1};
+    return {&m_begin,       &m_beginImmediate,   &m_commit,           &m_rollback,        &m_keyWritten,
+            &m_subKeys,     &m_values,           &m_findSubKey,       &m_keyParent,       &m_insertKey,
+            &m_touchKey,    &m_deleteTreeValues, &m_deleteTreeKeys,   &m_keyValues,       &m_insertValue,
+            &m_updateValue, &m_deleteValue,      &m_subTree,          &m_savepoint,       &m_release,
+            &m_rollbackTo,  &m_dataVersion,      &m_valuesOfVersion1, &m_valuesOfVersion2};
 }
 
 std::string Database::LastError() const {
@@ -133,6 +133,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
         return nullptr;
     }
     db->m_version = version;
+    db->m_names = state.names;
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

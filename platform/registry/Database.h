@@ -1,12 +1,14 @@
 // The SQLite file that holds one machine's keys and values.
 //
 // Keys and values are rows of two tables; each row keeps its name as given
-// and, in a column of its own, the name folded to upper case, which is what
-// lookups and the uniqueness constraints compare. Rows enumerate in id order,
-// which is creation order. A value's trailing zero bytes stay out of the
-// file: its row holds the bytes before them and the whole size. Every
-// statement is prepared once, when first used, with parameters; no name ever
-// becomes part of the SQL text.
+// (in the form StoredName.h describes, which SQLite cannot alter), and a
+// key's row also the name folded to upper case, which is what lookups among
+// sub-keys and the uniqueness constraint compare; a value is found among its
+// key's rows by folding their names. Rows enumerate in id order, which is
+// creation order. A value's trailing zero bytes stay out of the file: its
+// row holds the bytes before them and the whole size. Every statement is
+// prepared once, when first used, with parameters; no name ever becomes part
+// of the SQL text.
 //
 // Its parts keep apart as SQLite's own do: the layout (Schema.h), the look
 // at the header before SQLite opens the file (HeaderCheck), the stamp of the
@@ -29,9 +31,11 @@
 #include "platform/base/WinTypes.h"
 #include "platform/registry/KeyId.h"
 #include "platform/registry/Statement.h"
+#include "platform/registry/StoredName.h"
 #include "platform/registry/SubKeyList.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vnr::registry {
 
@@ -119,6 +123,11 @@ public:
 private:
     explicit Database(sqlite3* db);
     bool NoteDamage(const std::string& what);
+    bool ReadName(sqlite3_stmt* stmt, int column, std::u16string& name);
+    // Among the key's values, the one of this folded name (its id, when
+    // found), and the id a new value of the key takes.
+    bool FindValue(KeyId key, std::u16string_view folded, std::optional<std::int64_t>& id,
+                   std::int64_t& next);
     bool CheckKeyName(std::u16string_view name, std::u16string_view folded);
     bool CheckValue(const ValueRow& row);
     bool Exec(const char* sql);
@@ -129,9 +138,14 @@ private:
     std::string m_damage;
     // Why the last write could not begin, when SQLite's own message does not say it.
     std::string m_failure;
-    // The file's layout; one of the first version is read as it is until the first write.
+    // The file's layout; one of an older version is read as it is until the first write.
     std::uint32_t m_version = 0;
-    bool m_upgradedInTransaction = false;
+    // The layout before the upgrade made in the write transaction open, 0 when none was.
+    std::uint32_t m_versionBeforeUpgrade = 0;
+    NameEncoding m_names = NameEncoding::Utf8;
+    // Names of the row being read, decoded from the file's bytes.
+    std::u16string m_name;
+    std::u16string m_folded;
     Statement m_begin{"BEGIN"};
     Statement m_beginImmediate{"BEGIN IMMEDIATE"};
     Statement m_commit{"COMMIT"};
@@ -142,7 +156,11 @@ private:
     Statement m_keyWritten{"SELECT written FROM keys WHERE id = ?1"};
     // Ids grow with creation; the load indexes hold these rows in this order.
     Statement m_subKeys{"SELECT id, name, folded FROM keys WHERE parent = ?1 ORDER BY id"};
-    Statement m_values{"SELECT id, name, folded, type, data, size FROM vals2 WHERE key = ?1 ORDER BY id"};
+    // In the order of their ids, which is creation order; their folded names are made as they are read.
+    Statement m_values{"SELECT id, name, NULL, type, data, size FROM vals3 WHERE key = ?1"};
+    Statement m_keyValues{"SELECT id, name FROM vals3 WHERE key = ?1"};
+    Statement m_valuesOfVersion2{
+        "SELECT id, name, folded, type, data, size FROM vals2 WHERE key = ?1 ORDER BY id"};
     Statement m_valuesOfVersion1{"SELECT id, name, folded, type, data FROM vals WHERE key = ?1 ORDER BY id"};
     Statement m_findSubKey{"SELECT id FROM keys WHERE parent = ?1 AND folded = ?2"};
     Statement m_keyParent{"SELECT parent FROM keys WHERE id = ?1"};
@@ -151,11 +169,11 @@ private:
     Statement m_touchKey{"UPDATE keys SET written = ?2 WHERE id = ?1"};
     Statement m_deleteTreeValues;
     Statement m_deleteTreeKeys;
-    Statement m_findValue{"SELECT id FROM vals2 WHERE key = ?1 AND folded = ?2"};
     Statement m_insertValue{
-        "INSERT INTO vals2 (key, name, folded, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};
-    Statement m_updateValue{"UPDATE vals2 SET type = ?2, data = ?3, size = ?4 WHERE id = ?1"};
-    Statement m_deleteValue{"DELETE FROM vals2 WHERE key = ?1 AND folded = ?2"};
+        "INSERT INTO vals3 (key, id, name, type, data, size) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};
+    // Writing a value that exists keeps its name and its place in the order.
+    Statement m_updateValue{"UPDATE vals3 SET type = ?3, data = ?4, size = ?5 WHERE key = ?1 AND id = ?2"};
+    Statement m_deleteValue{"DELETE FROM vals3 WHERE key = ?1 AND id = ?2"};
     Statement m_dataVersion{"PRAGMA data_version"};
 };
 

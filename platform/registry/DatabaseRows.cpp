@@ -2,6 +2,8 @@
 // registry's rules as it is read) and writing them.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/base/Utf.h"
 #include "platform/registry/Database.h"
 #include "platform/registry/KeyPath.h"
@@ -23,23 +25,39 @@ bool Database::KeyWritten(KeyId key, std::optional<std::uint64_t>& written) {
     return rc == SQLITE_DONE;
 }
 
+bool Database::ReadName(sqlite3_stmt* stmt, int column, std::u16string& name) {
+    if (!ColumnName(stmt, column, m_names, name)) {
+        return NoteDamage("a name in the file is not one the registry calls could have stored");
+    }
+    return true;
+}
+
 bool Database::SubKeys(KeyId key, SubKeyList& rows) {
     Step step(m_db, m_subKeys);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
-        std::u16string_view name = ColumnView(*step, 1);
-        // Checked before it is kept: a damaged name could be of any length.
-        if (!CheckKeyName(name, ColumnView(*step, 2))) {
+        if (!ReadName(*step, 1, m_name) || !ReadName(*step, 2, m_folded)) {
             return false;
         }
-        rows.Append(sqlite3_column_int64(*step, 0), name);
+        // An older build stored a key named U+FEFF (or U+FFFE) with an empty
+        // name; it goes by U+FEFF, which the upgrade of the file writes.
+        if (m_version != schema::kVersion && m_name.empty() && m_folded.empty()) {
+            m_name = m_folded = u"\uFEFF";
+        }
+        // Checked before it is kept: a damaged name could be of any length.
+        if (!CheckKeyName(m_name, m_folded)) {
+            return false;
+        }
+        rows.Append(sqlite3_column_int64(*step, 0), m_name);
     }
     return rc == SQLITE_DONE;
 }
 
 bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueRow> spare) {
-    Step step(m_db, m_version == schema::kVersion1 ? m_valuesOfVersion1 : m_values);
+    Step step(m_db, m_version == schema::kVersion1   ? m_valuesOfVersion1
+                    : m_version == schema::kVersion2 ? m_valuesOfVersion2
+                                                     : m_values);
     BindId(*step, 1, key);
     int rc = 0;
     while ((rc = step.Next()) == SQLITE_ROW) {
@@ -53,8 +71,15 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueR
             row = std::move(spare.back());
             spare.pop_back();
         }
-        AssignText(row.name, *step, 1);
-        AssignText(row.folded, *step, 2);
+        if (!ReadName(*step, 1, row.name)) {
+            return false;
+        }
+        // A file of an older version holds each value's folded name beside it.
+        if (m_version == schema::kVersion) {
+            row.folded = FoldCase(row.name);
+        } else if (!ReadName(*step, 2, row.folded)) {
+            return false;
+        }
         row.type = static_cast<DWORD>(sqlite3_column_int64(*step, 3));
         // Checked before the bytes are made: a damaged size could ask for any amount of memory.
         if (size > static_cast<sqlite3_int64>(kMaxValueDataSize)) {
@@ -76,7 +101,8 @@ bool Database::Values(KeyId key, std::vector<ValueRow>& rows, std::vector<ValueR
 bool Database::FindSubKey(KeyId parent, std::u16string_view folded, std::optional<KeyId>& id) {
     Step step(m_db, m_findSubKey);
     BindId(*step, 1, parent);
-    BindText(*step, 2, folded);
+    const StoredName stored(folded, m_names);
+    stored.Bind(*step, 2);
     int rc = step.Next();
     id.reset();
     if (rc == SQLITE_ROW) {
@@ -114,8 +140,10 @@ bool Database::InsertKey(KeyId parent, std::u16string_view name, std::u16string_
                          std::uint64_t written, KeyId& id) {
     Step step(m_db, m_insertKey);
     BindId(*step, 1, parent);
-    BindText(*step, 2, name);
-    BindText(*step, 3, folded);
+    const StoredName storedName(name, m_names);
+    const StoredName storedFolded(folded, m_names);
+    storedName.Bind(*step, 2);
+    storedFolded.Bind(*step, 3);
     sqlite3_bind_int64(*step, 4, static_cast<sqlite3_int64>(written));
     if (!step.Done()) {
         return false;
@@ -144,37 +172,53 @@ bool Database::DeleteTree(KeyId key) {
     return keys.Done();
 }
 
+bool Database::FindValue(KeyId key, std::u16string_view folded, std::optional<std::int64_t>& id,
+                         std::int64_t& next) {
+    Step step(m_db, m_keyValues);
+    BindId(*step, 1, key);
+    id.reset();
+    next = 1;
+    int rc = 0;
+    while ((rc = step.Next()) == SQLITE_ROW) {
+        const sqlite3_int64 row = sqlite3_column_int64(*step, 0);
+        next = std::max<std::int64_t>(next, row + 1);
+        if (!id) {
+            if (!ReadName(*step, 1, m_name)) {
+                return false;
+            }
+            if (FoldsTo(m_name, folded)) {
+                id = row;
+            }
+        }
+    }
+    return rc == SQLITE_DONE;
+}
+
 bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view folded, DWORD type,
                         std::span<const BYTE> data) {
     static const BYTE kNoData[1] = {0};
     const void* bytes = data.empty() ? kNoData : data.data();
     const int stored = static_cast<int>(schema::StoredSize(data));
     const auto size = static_cast<sqlite3_int64>(data.size());
-    std::optional<KeyId> existing;
-    {
-        Step find(m_db, m_findValue);
-        BindId(*find, 1, key);
-        BindText(*find, 2, folded);
-        int rc = find.Next();
-        if (rc == SQLITE_ROW) {
-            existing = sqlite3_column_int64(*find, 0);
-        } else if (rc != SQLITE_DONE) {
-            return false;
-        }
+    std::optional<std::int64_t> existing;
+    std::int64_t next = 0;
+    if (!FindValue(key, folded, existing, next)) {
+        return false;
     }
-    // Writing a value that exists keeps its name and its place in the order.
     if (existing) {
         Step update(m_db, m_updateValue);
-        BindId(*update, 1, *existing);
-        sqlite3_bind_int64(*update, 2, type);
-        sqlite3_bind_blob(*update, 3, bytes, stored, SQLITE_STATIC);
-        sqlite3_bind_int64(*update, 4, size);
+        BindId(*update, 1, key);
+        sqlite3_bind_int64(*update, 2, *existing);
+        sqlite3_bind_int64(*update, 3, type);
+        sqlite3_bind_blob(*update, 4, bytes, stored, SQLITE_STATIC);
+        sqlite3_bind_int64(*update, 5, size);
         return update.Done();
     }
     Step insert(m_db, m_insertValue);
+    const StoredName storedName(name, m_names);
     BindId(*insert, 1, key);
-    BindText(*insert, 2, name);
-    BindText(*insert, 3, folded);
+    sqlite3_bind_int64(*insert, 2, next);
+    storedName.Bind(*insert, 3);
     sqlite3_bind_int64(*insert, 4, type);
     sqlite3_bind_blob(*insert, 5, bytes, stored, SQLITE_STATIC);
     sqlite3_bind_int64(*insert, 6, size);
@@ -182,9 +226,18 @@ bool Database::SetValue(KeyId key, std::u16string_view name, std::u16string_view
 }
 
 bool Database::DeleteValue(KeyId key, std::u16string_view folded, bool& deleted) {
+    std::optional<std::int64_t> existing;
+    std::int64_t next = 0;
+    if (!FindValue(key, folded, existing, next)) {
+        return false;
+    }
+    deleted = false;
+    if (!existing) {
+        return true;
+    }
     Step step(m_db, m_deleteValue);
     BindId(*step, 1, key);
-    BindText(*step, 2, folded);
+    sqlite3_bind_int64(*step, 2, *existing);
     if (!step.Done()) {
         return false;
     }

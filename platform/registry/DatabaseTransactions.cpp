@@ -14,9 +14,9 @@ bool Database::BeginRead() {
     if (!Step(m_db, m_begin).Done()) {
         return false;
     }
-    // A file of version 1 may have been brought up to date by another program since the last read.
+    // A file of an older version may have been brought up to date by another program since the last read.
     std::string problem;
-    return m_version != schema::kVersion1 || ReadVersion(m_db, m_version, problem);
+    return m_version == schema::kVersion || ReadVersion(m_db, m_version, problem);
 }
 
 bool Database::BeginWrite() {
@@ -24,11 +24,13 @@ bool Database::BeginWrite() {
     if (!Step(m_db, m_beginImmediate).Done()) {
         return false;
     }
-    if (m_version == schema::kVersion1) {
-        if (!UpgradeSchema(m_db, m_upgradedInTransaction, m_failure)) {
+    if (m_version != schema::kVersion) {
+        std::uint32_t found = 0;
+        if (!UpgradeSchema(m_db, found, m_failure)) {
             Rollback();
             return false;
         }
+        m_versionBeforeUpgrade = found;
         m_version = schema::kVersion;
     }
     return true;
@@ -38,7 +40,7 @@ bool Database::Commit() {
     if (!Step(m_db, m_commit).Done()) {
         return false;
     }
-    m_upgradedInTransaction = false;
+    m_versionBeforeUpgrade = 0;
     return true;
 }
 
@@ -80,9 +82,9 @@ void Database::Rollback() {
         Step(m_db, m_rollback).Done();
     }
     // An upgrade made in the transaction is undone with it.
-    if (m_upgradedInTransaction) {
-        m_upgradedInTransaction = false;
-        m_version = schema::kVersion1;
+    if (m_versionBeforeUpgrade != 0) {
+        m_version = m_versionBeforeUpgrade;
+        m_versionBeforeUpgrade = 0;
     }
 }
 

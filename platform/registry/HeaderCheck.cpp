@@ -67,15 +67,18 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem, FileSt
         return false;
     }
     std::uint32_t version = BigEndian32(&header[60]);
-    if (version != schema::kVersion && version != schema::kVersion1) {
+    if (version != schema::kVersion && version != schema::kVersion2 && version != schema::kVersion1) {
         problem = "holds a registry of another version (" + std::to_string(version) + ")";
         return false;
     }
-    // Registries are always made in WAL mode and UTF-16, so names keep every unit.
-    if (header[18] != 2 || header[19] != 2 || BigEndian32(&header[56]) != SQLITE_UTF16LE) {
+    // Registries are always made in WAL mode: in UTF-8 since version 3, in UTF-16 before.
+    const std::uint32_t encoding = BigEndian32(&header[56]);
+    if (header[18] != 2 || header[19] != 2 ||
+        (encoding != SQLITE_UTF16LE && (encoding != SQLITE_UTF8 || version != schema::kVersion))) {
         problem = "is damaged (its header does not match a registry)";
         return false;
     }
+    state.names = encoding == SQLITE_UTF8 ? NameEncoding::Utf8 : NameEncoding::Utf16;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/registry/StoredName.h"
+
 namespace vnr::registry {
 
 // What the header check saw of the file: its status, and whether a log
@@ -15,6 +17,8 @@ namespace vnr::registry {
 struct FileState {
     struct stat info {};
     bool logPending = false;
+    // How the file holds names: as its text encoding says.
+    NameEncoding names = NameEncoding::Utf8;
 };
 
 // False, with problem saying why ("is not a regular file"), when the file must be refused.

@@ -84,12 +84,12 @@ bool MakeRegistryFile(const std::filesystem::path& file, std::string& message) {
     sqlite3* handle = nullptr;
     int rc =
         sqlite3_open_v2(temporary.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::string script = std::string("PRAGMA encoding = 'UTF-16le'; PRAGMA journal_mode = WAL; ") +
+    std::string script = std::string("PRAGMA encoding = 'UTF-8'; PRAGMA journal_mode = WAL; ") +
                          "PRAGMA synchronous = FULL; BEGIN; PRAGMA application_id = " +
                          std::to_string(schema::kApplicationId) +
                          "; PRAGMA user_version = " + std::to_string(schema::kVersion) + "; " +
-                         schema::kKeysTable + "; " + schema::kValuesTable + "; " + schema::kLoadIndexes +
-                         "; " + schema::kRoots + "; COMMIT;";
+                         schema::kKeysTable + "; " + schema::kValuesTable + "; " + schema::kKeysIndex + "; " +
+                         schema::kRoots + "; COMMIT;";
     if (rc == SQLITE_OK) {
         rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, nullptr);
     }

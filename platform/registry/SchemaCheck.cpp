@@ -19,24 +19,37 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool CopyValuesOfVersion1(sqlite3* db) {
+// Copies every value of the older table into vals3, bytes as they are:
+// names as blobs, data without its trailing zeros.
+bool CopyValues(sqlite3* db, std::uint32_t version) {
     Statement read;
     Statement copy;
-    if (!read.Prepare(db, schema::kValuesOfVersion1) || !copy.Prepare(db, schema::kCopyValue)) {
+    if (!read.Prepare(db,
+                      version == schema::kVersion1 ? schema::kValuesOfVersion1 : schema::kValuesOfVersion2) ||
+        !copy.Prepare(db, schema::kCopyValue)) {
         return false;
     }
+    static const BYTE kNoData[1] = {0};
+    auto bytesOf = [&](int column) {
+        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(read.Get(), column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(read.Get(), column));
+        return std::span<const BYTE>(data != nullptr ? data : kNoData, data != nullptr ? size : 0);
+    };
     int rc = 0;
     while ((rc = sqlite3_step(read.Get())) == SQLITE_ROW) {
-        for (int column = 0; column < 5; ++column) {
+        for (int column : {0, 1, 3}) {
             sqlite3_bind_value(copy.Get(), column + 1, sqlite3_column_value(read.Get(), column));
         }
-        static const BYTE kNoData[1] = {0};
-        const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(read.Get(), 5));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(read.Get(), 5));
-        const std::span<const BYTE> bytes(data != nullptr ? data : kNoData, data != nullptr ? size : 0);
-        sqlite3_bind_blob(copy.Get(), 6, bytes.data(), static_cast<int>(schema::StoredSize(bytes)),
-                          SQLITE_STATIC);
-        sqlite3_bind_int64(copy.Get(), 7, static_cast<sqlite3_int64>(size));
+        const std::span<const BYTE> name = bytesOf(2);
+        sqlite3_bind_blob(copy.Get(), 3, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        const std::span<const BYTE> data = bytesOf(4);
+        sqlite3_bind_blob(copy.Get(), 5, data.data(), static_cast<int>(schema::StoredSize(data)),
+                          SQLITE_TRANSIENT);
+        if (version == schema::kVersion1) {
+            sqlite3_bind_int64(copy.Get(), 6, static_cast<sqlite3_int64>(data.size()));
+        } else {
+            sqlite3_bind_value(copy.Get(), 6, sqlite3_column_value(read.Get(), 5));
+        }
         const bool copied = sqlite3_step(copy.Get()) == SQLITE_DONE;
         sqlite3_reset(copy.Get());
         if (!copied) {
@@ -55,7 +68,7 @@ bool ReadVersion(sqlite3* db, std::uint32_t& version, std::string& problem) {
         return false;
     }
     version = static_cast<std::uint32_t>(sqlite3_column_int64(pragma.Get(), 0));
-    if (version != schema::kVersion && version != schema::kVersion1) {
+    if (version != schema::kVersion && version != schema::kVersion2 && version != schema::kVersion1) {
         problem = "holds a registry of another version (" + std::to_string(version) + ")";
         return false;
     }
@@ -65,12 +78,11 @@ bool ReadVersion(sqlite3* db, std::uint32_t& version, std::string& problem) {
 bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem) {
     Statement tables;
     Statement roots;
-    bool prepared =
-        tables.Prepare(
-            db,
-            "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals', 'vals2') "
-            "ORDER BY name") &&
-        roots.Prepare(db, "SELECT count(*) FROM keys WHERE id IN (1, 2) AND parent IS NULL");
+    bool prepared = tables.Prepare(db,
+                                   "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', "
+                                   "'vals', 'vals2', 'vals3') "
+                                   "ORDER BY name") &&
+                    roots.Prepare(db, "SELECT count(*) FROM keys WHERE id IN (1, 2) AND parent IS NULL");
     if (!prepared) {
         int code = sqlite3_errcode(db) & 0xff;
         problem = (code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? "is damaged ("
@@ -88,7 +100,9 @@ bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem) {
         problem = "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
         return false;
     }
-    const char* values = version == schema::kVersion1 ? schema::kValuesTableOfVersion1 : schema::kValuesTable;
+    const char* values = version == schema::kVersion1   ? schema::kValuesTableOfVersion1
+                         : version == schema::kVersion2 ? schema::kValuesTableOfVersion2
+                                                        : schema::kValuesTable;
     if (found.size() != 2 || found[0] != schema::kKeysTable || found[1] != values) {
         problem = "is not a registry database (its tables are not a registry's)";
         return false;
@@ -124,8 +138,10 @@ bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem) {
         return false;
     }
     Statement names;
-    if (!names.Prepare(
-            db, version == schema::kVersion1 ? schema::kBrokenRulesOfVersion1 : schema::kBrokenRules) ||
+    const char* rules = version == schema::kVersion1   ? schema::kBrokenRulesOfVersion1
+                        : version == schema::kVersion2 ? schema::kBrokenRulesOfVersion2
+                                                       : schema::kBrokenRules;
+    if (!names.Prepare(db, rules) ||
         sqlite3_step(names.Get()) != SQLITE_ROW) {
         problem = "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
         return false;
@@ -141,21 +157,19 @@ std::uint64_t PageChecksMade() {
     return g_pageChecks.load(std::memory_order_relaxed);
 }
 
-bool UpgradeSchema(sqlite3* db, bool& upgraded, std::string& failure) {
-    upgraded = false;
+bool UpgradeSchema(sqlite3* db, std::uint32_t& found, std::string& failure) {
     // The write lock held now tells the version for sure.
-    std::uint32_t version = 0;
-    if (!ReadVersion(db, version, failure)) {
+    if (!ReadVersion(db, found, failure)) {
         return false;
     }
-    if (version == schema::kVersion1 &&
-        !(Exec(db, schema::kValuesTable) && CopyValuesOfVersion1(db) &&
-          Exec(db, schema::kDropValuesOfVersion1) && Exec(db, schema::kLoadIndexes))) {
+    if (found != schema::kVersion && !(Exec(db, schema::kValuesTable) && CopyValues(db, found) &&
+                                       Exec(db, found == schema::kVersion1 ? schema::kDropValuesOfVersion1
+                                                                           : schema::kDropValuesOfVersion2) &&
+                                       Exec(db, schema::kUpgradeKeys))) {
         failure = "it cannot be brought up to this version of the registry (" +
                   std::string(sqlite3_errmsg(db)) + ")";
         return false;
     }
-    upgraded = version == schema::kVersion1;
     return true;
 }
 

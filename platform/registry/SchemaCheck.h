@@ -1,6 +1,6 @@
 // Checking that an open file holds a registry of a version this build reads
 // (its version, its tables and roots, its pages and rows), and bringing a
-// file of the first version up to date. Each runs inside a transaction the
+// file of an older version up to date. Each runs inside a transaction the
 // caller has begun, and none writes unless it is the upgrade.
 #pragma once
 
@@ -18,9 +18,9 @@ bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem);
 bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem);
 // How many times this process has run CheckPages.
 std::uint64_t PageChecksMade();
-// Inside the write transaction begun: brings a file still of the first
+// Inside the write transaction begun: brings a file still of an older
 // version (another program may have upgraded it since it was opened) up to
-// this one; upgraded tells whether this call did it.
-bool UpgradeSchema(sqlite3* db, bool& upgraded, std::string& failure);
+// this one; found is the version it had.
+bool UpgradeSchema(sqlite3* db, std::uint32_t& found, std::string& failure);
 
 }  // namespace vnr::registry

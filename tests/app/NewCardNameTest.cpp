@@ -3,8 +3,10 @@
 
 #include "CardChecks.h"
 #include "VnrProcess.h"
+#include "platform/base/Utf.h"
 #include "platform/window/WinConst.h"
 #include "res/resource.h"
+#include "tests/OddNames.h"
 
 namespace vnrtest {
 namespace {
@@ -98,6 +100,31 @@ TEST(NewCardName, OfAnExistingCardInOtherCaseOpensThatCardUntouched) {
         << "no blank values written over the card";
     EXPECT_EQ(device.Text(CardPath("Home"), "FName"), "Ann");
     EXPECT_EQ(device.Text(CardPath("Home"), "Company"), "*");
+}
+
+// A name that begins with what text handling takes for a byte order mark is
+// a card of its own: the card of the plain name beside it is neither opened
+// nor blanked.
+TEST(NewCardName, BeginningWithAByteOrderMarkMakesACardOfItsOwn) {
+    for (const auto& odd : vnr::test::kOddNames) {
+        if (!vnr::test::HasVisibleText(odd)) {
+            continue;
+        }
+        SCOPED_TRACE(odd.what);
+        const std::string strName = vnr::Utf16ToUtf8(odd.name);
+        const std::string strPlain = vnr::Utf16ToUtf8(odd.plain);
+        Device device;
+        device.SeedCard(strPlain, {{"FName", "Ann"}, {"Department", "Labs"}});
+        RunResult run =
+            device.Run("toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype " + strName + "\ntap IDOK\ndump\n");
+        ASSERT_EQ(run.dumps.size(), 1u) << run.strStderr;
+        EXPECT_EQ(run.dumps[0].at("windows").size(), 1u) << "no message box";
+        EXPECT_EQ(TopWindow(run.dumps[0]).at("template"), IDD_CARD);
+        EXPECT_EQ(device.SubKeys(kCardRoot), (std::vector<std::string>{strPlain, strName}));
+        ExpectBlankValues(device, CardPath(strName));
+        EXPECT_EQ(device.ValueNames(CardPath(strPlain)), (std::vector<std::string>{"Department", "FName"}));
+        EXPECT_EQ(device.Text(CardPath(strPlain), "FName"), "Ann");
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "TestProcess.h"
+#include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
+#include "tests/OddNames.h"
 
 namespace fs = std::filesystem;
 using vnr::test::ReadFile;
@@ -118,6 +120,57 @@ TEST_F(CeAppMgrTest, AGoodPackageInstallsItsFilesAndIsRecordedLast) {
     EXPECT_EQ(RegisteredValue("InstallDir"), std::string("\\Program Files\\Velnora") + '\0');
     EXPECT_EQ(RegisteredValue("Version"), std::string("1.0") + '\0');
     EXPECT_EQ(RegisteredValue("Description"), std::string("Business cards") + '\0');
+}
+
+// A component whose name begins with what text handling takes for a byte
+// order mark is recorded under exactly that name, beside the component of the
+// plain name.
+TEST_F(CeAppMgrTest, AComponentNameIsRecordedExactly) {
+    for (const auto& odd : vnr::test::kOddNames) {
+        if (!vnr::test::HasVisibleText(odd)) {
+            continue;
+        }
+        SCOPED_TRACE(odd.what);
+        const std::string name = vnr::Utf16ToUtf8(odd.name);
+        const std::string plain = vnr::Utf16ToUtf8(odd.plain);
+        fs::remove_all(m_device);
+        for (const std::string& component : {plain, name}) {
+            WriteGoodPackage("[CEAppManager]\nVersion=1\nComponent=" + component + "\n[" + component +
+                             "]\nDescription=" + component + "\nCabFiles=vnr\n");
+            const RunResult result = Install();
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+        }
+        EXPECT_EQ(Entries(m_device / "Program Files"), (std::vector<std::string>{plain, name}));
+        vnr::registry::UseFolder(m_device);
+        HKEY apps = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Apps", 0, KEY_READ, &apps), ERROR_SUCCESS);
+        std::vector<std::string> components;
+        char buffer[300];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof buffer;
+            if (RegEnumKeyExA(apps, i, buffer, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS) {
+                break;
+            }
+            components.emplace_back(buffer, length);
+        }
+        RegCloseKey(apps);
+        EXPECT_EQ(components, (std::vector<std::string>{plain, name}));
+        for (const std::string& component : {plain, name}) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Apps\\" + component).c_str(), 0, KEY_READ,
+                                    &key),
+                      ERROR_SUCCESS);
+            char data[300] = {};
+            DWORD size = sizeof data;
+            EXPECT_EQ(
+                RegQueryValueExA(key, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+                ERROR_SUCCESS);
+            EXPECT_EQ(std::string(data, size), component + '\0');
+            RegCloseKey(key);
+        }
+        vnr::registry::UseFolder(m_root.Path() / "elsewhere");
+    }
 }
 
 TEST_F(CeAppMgrTest, ADeviceFolderWhoseParentsDoNotExistYetIsMade) {

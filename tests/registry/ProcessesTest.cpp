@@ -756,7 +756,7 @@ TEST_P(AfterAWriterDied, TheNextProcessRepairsTheCounterAndReadsAreCachedAgain) 
     sqlite3_stmt* update = nullptr;
     ASSERT_EQ(SQLITE_OK,
               sqlite3_prepare_v2(db,
-                                 "UPDATE vals2 SET data = ?1 WHERE folded = 'EMAIL' AND key = (SELECT id "
+                                 "UPDATE vals3 SET data = ?1 WHERE name = 'Email' AND key = (SELECT id "
                                  "FROM keys WHERE folded = 'HOME')",
                                  -1, &update, nullptr));
     std::vector<BYTE> changed = CardValue(u"changed");

@@ -113,9 +113,10 @@ TEST_F(Storage, OtherToolsCanReadTheFile) {
     UseFolder(m_scratch / "elsewhere");
     EXPECT_EQ("wal", Query(DatabaseFile(), "PRAGMA journal_mode"));
     EXPECT_NE("0", Query(DatabaseFile(), "PRAGMA application_id"));
-    EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ("3", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ("UTF-8", Query(DatabaseFile(), "PRAGMA encoding"));
     EXPECT_EQ("VNR", Query(DatabaseFile(), "SELECT name FROM keys WHERE folded = 'VNR'"));
-    EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals2 WHERE folded = 'EMAIL'"));
+    EXPECT_EQ("Email", Query(DatabaseFile(), "SELECT name FROM vals3 WHERE name = 'Email'"));
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
 }
 
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NewerVersion",
                     [](const auto& file) {
                         MakeRegistry(file.parent_path());
-                        Overwrite(file, 60, {0, 0, 0, 3});
+                        Overwrite(file, 60, {0, 0, 0, 4});
                     }},
         RefusalCase{"DamagedSchema",
                     [](const auto& file) {
@@ -281,10 +282,12 @@ TEST_F(Storage, DamageFoundWhileReadingRefusesEveryLaterCallOnceAndWritesNothing
     ExpectResult(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0,
                                                 KEY_ALL_ACCESS, nullptr, &other, nullptr));
     UseFolder(m_scratch / "elsewhere");
-    // A value whose stored folded name is not its name's: only reading it shows that.
-    MakeSqlite(DatabaseFile(),
-               "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, 'Fax', 'PAGER', 1, "
-               "x'', 1 FROM keys WHERE folded = 'VNR';");
+    // A value whose stored name is no UTF-8 the registry writes (an overlong form): only reading it
+    // shows that.
+    ASSERT_TRUE(
+        MakeSqlite(DatabaseFile(),
+                   "INSERT INTO vals3 (key, id, name, type, data, size) SELECT id, 100, CAST(x'C0AF' AS "
+                   "TEXT), 1, x'', 1 FROM keys WHERE folded = 'VNR';"));
     const std::vector<char> before = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     EXPECT_EQ(CheckDatabase(), "");
@@ -440,7 +443,7 @@ TEST_F(Storage, TheWholeFileIsCheckedAgainOnlyWhenItChanged) {
     EXPECT_EQ(Database::PageChecks(), ++checks) << "a copy with the stamp beside it is another file";
     UseFolder(m_scratch / "elsewhere");
 
-    DamageALeafOf(DatabaseFile(), "vals2");
+    DamageALeafOf(DatabaseFile(), "vals3");
     const std::vector<char> damaged = FileBytes(DatabaseFile());
     UseFolder(m_folder);
     const std::string message = CheckDatabase();
@@ -463,7 +466,7 @@ TEST_F(Storage, DamageAReadMeetsIsLookedForAgainAtTheNextOpen) {
     const std::filesystem::path stamp = DatabaseFile().string() + "-checked";
     ASSERT_TRUE(std::filesystem::exists(stamp));
 
-    DamageALeafOf(DatabaseFile(), "vals_in_order");
+    DamageALeafOf(DatabaseFile(), "vals3");
     struct stat st {};
     ASSERT_EQ(::stat(DatabaseFile().c_str(), &st), 0);
     std::ofstream(stamp, std::ios::trunc)

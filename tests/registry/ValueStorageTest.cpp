@@ -25,9 +25,11 @@ protected:
     void ExpectFirstVersionValues(HKEY key);
 };
 
-// "length(data) size" of the value of Software\VNR\Home with the given folded name.
+// "length(data) size" of the value of Software\VNR\Home with the given folded name (ASCII). Names
+// are text in a file made in UTF-8 and blobs of UTF-16 in one brought up from the first version.
 std::string StoredAndSize(const std::filesystem::path& file, const std::string& folded) {
-    const std::string sql = "SELECT length(data) || ' ' || size FROM vals2 WHERE folded = '" + folded + "'";
+    const std::string sql =
+        "SELECT length(data) || ' ' || size FROM vals3 WHERE upper(CAST(name AS TEXT)) = '" + folded + "'";
     return Query(file, sql.c_str());
 }
 
@@ -99,8 +101,8 @@ TEST_F(ValueStorage, ASizeTheStoredBytesDoNotFitIsRefusedWhenRead) {
         RegCloseKey(Create(u"Software\\VNR\\Home"));
         UseFolder(m_scratch / "elsewhere");
         const std::string sql = std::string(
-                                    "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, "
-                                    "'Bad', 'BAD', 3, ") +
+                                    "INSERT INTO vals3 (key, id, name, type, data, size) SELECT id, 1, "
+                                    "'Bad', 3, ") +
                                 c.data + ", " + c.size + " FROM keys WHERE folded = 'HOME'";
         ASSERT_TRUE(MakeSqlite(DatabaseFile(), sql.c_str()));
         struct stat st {};
@@ -180,18 +182,19 @@ TEST_F(ValueStorage, AFileOfTheFirstVersionIsReadAsItIsAndBroughtUpToDateByTheFi
     SetString(key, u"New", u"after");
     RegCloseKey(key);
     UseFolder(m_scratch / "elsewhere");
-    EXPECT_EQ("2", Query(DatabaseFile(), "PRAGMA user_version"));
+    EXPECT_EQ("3", Query(DatabaseFile(), "PRAGMA user_version"));
     EXPECT_EQ("",
               Query(DatabaseFile(), "SELECT group_concat(name) FROM sqlite_schema WHERE tbl_name = 'vals'"));
     // The indexes a key is loaded from, as a new registry has them.
-    EXPECT_EQ("keys_in_order,vals_in_order",
+    EXPECT_EQ("keys_in_order",
               Query(DatabaseFile(),
                     "SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema WHERE type = "
                     "'index' AND sql IS NOT NULL ORDER BY name)"));
     EXPECT_EQ("5 1024", StoredAndSize(DatabaseFile(), "EMAIL"));
     EXPECT_EQ("2 4", StoredAndSize(DatabaseFile(), "INSIDE"));
-    // Ids go on from where the first version left them, so the order of creation holds.
-    EXPECT_EQ("10", Query(DatabaseFile(), "SELECT id FROM vals2 WHERE folded = 'NEW'"));
+    // A new value takes the next id of its key, past every id the first version left, so the order of
+    // creation holds.
+    EXPECT_EQ("7", Query(DatabaseFile(), "SELECT id FROM vals3 WHERE CAST(name AS TEXT) = 'New'"));
     EXPECT_EQ("ok", Query(DatabaseFile(), "PRAGMA integrity_check"));
     UseFolder(m_folder);
     ASSERT_EQ("", CheckDatabase());

@@ -167,12 +167,10 @@ TEST_F(DamagedRegistry, DamagedPagesAreRefusedByEveryUseAndNeverWritten) {
         const char* what;
         const char* tree;
     } cases[] = {
-        {"a leaf of the value table", "vals2"},
+        {"a leaf of the value table", "vals3"},
         {"a leaf of the key table", "keys"},
         {"a leaf of the index of key names", "sqlite_autoindex_keys_1"},
-        {"a leaf of the index of value names", "sqlite_autoindex_vals2_1"},
         {"a leaf of the index a key's sub-keys are loaded from", "keys_in_order"},
-        {"a leaf of the index a key's values are loaded from", "vals_in_order"},
     };
     for (const auto& c : cases) {
         fs::remove_all(Device());
@@ -187,7 +185,7 @@ TEST_F(DamagedRegistry, DamagedPagesAreRefusedByEveryUseAndNeverWritten) {
 // The backup refuses a damaged registry by itself, whoever calls it, and
 // leaves the file as it was.
 TEST_F(DamagedRegistry, ABackupOfADamagedRegistryIsRefusedAndLeavesItAsItWas) {
-    for (const char* tree : {"vals2", "sqlite_autoindex_keys_1"}) {
+    for (const char* tree : {"vals3", "sqlite_autoindex_keys_1"}) {
         SCOPED_TRACE(tree);
         fs::remove_all(Device());
         Fill();
@@ -222,13 +220,14 @@ TEST_F(DamagedRegistry, ANameOrDataThatBreaksTheRulesIsRefusedAsDamage) {
          "printf('%.260c', "
          "'K'), 0 FROM keys WHERE folded = 'VNR'"},
         {"a value name past 16,383 characters",
-         "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, printf('%.16384c', 'v'), "
-         "printf('%.16384c', 'V'), 1, x'', 1 FROM keys WHERE folded = 'VNR'"},
+         "INSERT INTO vals3 (key, id, name, type, data, size) SELECT id, 1, printf('%.16384c', 'v'), 1, x'', "
+         "1 "
+         "FROM keys WHERE folded = 'VNR'"},
         {"data past 1 MiB",
-         "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, 'big', 'BIG', 3, x'01', 1048577 "
+         "INSERT INTO vals3 (key, id, name, type, data, size) SELECT id, 1, 'big', 3, x'01', 1048577 "
          "FROM keys WHERE folded = 'VNR'"},
         {"stored bytes past the value's size",
-         "INSERT INTO vals2 (key, name, folded, type, data, size) SELECT id, 'long', 'LONG', 3, x'0102', 1 "
+         "INSERT INTO vals3 (key, id, name, type, data, size) SELECT id, 1, 'long', 3, x'0102', 1 "
          "FROM keys WHERE folded = 'VNR'"},
     };
     for (const auto& c : cases) {
