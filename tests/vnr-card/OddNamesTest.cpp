@@ -35,9 +35,11 @@ TEST_F(VnrCardOddNames, AnImportedCardKeepsItsNameAndTheCardOfThePlainNameItsVal
         EXPECT_NE(listed.out.find("  " + plain + "\n"), std::string::npos) << listed.out;
         EXPECT_EQ(Run({"show", plain}).out.substr(0, 18), "Name:  Anna  Berg ");
         EXPECT_EQ(Run({"show", name}).out.substr(0, 16), "Name:  Bea  Boo ");
-        // --as names the card the same way.
+        // --as names the card the same way: that name is taken, so the card gets the next free one.
         const RunResult named = Run({"import", "-", "--as", name}, VCard("Cole", "Cy", "Other"));
-        EXPECT_EQ(named.code, 1) << "the card exists: " << named.out;
+        EXPECT_EQ(named.code, 0) << named.err;
+        EXPECT_EQ(named.out, "imported " + name + " (2)\n");
+        EXPECT_EQ(Run({"show", name}).out.substr(0, 16), "Name:  Bea  Boo ");
         EXPECT_EQ(Run({"show", plain}).out.substr(0, 18), "Name:  Anna  Berg ");
     }
 }

@@ -21,7 +21,7 @@ using vnr::test::WriteFile;
 
 RunResult VnrReg(const fs::path& device, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--device", device.string()});
-    return RunProgram(VNR_REG_BINARY, {.arguments = arguments});
+    return RunProgram(VNR_REG_BINARY, {.arguments = arguments, .environment = {}, .folder = {}});
 }
 
 // A .reg file as the export writes one: UTF-16LE with its byte order mark, CRLF.
