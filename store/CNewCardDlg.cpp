@@ -15,6 +15,8 @@ LPCWSTR RefusalText(CardNameResult result) {
             return u"Please type a name for the card.";
         case CARDNAME_BACKSLASH:
             return u"A card name cannot contain a backslash.";
+        case CARDNAME_LINE_BREAK:
+            return u"A card name cannot contain a line break.";
         case CARDNAME_TOO_LONG:
             return u"A card name can have at most 259 characters.";
         case CARDNAME_OK:

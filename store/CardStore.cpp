@@ -1,5 +1,6 @@
 #include "store/CardStore.h"
 
+#include "platform/base/NameRule.h"
 #include "platform/registry/Registry.h"
 #include "store/CRegistry.h"
 
@@ -25,7 +26,8 @@ CString CardKeyOf(const CString& strName) {
 }  // namespace
 
 BOOL IsCardName(const CString& strName) {
-    if (strName.IsEmpty() || strName.GetLength() > CARD_NAME_MAX_CHARS || strName.Find(u'\\') >= 0) {
+    if (strName.IsEmpty() || strName.GetLength() > CARD_NAME_MAX_CHARS || strName.Find(u'\\') >= 0 ||
+        vnr::FaultOfName(strName.View()) != vnr::NameFault::None) {
         return FALSE;
     }
     for (int i = 0; i < strName.GetLength(); i++) {
@@ -37,11 +39,15 @@ BOOL IsCardName(const CString& strName) {
 }
 
 CardNameResult CheckCardName(const CString& strName, CString& strExistingKey) {
-    if (strName.IsEmpty()) {
+    const vnr::NameFault fault = vnr::FaultOfName(strName.View());
+    if (strName.IsEmpty() || fault == vnr::NameFault::BlanksOnly) {
         return CARDNAME_EMPTY;
     }
     if (strName.Find(u'\\') >= 0) {
         return CARDNAME_BACKSLASH;
+    }
+    if (fault == vnr::NameFault::LineBreak) {
+        return CARDNAME_LINE_BREAK;
     }
     if (strName.GetLength() > CARD_NAME_MAX_CHARS) {
         return CARDNAME_TOO_LONG;

@@ -21,16 +21,26 @@ extern const LPCWSTR g_aszCardValueNames[24];
 // is reset: all but Department, in their order.
 extern const LPCWSTR g_aszBlankCardValues[23];
 
-enum CardNameResult { CARDNAME_OK, CARDNAME_EMPTY, CARDNAME_BACKSLASH, CARDNAME_TOO_LONG, CARDNAME_EXISTS };
+enum CardNameResult {
+    CARDNAME_OK,
+    CARDNAME_EMPTY,
+    CARDNAME_BACKSLASH,
+    CARDNAME_LINE_BREAK,
+    CARDNAME_TOO_LONG,
+    CARDNAME_EXISTS
+};
 
-// Whether a typed name can become a new card. An existing card (compared
-// without case) gives CARDNAME_EXISTS and its key, in the case it is stored
-// with. Lengths are counted in UTF-16 units. Nothing is written.
+// Whether a typed name can become a new card. A name of blanks only counts
+// as empty; a line break of any kind is refused as names are everywhere. An
+// existing card (compared without case) gives CARDNAME_EXISTS and its key, in
+// the case it is stored with. Lengths are counted in UTF-16 units. Nothing is
+// written.
 CardNameResult CheckCardName(const CString& strName, CString& strExistingKey);
 
 // Whether a key below the card root has a name the new-card dialog could have
-// made: not empty, no backslash, at most CARD_NAME_MAX_CHARS, and no control
-// character, which the name box never takes. Other programs may leave other
+// made: not empty nor blanks only, no backslash, no line break, at most
+// CARD_NAME_MAX_CHARS, and no control character, which the name box never
+// takes. Other programs may leave other
 // keys there; they are not cards.
 BOOL IsCardName(const CString& strName);
 

@@ -60,11 +60,15 @@ TEST_P(RefusedCardName, KeepsTheDialogOpenWithTheTextAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RefusedCardName,
-    ::testing::Values(RefusedName{"Empty", "", "Please type a name for the card."},
-                      RefusedName{"Backslash", "Home\\Sub", "A card name cannot contain a backslash."},
-                      RefusedName{"LoneBackslash", "\\", "A card name cannot contain a backslash."},
-                      RefusedName{"TooLong", std::string(260, 'n'),
-                                  "A card name can have at most 259 characters."}),
+    ::testing::Values(
+        RefusedName{"Empty", "", "Please type a name for the card."},
+        RefusedName{"Backslash", "Home\\Sub", "A card name cannot contain a backslash."},
+        RefusedName{"LoneBackslash", "\\", "A card name cannot contain a backslash."},
+        RefusedName{"TooLong", std::string(260, 'n'), "A card name can have at most 259 characters."},
+        RefusedName{"Blanks", "   ", "Please type a name for the card."},
+        RefusedName{"IdeographicSpaces", "\u3000\u3000", "Please type a name for the card."},
+        RefusedName{"LineSeparator", "Home\u2028Sub", "A card name cannot contain a line break."},
+        RefusedName{"ParagraphSeparator", "\u2029", "A card name cannot contain a line break."}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST(NewCardName, RefusedAtStartThenAcceptedCreatesTheCard) {

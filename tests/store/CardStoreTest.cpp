@@ -177,7 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"leading backslash", u"\\Home", CARDNAME_BACKSLASH},
                       NameCase{"260 characters", Repeat(u"x", 260), CARDNAME_TOO_LONG},
                       NameCase{"130 pairs are 260 units", Repeat(u"\xD83D\xDE00", 130), CARDNAME_TOO_LONG},
-                      NameCase{"long with backslash", Repeat(u"x", 300) + u"\\", CARDNAME_BACKSLASH}),
+                      NameCase{"long with backslash", Repeat(u"x", 300) + u"\\", CARDNAME_BACKSLASH},
+                      NameCase{"three blanks", u"   ", CARDNAME_EMPTY},
+                      NameCase{"tabs and no-break spaces", u"\t\u00A0\u2007\u3000", CARDNAME_EMPTY},
+                      NameCase{"line feed", u"Home\nSub", CARDNAME_LINE_BREAK},
+                      NameCase{"carriage return", u"Home\r", CARDNAME_LINE_BREAK},
+                      NameCase{"vertical tab", u"\vHome", CARDNAME_LINE_BREAK},
+                      NameCase{"form feed", u"Ho\fme", CARDNAME_LINE_BREAK},
+                      NameCase{"next line", u"Home\u0085", CARDNAME_LINE_BREAK},
+                      NameCase{"line separator", u"Home\u2028Sub", CARDNAME_LINE_BREAK},
+                      NameCase{"paragraph separator", u"\u2029", CARDNAME_LINE_BREAK},
+                      NameCase{"blanks around a break", u" \u2028 ", CARDNAME_LINE_BREAK}),
     CaseName<NameCase>);
 
 class ExistingCardName : public RefusedCardName {};

@@ -226,6 +226,22 @@ TEST_F(VnrCardTool, ARefusedImportLeavesTheRegistryByteForByte) {
          "vnr-card: standard input: line 1: skipped \"Evil\x1b[2J\": a card name cannot hold a line break or "
          "another control character\n" +
              none},
+        {"a name with a line separator, a line break of Unicode's own",
+         {"import", "-"},
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\u2028Lee\r\nEND:VCARD\r\n",
+         "vnr-card: standard input: line 1: skipped \"Ann\u2028Lee\": a card name cannot hold a line break "
+         "or another control character\n" +
+             none},
+        {"a name given with a next-line character",
+         {"import", "-", "--as", "Ann\u0085Lee"},
+         bo,
+         "vnr-card: standard input: line 1: skipped \"Ann\u0085Lee\": a card name cannot hold a line break "
+         "or another control character\n" +
+             none},
+        {"a name given of blanks only",
+         {"import", "-", "--as", "   "},
+         bo,
+         "vnr-card: standard input: line 1: skipped \"   \": a card name cannot be blanks only\n" + none},
         {"a name with a backslash",
          {"import", "-", "--as", "a\\b"},
          bo,

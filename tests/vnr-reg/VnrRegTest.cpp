@@ -473,20 +473,69 @@ TEST_F(VnrReg, AnExportCutInsideAWrappedValueImportsNothing) {
     EXPECT_FALSE(HasDatabase(b));
 }
 
-TEST_F(VnrReg, SetRefusesANameWithALineBreakSoEverythingSetCanBeExported) {
+TEST_F(VnrReg, SetAndImportRefuseNamesWithALineBreakOrOfBlanksOnlySoEverythingSetCanBeExported) {
     const fs::path a = Device("a");
-    const std::vector<std::vector<std::string>> refused = {
-        {"set", "HKCU\\Software\\VNR\\two\nlines", "v", "--sz", "x"},
-        {"set", "HKCU\\Software\\VNR\\cr\rname", "v", "--sz", "x"},
-        {"set", "HKCU\\Software\\VNR\\Home", "two\nlines", "--sz", "x"},
-        {"set", "HKCU\\Software\\VNR\\Home", "cr\r", "--dword", "1"},
+    const struct {
+        std::string key;
+        std::string value;
+        const char* says;
+    } refused[] = {
+        {"HKCU\\Software\\VNR\\two\nlines", "v", "line break"},
+        {"HKCU\\Software\\VNR\\cr\rname", "v", "line break"},
+        {"HKCU\\Software\\VNR\\vt\vname", "v", "line break"},
+        {"HKCU\\Software\\VNR\\ff\fname", "v", "line break"},
+        {"HKCU\\Software\\VNR\\nel\u0085name", "v", "line break"},
+        {"HKCU\\Software\\VNR\\ls\u2028name", "v", "line break"},
+        {"HKCU\\Software\\VNR\\ps\u2029name", "v", "line break"},
+        {"HKCU\\Software\\   \\VNR", "v", "blanks only"},
+        {"HKCU\\Software\\\u3000", "v", "blanks only"},
+        {"HKCU\\Software\\VNR\\Home", "two\nlines", "line break"},
+        {"HKCU\\Software\\VNR\\Home", "cr\r", "line break"},
+        {"HKCU\\Software\\VNR\\Home", "ls\u2028", "line break"},
+        {"HKCU\\Software\\VNR\\Home", "\u0085", "line break"},
+        {"HKCU\\Software\\VNR\\Home", "   ", "blanks only"},
+        {"HKCU\\Software\\VNR\\Home", "\t\u00A0", "blanks only"},
     };
-    for (const std::vector<std::string>& command : refused) {
-        const RunResult result = RunOn(a, command);
-        EXPECT_EQ(result.code, 2) << command[1] << " " << command[2];
-        EXPECT_NE(result.err.find("line break"), std::string::npos) << result.err;
+    for (const auto& c : refused) {
+        const RunResult set = RunOn(a, {"set", c.key, c.value, "--sz", "x"});
+        EXPECT_EQ(set.code, 2) << c.key << " " << c.value;
+        EXPECT_NE(set.err.find(c.says), std::string::npos) << set.err;
+        // The same names in a .reg file, UTF-8 as a person writes one.
+        const std::string file =
+            "Windows Registry Editor Version 5.00\n\n[" + c.key + "]\n\"" + c.value + "\"=\"x\"\n";
+        const RunResult imported = RunOn(a, {"import", "-"}, file);
+        EXPECT_EQ(imported.code, 1) << c.key << " " << c.value;
+        // A line feed ends the .reg line itself, which is refused for that.
+        if ((c.key + c.value).find('\n') == std::string::npos) {
+            EXPECT_NE(imported.err.find(c.says), std::string::npos) << imported.err;
+        }
+        EXPECT_NE(imported.err.find("nothing was imported"), std::string::npos) << imported.err;
     }
     EXPECT_FALSE(HasDatabase(a));
+    // Blanks around other characters make a name like any other.
+    EXPECT_EQ(RunOn(a, {"set", "HKCU\\Software\\ Home ", " v ", "--sz", "x"}).code, 0);
+}
+
+TEST_F(VnrReg, AKeyOfBlanksOnlyMadeElsewhereCanStillBeFoundAndDeleted) {
+    const fs::path a = Device("a");
+    vnr::registry::UseFolder(a);
+    WriteRaw(u"Software\\VNR\\   ", u"FName", REG_SZ, StoredForm(u"older"));
+    EXPECT_EQ(RunOn(a, {"query", "HKCU\\Software\\VNR\\   ", "FName"}).out, "FName\tREG_SZ\tolder\n");
+    const RunResult exported = RunOn(a, {"export", "HKCU\\Software\\VNR", (Folder() / "all.reg").string()});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_NE(
+        exported.err.find("left out of the export: the key \"HKEY_CURRENT_USER\\Software\\VNR\\   \" has "
+                          "a name of blanks only"),
+        std::string::npos)
+        << exported.err;
+    const std::string deleting =
+        "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software\\VNR\\   ]\r\n";
+    const RunResult imported = RunOn(a, {"import", "-"}, deleting);
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(RunOn(a, {"query", "HKCU\\Software\\VNR"}).out, "");
+    WriteRaw(u"Software\\VNR\\   ", u"FName", REG_SZ, StoredForm(u"again"));
+    EXPECT_EQ(RunOn(a, {"delete", "HKCU\\Software\\VNR\\   "}).code, 0);
+    EXPECT_EQ(RunOn(a, {"query", "HKCU\\Software\\VNR"}).out, "");
 }
 
 TEST_F(VnrReg, ANameWithALineBreakMadeElsewhereIsLeftOutOfTheExportAndTheRestIsWritten) {

@@ -1,5 +1,6 @@
 #include "tools/ceappmgr/Package.h"
 
+#include "platform/base/NameRule.h"
 #include "platform/base/Utf.h"
 
 namespace ceappmgr {
@@ -39,7 +40,7 @@ bool IsPlainName(std::string_view name) {
             return false;
         }
     }
-    return true;
+    return vnr::FaultOfName(vnr::Utf8ToUtf16(name)) == vnr::NameFault::None;
 }
 
 std::optional<Package> ReadPackage(const IniFile& ini, std::string& error) {

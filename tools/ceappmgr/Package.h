@@ -26,7 +26,8 @@ struct Package {
 std::optional<Package> ReadPackage(const IniFile& ini, std::string& error);
 
 // A name that stays inside the folder it is joined to: not empty, no slash or
-// backslash, not "." or "..", no control characters, at most 255 bytes.
+// backslash, not "." or "..", no control characters nor line breaks of any
+// kind, not blanks only, at most 255 bytes.
 bool IsPlainName(std::string_view name);
 
 }  // namespace ceappmgr

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/base/NameRule.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
 #include "store/CRegistry.h"
@@ -54,6 +55,9 @@ std::string NameProblem(const std::u16string& name) {
     }
     if (strName.IsEmpty()) {
         return "it has no name";
+    }
+    if (IsBlanksOnly(name)) {
+        return "a card name cannot be blanks only";
     }
     if (strName.Find(u'\\') >= 0) {
         return "a card name cannot contain a backslash";

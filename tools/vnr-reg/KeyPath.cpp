@@ -1,5 +1,6 @@
 #include "tools/vnr-reg/KeyPath.h"
 
+#include "platform/base/NameRule.h"
 #include "platform/base/Utf.h"
 
 namespace vnr::regtool {
@@ -47,10 +48,10 @@ KeyPath KeyPath::Child(std::u16string_view name) const {
 }
 
 bool FitsOneLine(std::u16string_view name) {
-    return name.find_first_of(u"\r\n") == std::u16string_view::npos;
+    return !HoldsLineBreak(name);
 }
 
-std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error) {
+std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error, NameUse use) {
     if (!FitsOneLine(text)) {
         error = "a key name cannot hold a line break";
         return std::nullopt;
@@ -86,6 +87,10 @@ std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error
         const std::size_t length = (end == std::u16string_view::npos ? rest.size() : end) - start;
         if (length == 0) {
             error = "empty key name in \"" + Utf16ToUtf8(text) + "\"";
+            return std::nullopt;
+        }
+        if (use == NameUse::Make && IsBlanksOnly(rest.substr(start, length))) {
+            error = "a key name cannot be blanks only";
             return std::nullopt;
         }
         if (length > kMaxKeyNameUnits) {

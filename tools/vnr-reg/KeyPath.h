@@ -30,14 +30,20 @@ struct KeyPath {
     KeyPath Child(std::u16string_view name) const;
 };
 
-// A name that a line of a .reg file can hold: one without a carriage return
-// or a line feed. Names that break this are refused where a person gives them,
-// so that everything set can be exported and imported back.
+// A name that a line of a .reg file can hold: one without a line break of
+// any kind. Names that break this are refused where a person gives them, so
+// that everything set can be exported and imported back.
 bool FitsOneLine(std::u16string_view name);
+
+// What a path is given for: to make keys, whose names must be more than
+// blanks, or to find keys that are there, whatever made them.
+enum class NameUse { Make, Find };
 
 // Accepts HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (or HKCU and HKLM, any
 // case), then names separated by single backslashes; one trailing backslash is
-// allowed; no name may hold a line break. On failure returns nothing and says why in error.
-std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error);
+// allowed; no name may hold a line break, nor be blanks only when it is to be
+// made. On failure returns nothing and says why in error.
+std::optional<KeyPath> ParseKeyPath(std::u16string_view text, std::string& error,
+                                    NameUse use = NameUse::Make);
 
 }  // namespace vnr::regtool

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/base/NameRule.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
 #include "tools/vnr-reg/KeyPath.h"
@@ -19,6 +20,34 @@ constexpr std::size_t kHexLineWidth = 78;
 
 bool HasLineBreak(std::u16string_view text) {
     return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+// Why a name read from the registry cannot be written so that it is read
+// back, or null: the rules the reader holds names to.
+const char* NameRefusal(std::u16string_view name) {
+    switch (FaultOfName(name)) {
+        case NameFault::LineBreak:
+            return "has a line break in its name";
+        case NameFault::BlanksOnly:
+            return "has a name of blanks only";
+        case NameFault::None:
+            break;
+    }
+    return nullptr;
+}
+
+const char* KeyPathRefusal(std::u16string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find(u'\\', start);
+        if (const char* refusal =
+                NameRefusal(path.substr(start, end == std::u16string_view::npos ? end : end - start))) {
+            return refusal;
+        }
+        if (end == std::u16string_view::npos) {
+            return nullptr;
+        }
+        start = end + 1;
+    }
 }
 
 std::u16string Quoted(std::u16string_view text) {
@@ -386,7 +415,8 @@ bool Parser::ParseSection(std::u16string_view text, int line) {
         inner.remove_prefix(1);
     }
     std::string error;
-    const std::optional<regtool::KeyPath> path = regtool::ParseKeyPath(inner, error);
+    const std::optional<regtool::KeyPath> path =
+        regtool::ParseKeyPath(inner, error, deleting ? regtool::NameUse::Find : regtool::NameUse::Make);
     if (!path) {
         return Fail(line, error);
     }
@@ -571,6 +601,9 @@ bool Parser::ParseValue(std::u16string_view text, int line) {
     if (value.data.size() > regtool::kMaxValueDataBytes) {
         return Fail(line, "the value's data is larger than 1 MiB");
     }
+    if (operation.action == Action::SetValue && IsBlanksOnly(value.name)) {
+        return Fail(line, "a value name cannot be blanks only");
+    }
     return Keep(std::move(operation));
 }
 
@@ -589,16 +622,16 @@ void Write(const std::vector<Key>& keys, std::string& out, std::vector<std::stri
     append(u"\r\n\r\n");
     std::u16string text;
     for (const Key& key : keys) {
-        if (HasLineBreak(key.path)) {
+        if (const char* refusal = KeyPathRefusal(key.path)) {
             // The keys below it carry the same name in their paths.
-            leftOut.push_back("the key \"" + Utf16ToUtf8(key.path) + "\" has a line break in its name");
+            leftOut.push_back("the key \"" + Utf16ToUtf8(key.path) + "\" " + refusal);
             continue;
         }
         text = u"[" + key.path + u"]\r\n";
         for (const Value& value : key.values) {
-            if (HasLineBreak(value.name)) {
+            if (const char* refusal = NameRefusal(value.name)) {
                 leftOut.push_back("the value \"" + Utf16ToUtf8(value.name) + "\" of \"" +
-                                  Utf16ToUtf8(key.path) + "\" has a line break in its name");
+                                  Utf16ToUtf8(key.path) + "\" " + refusal);
                 continue;
             }
             text += ValueLine(value) + u"\r\n";

@@ -215,7 +215,8 @@ LONG Importer::KeyFor(const KeyPath& path, HKEY& key) {
 
 LONG Importer::Apply(const regfile::Operation& operation) {
     std::string error;
-    const std::optional<KeyPath> path = ParseKeyPath(operation.keyPath, error);
+    // The file was read with the rules for new names already.
+    const std::optional<KeyPath> path = ParseKeyPath(operation.keyPath, error, NameUse::Find);
     if (!path) {
         return ERROR_INVALID_PARAMETER;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Folders.h"
+#include "platform/base/NameRule.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
@@ -61,9 +62,10 @@ Commands:
       to standard output; a terminal is shown it as text, control
       characters escaped as query shows them. Strings that are exactly one
       text and its terminator are written as text, all other data in hex,
-      so that every byte comes back on import. A name with a line break (which set
-      refuses; another program may have made one) cannot be written on a
-      .reg line: it is left out, said on standard error, and the rest written.
+      so that every byte comes back on import. A name with a line break of
+      any kind (LF, VT, FF, CR, U+0085, U+2028, U+2029) or of blanks only,
+      which set and import refuse and another program may have made, is
+      left out, said on standard error, and the rest written.
   import FILE|-
       Merges a .reg file (UTF-16LE with a byte order mark, or UTF-8) into the
       registry: [KEY] creates a key, [-KEY] deletes one, "name"=- deletes a
@@ -136,13 +138,14 @@ std::optional<std::u16string> Utf16Argument(const std::string& argument) {
     return vnr::Utf8ToUtf16(argument);
 }
 
-std::optional<KeyPath> KeyArgument(const std::string& argument, std::string& error) {
+std::optional<KeyPath> KeyArgument(const std::string& argument, std::string& error,
+                                   vnr::regtool::NameUse use = vnr::regtool::NameUse::Find) {
     const std::optional<std::u16string> text = Utf16Argument(argument);
     if (!text) {
         error = "the key is not valid UTF-8";
         return std::nullopt;
     }
-    std::optional<KeyPath> path = vnr::regtool::ParseKeyPath(*text, error);
+    std::optional<KeyPath> path = vnr::regtool::ParseKeyPath(*text, error, use);
     if (!path) {
         error = argument + ": " + error;
     }
@@ -225,7 +228,7 @@ int Set(const std::vector<std::string>& arguments) {
         return Usage("set takes KEY VALUE and one of --sz TEXT, --expand-sz TEXT, --dword N, --binary HEX");
     }
     std::string error;
-    const std::optional<KeyPath> path = KeyArgument(arguments[0], error);
+    const std::optional<KeyPath> path = KeyArgument(arguments[0], error, vnr::regtool::NameUse::Make);
     if (!path) {
         return Usage(error);
     }
@@ -238,6 +241,9 @@ int Set(const std::vector<std::string>& arguments) {
     }
     if (!vnr::regtool::FitsOneLine(*name)) {
         return Usage("a value name cannot hold a line break");
+    }
+    if (vnr::IsBlanksOnly(*name)) {
+        return Usage("a value name cannot be blanks only");
     }
     vnr::regfile::Value value;
     value.name = *name;
