@@ -240,6 +240,15 @@ struct MalformedCase {
     const char* says;
 };
 
+// Refused at its line, saying why, with no operation to carry out.
+void ExpectRefused(const MalformedCase& c) {
+    const ParseResult parsed = Parse(c.file);
+    EXPECT_FALSE(parsed.Ok()) << c.what;
+    EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
+    EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
+    EXPECT_TRUE(parsed.operations.empty()) << c.what;
+}
+
 const std::string kHead = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n";
 
 TEST(RegFileParse, RefusesAMalformedFileWithTheLineAndNoOperations) {
@@ -280,11 +289,7 @@ TEST(RegFileParse, RefusesAMalformedFileWithTheLineAndNoOperations) {
         {"null in a value name", kHead + "\"a\0b\"=\"c\"\r\n"s, 4, "null"},
     };
     for (const MalformedCase& c : cases) {
-        const ParseResult parsed = Parse(c.file);
-        EXPECT_FALSE(parsed.Ok()) << c.what;
-        EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
-        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
-        EXPECT_TRUE(parsed.operations.empty()) << c.what;
+        ExpectRefused(c);
     }
 }
 
@@ -448,10 +453,7 @@ TEST(RegFileParse, RefusesHexDataThatEndsOnACommaOrGoesOnIntoNothing) {
         {"a key name with a carriage return", kHead + "[HKEY_CURRENT_USER\\a\rb]\r\n", 4, "line break"},
     };
     for (const MalformedCase& c : cases) {
-        const ParseResult parsed = Parse(c.file);
-        EXPECT_FALSE(parsed.Ok()) << c.what;
-        EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
-        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
+        ExpectRefused(c);
     }
     // Empty data and a last line without a comma are whole values.
     EXPECT_TRUE(Parse(kHead + "\"a\"=hex:\r\n\"b\"=hex:01,\\\r\n  02\r\n").Ok());
@@ -519,11 +521,7 @@ TEST(RegFileParse, ALastLineWithoutItsLineEndIsRefused) {
          4, "cut short"},
     };
     for (const MalformedCase& c : cases) {
-        const ParseResult parsed = Parse(c.file);
-        EXPECT_FALSE(parsed.Ok()) << c.what;
-        EXPECT_EQ(parsed.errorLine, c.line) << c.what << ": " << parsed.error;
-        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.what << ": " << parsed.error;
-        EXPECT_TRUE(parsed.operations.empty()) << c.what;
+        ExpectRefused(c);
     }
     // Blanks after the last line end hold nothing that could have been cut.
     EXPECT_TRUE(Parse(kHead + "\"a\"=hex:01\r\n  ").Ok());
