@@ -65,7 +65,13 @@ RadicaleServer::~RadicaleServer() {
 }
 
 std::string RadicaleServer::Base() const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    return (m_certificate.empty() ? "http" : "https") + std::string("://127.0.0.1:") +
+           std::to_string(m_port) + "/";
+}
+
+void RadicaleServer::UseTls(const fs::path& certificate, const fs::path& key) {
+    m_certificate = certificate;
+    m_key = key;
 }
 
 std::string RadicaleServer::BookUrl(const std::string& book) const {
@@ -88,6 +94,9 @@ bool RadicaleServer::StartOnPort(int port) {
     m_port = port;
     const fs::path config = m_folder / "config";
     std::ofstream(config) << "[server]\nhosts = 127.0.0.1:" << port << "\n"
+                          << (m_certificate.empty() ? std::string()
+                                                    : "ssl = True\ncertificate = " + m_certificate.string() +
+                                                          "\nkey = " + m_key.string() + "\n")
                           << "[auth]\ntype = htpasswd\nhtpasswd_filename = " << (m_folder / "users").string()
                           << "\nhtpasswd_encryption = plain\ndelay = 0\n"
                           << "[storage]\nfilesystem_folder = " << (m_folder / "storage").string() << "\n"

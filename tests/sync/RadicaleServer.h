@@ -21,6 +21,9 @@ public:
     RadicaleServer& operator=(const RadicaleServer&) = delete;
     ~RadicaleServer();
 
+    // Serves HTTPS with this certificate and key from the next Start on.
+    void UseTls(const std::filesystem::path& certificate, const std::filesystem::path& key);
+
     // Starts the server and waits until it answers; false if it never did.
     bool Start();
     // SIGKILL, as a crash or a pulled cable would end it.
@@ -40,6 +43,8 @@ private:
 
     std::filesystem::path m_folder;
     int m_port = 0;
+    std::filesystem::path m_certificate;
+    std::filesystem::path m_key;
     pid_t m_pid = -1;
 };
 

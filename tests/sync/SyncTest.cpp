@@ -166,6 +166,74 @@ TEST_F(DeviceSync, TheProfileIsPrivateKeepsNoPasswordAndAPlainSyncRepeatsIt) {
     EXPECT_EQ(again.out, "up \"Card 2\"\n1 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
 }
 
+TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
+    // The proxy passes requests that carry a right Digest answer on to
+    // Radicale and refuses every other, Basic among them.
+    const std::string command = std::string("/usr/bin/python3 '") + VNR_DIGEST_PROXY + "' '" +
+                                Server().Base() + "' " + RadicaleServer::kUser + " '" +
+                                RadicaleServer::kPassword + "'";
+    FILE* proxy = ::popen(command.c_str(), "r");
+    ASSERT_NE(proxy, nullptr);
+    int port = 0;
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(proxy, "%d %d", &port, &pid), 2);
+    const std::string book =
+        "http://127.0.0.1:" + std::to_string(port) + "/" + RadicaleServer::kUser + "/cards/";
+    PutCards("a", 1, 2);
+    const RunResult first = cardtest::RunProgram(
+        Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync", "--server", book, "--user",
+                   RadicaleServer::kUser, "--password-command", PasswordCommand()});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_TRUE(Contains(first.out, "2 up, ")) << first.out;
+    EXPECT_TRUE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), "auth\tdigest\n"));
+    // The scheme kept is asked for at once on the next sync.
+    PutCard("a", CardName(3), NumberedCard(3));
+    const RunResult again = Sync("a");
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_TRUE(Contains(again.out, "1 up, ")) << again.out;
+    EXPECT_EQ(Server().StoredCards().size(), 3U);
+    ::kill(pid, SIGTERM);
+    ::pclose(proxy);
+}
+
+TEST_F(DeviceSync, HttpsIsVerifiedAndAPrivateCaIsTakenFromCa) {
+    const fs::path certificate = Folder() / "server.pem";
+    const fs::path key = Folder() / "server.key";
+    const std::string make =
+        "/usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -days 2 -keyout '" +
+        key.string() + "' -out '" + certificate.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Server().Kill();
+    Server().UseTls(certificate, key);
+    ASSERT_TRUE(Server().Start());
+    PutCard("a", CardName(1), NumberedCard(1));
+    const std::vector<std::string> sync = {VNR_CARD_BINARY,
+                                           "--device",
+                                           Device("a").string(),
+                                           "sync",
+                                           "--server",
+                                           Server().BookUrl(),
+                                           "--user",
+                                           RadicaleServer::kUser,
+                                           "--password-command",
+                                           PasswordCommand()};
+    const RunResult unverified = cardtest::RunProgram(Folder(), sync);
+    EXPECT_EQ(unverified.code, 1);
+    EXPECT_TRUE(Contains(unverified.err, "certificate")) << unverified.err;
+    EXPECT_TRUE(Server().StoredCards().empty());
+
+    std::vector<std::string> withCa = sync;
+    withCa.insert(withCa.end(), {"--ca", certificate.string()});
+    const RunResult verified = cardtest::RunProgram(Folder(), withCa);
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    EXPECT_EQ(Server().StoredCards().size(), 1U);
+    // The CA is kept with the profile.
+    PutCard("a", CardName(2), NumberedCard(2));
+    EXPECT_EQ(Sync("a").code, 0);
+    EXPECT_EQ(Server().StoredCards().size(), 2U);
+}
+
 TEST_F(DeviceSync, ABookIsFoundByNameFromTheServersBase) {
     ASSERT_TRUE(Server().MakeBook("work", "Work contacts"));
     PutCard("a", CardName(1), NumberedCard(1));

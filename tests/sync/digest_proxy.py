@@ -1,0 +1,82 @@
+"""A server that takes only Digest authentication (MD5, qop=auth) and passes
+each request it accepts on to a CardDAV server with Basic authentication.
+Radicale speaks Basic only; this puts Digest in front of it for a test.
+
+Usage: digest_proxy.py UPSTREAM_URL USER PASSWORD
+Prints "PORT PID" on its first line once it listens on 127.0.0.1.
+"""
+import base64
+import hashlib
+import http.client
+import http.server
+import os
+import re
+import secrets
+import sys
+import urllib.parse
+
+UPSTREAM, USER, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
+REALM = "velnora-test"
+NONCES = set()
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+def fields(header):
+    return {k: v1 or v2 for k, v1, v2 in re.findall(r'(\w+)=(?:"([^"]*)"|([^\s,]*))', header)}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def challenge(self):
+        nonce = secrets.token_hex(16)
+        NONCES.add(nonce)
+        self.send_response(401)
+        self.send_header("WWW-Authenticate", 'Digest realm="%s", qop="auth", nonce="%s", algorithm=MD5' % (REALM, nonce))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def authorized(self):
+        header = self.headers.get("Authorization", "")
+        if not header.startswith("Digest "):
+            return False
+        f = fields(header[7:])
+        if f.get("username") != USER or f.get("nonce") not in NONCES or f.get("uri") != self.path:
+            return False
+        ha1 = md5("%s:%s:%s" % (USER, REALM, PASSWORD))
+        ha2 = md5("%s:%s" % (self.command, f["uri"]))
+        expected = md5("%s:%s:%s:%s:%s:%s" % (ha1, f["nonce"], f.get("nc", ""), f.get("cnonce", ""), f.get("qop", ""), ha2))
+        return f.get("response") == expected
+
+    def forward(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0") or "0"))
+        if not self.authorized():
+            self.challenge()
+            return
+        upstream = urllib.parse.urlsplit(UPSTREAM)
+        connection = http.client.HTTPConnection(upstream.hostname, upstream.port)
+        headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "depth", "if-match", "if-none-match")}
+        headers["Authorization"] = "Basic " + base64.b64encode(("%s:%s" % (USER, PASSWORD)).encode()).decode()
+        connection.request(self.command, self.path, body=body, headers=headers)
+        answer = connection.getresponse()
+        data = answer.read()
+        self.send_response(answer.status)
+        for name in ("Content-Type", "ETag", "Location"):
+            if answer.getheader(name):
+                self.send_header(name, answer.getheader(name))
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    do_GET = do_PUT = do_DELETE = do_PROPFIND = do_REPORT = do_MKCOL = forward
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print("%d %d" % (server.server_address[1], os.getpid()), flush=True)
+server.serve_forever()
