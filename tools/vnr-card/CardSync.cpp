@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -125,10 +126,20 @@ public:
     }
 
     SyncResult Run() {
-        if (!List() || !FetchChanged()) {
+        // The device's cards are read while the server prepares its list:
+        // on a sync with nothing to do, the two are most of the time.
+        bool listed = false;
+        std::string listProblem;
+        std::thread lister([&] { listed = List(listProblem); });
+        ReadDevice();
+        lister.join();
+        if (!listed) {
+            m_result.problem = listProblem;
             return Failed();
         }
-        ReadDevice();
+        if (!FetchChanged()) {
+            return Failed();
+        }
         if (!SettleSyncedCards() || !SettleNewCards() || !ApplyToDevice()) {
             return Failed();
         }
@@ -142,9 +153,10 @@ private:
         return std::move(m_result);
     }
 
-    bool List() {
+    // Touches only the client, the previous state and the server's side of
+    // the sync, so that it can run beside ReadDevice.
+    bool List(std::string& problem) {
         Listing listing;
-        std::string& problem = m_result.problem;
         bool propfind = m_previous.propfind;
         if (!propfind) {
             ListOutcome outcome = m_client.SyncCollection(m_book, m_previous.syncToken, listing, problem);

@@ -110,6 +110,7 @@ int RunSyncCommand(const SyncArguments& arguments) {
     if (!LoadSyncProfile(folder / "profile", profile, problem)) {
         return Failed(problem);
     }
+    SyncProfile saved = profile;
     MergeArguments(arguments, profile);
     if (profile.server.empty()) {
         std::cerr << "vnr-card: no server: give --server URL once; it is kept for the next syncs\n";
@@ -163,8 +164,11 @@ int RunSyncCommand(const SyncArguments& arguments) {
     profile.auth = AuthName(http.Auth());
     // Settings that reached a book are kept, even when the sync ends early,
     // so that a plain "vnr-card sync" completes it.
-    if (!arguments.options.dryRun && !SaveSyncProfile(folder / "profile", profile, problem)) {
-        return Failed(problem);
+    if (!arguments.options.dryRun && profile != saved) {
+        if (!SaveSyncProfile(folder / "profile", profile, problem)) {
+            return Failed(problem);
+        }
+        saved = profile;
     }
 
     SyncResult result = SyncCards(client, *book, state, arguments.options);
@@ -176,9 +180,8 @@ int RunSyncCommand(const SyncArguments& arguments) {
         if (!SaveSyncState(folder / "state", result.state, problem)) {
             return Failed(problem + "\nvnr-card: the next sync completes this one");
         }
-        const std::string auth = AuthName(http.Auth());
-        if (auth != profile.auth) {
-            profile.auth = auth;
+        profile.auth = AuthName(http.Auth());
+        if (profile != saved) {
             SaveSyncProfile(folder / "profile", profile, problem);
         }
     }

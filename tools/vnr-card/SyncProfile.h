@@ -16,6 +16,8 @@ struct SyncProfile {
     std::string caFile;
     bool allowHttp = false;
     std::string auth;  // "basic" or "digest" once a server took one
+
+    bool operator==(const SyncProfile&) const = default;
 };
 
 // A missing file is an empty profile; a damaged one is refused.

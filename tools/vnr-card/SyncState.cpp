@@ -62,7 +62,15 @@ bool SaveSyncState(const std::filesystem::path& file, const SyncState& state, st
         records.push_back({"card", vnr::Utf16ToUtf8(card.name), card.href, card.etag,
                            vnr::Utf16ToUtf8(card.uid), card.hash});
     }
-    return ReplaceFile(file, ComposeSyncRecords(records), problem);
+    const std::string text = ComposeSyncRecords(records);
+    std::string present;
+    std::string ignored;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && vnr::ReadWholeFile(file.string(), present, ignored) &&
+        present == text) {
+        return true;
+    }
+    return ReplaceFile(file, text, problem);
 }
 
 }  // namespace vnr::cardtool

@@ -24,7 +24,8 @@ struct SyncState {
     std::vector<SyncedCard> cards;
 };
 
-// A missing file is an empty state; a damaged one is refused.
+// A missing file is an empty state; a damaged one is refused. A state that
+// is already the file's is not written again.
 bool LoadSyncState(const std::filesystem::path& file, SyncState& state, std::string& problem);
 bool SaveSyncState(const std::filesystem::path& file, const SyncState& state, std::string& problem);
 
