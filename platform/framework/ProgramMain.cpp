@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/WriteCheck.h"
 #include "platform/screen/FrontEnd.h"
+#include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
 namespace vnr::framework {
@@ -169,8 +170,13 @@ int RunProgram(int argc, char** argv) {
     // runs is said once, after the front end has given the terminal back,
     // and the run does not end as a success.
     vnr::registry::HeldDiagnostics registryFailures;
+    // The values a dialog saves as it closes (a name in five parts) reach the
+    // registry together: a kill leaves all of them old or all new.
+    vnr::platform::SetWorkBrackets([] { vnr::registry::BeginWriteGroup(); },
+                                   [] { vnr::registry::EndWriteGroup(); });
     frontEnd->Begin();
     int exitCode = app->InitInstance() ? RunMessageLoop() : 0;
+    vnr::platform::SetWorkBrackets(nullptr, nullptr);
     exitCode = frontEnd->End(exitCode);
     if (!registryFailures.Empty()) {
         std::fflush(stdout);

@@ -310,7 +310,7 @@ void Machine::ReadScope::Begin() {
 
 void Machine::ReadScope::End() {
     Machine& machine = m_machine;
-    if (machine.m_reading) {
+    if (machine.m_reading && !machine.InSnapshot()) {
         if (!machine.m_db->Commit()) {
             machine.m_db->Rollback();
         }
@@ -319,8 +319,8 @@ void Machine::ReadScope::End() {
     if (machine.m_state == State::Refused) {
         machine.CloseRefused();
     }
-    // Without stamps to check it against, nothing loaded is kept beyond the call.
-    if (!machine.m_counted) {
+    // Without stamps to check it against, nothing loaded is kept beyond the call (or the snapshot).
+    if (!machine.m_counted && !machine.InSnapshot()) {
         machine.ForgetCache();
     }
 }
@@ -525,23 +525,60 @@ bool Machine::InOwnTransaction() const {
 }
 
 void Machine::EndTransaction() {
+    if (m_kind == Kind::Snapshot && m_reading && m_db) {
+        if (!m_db->Commit()) {
+            m_db->Rollback();
+        }
+        m_reading = false;
+    }
     m_owner = std::thread::id();
+    m_kind = Kind::Transaction;
+    m_joined = 0;
     m_doomed = false;
     m_transactionEnded.notify_all();
 }
 
-LONG Machine::BeginTransaction() {
+LONG Machine::BeginTransaction(bool locked) {
     if (InOwnTransaction()) {
+        // A transaction begun while the thread's writes are grouped joins the group.
+        if (m_kind == Kind::Group && !locked) {
+            ++m_joined;
+            return ERROR_SUCCESS;
+        }
         return ERROR_INVALID_PARAMETER;
     }
     m_owner = std::this_thread::get_id();
-    return ERROR_SUCCESS;
+    m_kind = Kind::Transaction;
+    if (!locked) {
+        return ERROR_SUCCESS;
+    }
+    // The write lock now, by a write that changes nothing: the reads that follow see what it holds back.
+    LONG result = Write(true, ERROR_SUCCESS, [](Database&) { return ERROR_SUCCESS; });
+    if (result != ERROR_SUCCESS) {
+        if (m_writing) {
+            AbandonWrite();
+        }
+        EndTransaction();
+    }
+    return result;
 }
 
 LONG Machine::CommitTransaction() {
-    if (!InOwnTransaction()) {
+    if (!InOwnTransaction() || m_kind == Kind::Snapshot) {
         return ERROR_INVALID_PARAMETER;
     }
+    if (m_kind == Kind::Group) {
+        if (m_joined == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        // Its writes reach the database with the group's.
+        --m_joined;
+        return m_doomed ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+    }
+    return CommitOwn();
+}
+
+LONG Machine::CommitOwn() {
     // A call inside it that failed for want of storage leaves nothing to
     // commit, and the commit says so instead of reporting success.
     LONG result = m_doomed ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
@@ -557,8 +594,18 @@ LONG Machine::CommitTransaction() {
 }
 
 LONG Machine::RollbackTransaction() {
-    if (!InOwnTransaction()) {
+    if (!InOwnTransaction() || m_kind == Kind::Snapshot) {
         return ERROR_INVALID_PARAMETER;
+    }
+    if (m_kind == Kind::Group) {
+        if (m_joined == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        // What it wrote cannot be told from the rest of the group's writes:
+        // none of them reaches the database.
+        --m_joined;
+        m_doomed = true;
+        return ERROR_SUCCESS;
     }
     if (m_writing) {
         AbandonWrite();
@@ -567,8 +614,72 @@ LONG Machine::RollbackTransaction() {
     return ERROR_SUCCESS;
 }
 
+LONG Machine::BeginGroup() {
+    if (InOwnTransaction()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    m_owner = std::this_thread::get_id();
+    m_kind = Kind::Group;
+    m_joined = 0;
+    return ERROR_SUCCESS;
+}
+
+LONG Machine::EndGroup() {
+    if (!InOwnTransaction() || m_kind != Kind::Group) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return CommitOwn();
+}
+
+LONG Machine::BeginSnapshot() {
+    if (InOwnTransaction()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    m_owner = std::this_thread::get_id();
+    m_kind = Kind::Snapshot;
+    LONG result = Prepare(false);
+    if (result != ERROR_SUCCESS || m_state != State::Open) {
+        // Nothing to read, or nothing readable: every call inside says so itself.
+        return ERROR_SUCCESS;
+    }
+    m_counted = CounterTrusted(false);
+    if (!m_counted) {
+        ForgetCache();
+    }
+    // Noted before the snapshot is taken, as for any load (see Node); the
+    // snapshot is taken by the first read, at once, so that a key served
+    // from the cache later in it, current then, is as the snapshot holds it.
+    m_loadNoted = m_counted ? m_counter.Load() : 0;
+    m_loadBelow = ChangeCounter::CurrentBelow(m_loadNoted);
+    std::optional<std::uint64_t> written;
+    if (!BeginLoading() || !m_db->KeyWritten(kCurrentUserKey, written)) {
+        result = Failed(*m_db);
+        if (m_reading) {
+            m_db->Rollback();
+            m_reading = false;
+        }
+        EndTransaction();
+        return result;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG Machine::EndSnapshot() {
+    if (!InOwnTransaction() || m_kind != Kind::Snapshot) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    EndTransaction();
+    if (!m_counted) {
+        ForgetCache();
+    }
+    return ERROR_SUCCESS;
+}
+
 LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow& follow) {
     bool joined = InOwnTransaction();
+    if (joined && m_kind == Kind::Snapshot) {
+        return ERROR_ACCESS_DENIED;
+    }
     if (joined && m_doomed) {
         // Storage has failed in this transaction and said so; it can only be rolled back.
         return ERROR_REGISTRY_IO_FAILED;

@@ -55,10 +55,14 @@ public:
     std::string Check();
     std::uint64_t KeysLoaded() const { return m_keysLoaded; }
 
-    // The calling thread's transaction (see Registry.h).
-    LONG BeginTransaction();
+    // The calling thread's transaction, group of writes and snapshot (see Registry.h).
+    LONG BeginTransaction(bool locked);
     LONG CommitTransaction();
     LONG RollbackTransaction();
+    LONG BeginGroup();
+    LONG EndGroup();
+    LONG BeginSnapshot();
+    LONG EndSnapshot();
 
     // Reading. A call that reads holds one ReadScope while it uses nodes;
     // nodes stay valid until the scope ends.
@@ -66,7 +70,7 @@ public:
     public:
         // An open registry with its stamps, the usual case, needs nothing more.
         explicit ReadScope(Machine& machine) : m_machine(machine), m_status(ERROR_SUCCESS) {
-            if (machine.m_state == State::Open && machine.m_counter.Intact()) {
+            if (machine.m_state == State::Open && (machine.InSnapshot() || machine.m_counter.Intact())) {
                 machine.m_counted = true;
             } else {
                 Begin();
@@ -75,7 +79,8 @@ public:
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
         ~ReadScope() {
-            if (m_machine.m_reading || m_machine.m_state == State::Refused || !m_machine.m_counted) {
+            if ((m_machine.m_reading && !m_machine.InSnapshot()) || m_machine.m_state == State::Refused ||
+                !m_machine.m_counted) {
                 End();
             }
         }
@@ -160,6 +165,8 @@ private:
     LONG CommitWrite();
     void AbandonWrite();
     bool InOwnTransaction() const;
+    bool InSnapshot() const { return m_kind == Kind::Snapshot && InOwnTransaction(); }
+    LONG CommitOwn();
     void EndTransaction();
     void Report(const std::string& line);
     // Damage found: refuses every later call, said in one line.
@@ -216,7 +223,12 @@ private:
     std::int64_t m_committingVersion = 0;
 
     // The thread's transaction; its database transaction begins with its first write.
+    // A group is one the window system opens around each message; a snapshot
+    // keeps one read transaction open for the whole of it.
+    enum class Kind { Transaction, Group, Snapshot };
     std::thread::id m_owner;
+    Kind m_kind = Kind::Transaction;
+    int m_joined = 0;                  // transactions begun inside the group and not yet ended
     bool m_writing = false;            // a database write transaction is open
     bool m_doomed = false;             // storage failed inside it: it can only be rolled back
     std::vector<KeyId> m_callChanged;  // keys the running call changed

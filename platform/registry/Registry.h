@@ -123,6 +123,18 @@ std::filesystem::path CurrentFolder();
 // yet, otherwise a message naming the file, for the program to print.
 std::string CheckDatabase();
 
+// What the reads of a transaction see.
+enum class TransactionReads {
+    // What is committed when each call runs, as outside a transaction: another
+    // process may write between two of them.
+    Current,
+    // The registry as no other writer can change it until the end: the write
+    // lock is taken at the beginning (the registry is made if there is none)
+    // and held, so that a check and the writes it allows are one (two imports
+    // of one new name cannot both find it free).
+    Locked,
+};
+
 // A transaction on the calling thread. Every writing call the thread makes
 // until it ends joins it: each still succeeds or fails on its own (a call that
 // fails leaves nothing of itself), but what succeeded reaches the database
@@ -132,23 +144,57 @@ std::string CheckDatabase();
 // it is open, registry calls of other threads wait for it to end. Once a call
 // inside it has failed for want of storage (ERROR_REGISTRY_IO_FAILED), the
 // later calls and the commit fail in the same way and nothing is written.
-// Begin gives ERROR_INVALID_PARAMETER when the thread has one open already,
-// Commit and Rollback when it has none.
-LONG BeginTransaction();
+// Begin gives ERROR_INVALID_PARAMETER when the thread has one open already
+// (except inside a group of writes, which it joins), Commit and Rollback when
+// it has none. A locked Begin that cannot take the lock fails as a write
+// would, and leaves no transaction open.
+LONG BeginTransaction(TransactionReads reads = TransactionReads::Current);
 LONG CommitTransaction();
 LONG RollbackTransaction();
 
 // A transaction for the length of a scope: rolled back at its end unless committed.
 class Transaction {
 public:
-    Transaction();
+    explicit Transaction(TransactionReads reads = TransactionReads::Current);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
+    // Whether it could begin (a locked one may not).
+    LONG Status() const { return m_status; }
     LONG Commit();
 
 private:
     bool m_begun;
+    LONG m_status;
+};
+
+// A group of writes on the calling thread: the window system opens one around
+// each message it hands out, so that the values a dialog saves as it closes
+// reach the database in one commit. It is a transaction the thread did not
+// ask for: a transaction begun inside it joins it (its commit leaves the
+// writes to the group's end; its rollback keeps every write of the group
+// from the database). End commits. Both give ERROR_INVALID_PARAMETER out of turn.
+LONG BeginWriteGroup();
+LONG EndWriteGroup();
+
+// A snapshot for the length of a scope: every read the thread makes inside
+// it sees the registry as it was when the snapshot began, whatever other
+// processes commit meanwhile, so that a listing of many keys is of one
+// moment. Writes inside it give ERROR_ACCESS_DENIED; registry calls of other
+// threads wait for it to end.
+class ReadSnapshot {
+public:
+    ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    ~ReadSnapshot();
+    // ERROR_SUCCESS, or why the snapshot could not be taken (storage failed,
+    // said on stderr); the reads inside then fail as they would outside.
+    LONG Status() const { return m_status; }
+
+private:
+    bool m_begun;
+    LONG m_status;
 };
 
 // How many keys this process has loaded from the database so far: the cost

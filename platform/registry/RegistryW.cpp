@@ -73,10 +73,10 @@ std::string CheckDatabase() {
     return machine.Check();
 }
 
-LONG BeginTransaction() {
+LONG BeginTransaction(TransactionReads reads) {
     Machine& machine = Machine::Instance();
     Machine::CallLock lock(machine);
-    return machine.BeginTransaction();
+    return machine.BeginTransaction(reads == TransactionReads::Locked);
 }
 
 LONG CommitTransaction() {
@@ -91,7 +91,9 @@ LONG RollbackTransaction() {
     return machine.RollbackTransaction();
 }
 
-Transaction::Transaction() : m_begun(BeginTransaction() == ERROR_SUCCESS) {}
+Transaction::Transaction(TransactionReads reads) : m_status(BeginTransaction(reads)) {
+    m_begun = m_status == ERROR_SUCCESS;
+}
 
 Transaction::~Transaction() {
     if (m_begun) {
@@ -101,10 +103,37 @@ Transaction::~Transaction() {
 
 LONG Transaction::Commit() {
     if (!m_begun) {
-        return ERROR_INVALID_PARAMETER;
+        return m_status != ERROR_SUCCESS ? m_status : ERROR_INVALID_PARAMETER;
     }
     m_begun = false;
     return CommitTransaction();
+}
+
+LONG BeginWriteGroup() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.BeginGroup();
+}
+
+LONG EndWriteGroup() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.EndGroup();
+}
+
+ReadSnapshot::ReadSnapshot() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    m_status = machine.BeginSnapshot();
+    m_begun = m_status == ERROR_SUCCESS;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (m_begun) {
+        Machine& machine = Machine::Instance();
+        Machine::CallLock lock(machine);
+        machine.EndSnapshot();
+    }
 }
 
 std::uint64_t KeysLoaded() {

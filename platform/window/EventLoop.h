@@ -14,6 +14,8 @@
 //                                 the handler
 //   MessagesTaken                 a count that moves whenever the loop takes
 //                                 a message, for drawing only on change
+//   SetWorkBrackets               what runs before and after each piece of
+//                                 work the loop hands out
 //
 // The loop never blocks in a read: it polls every registered descriptor, and
 // wakes for the idle handler's deadline.
@@ -63,5 +65,14 @@ bool QueueIsIdle();
 // only as messages are taken, so a front end that finds the same count as
 // when it last drew, and has taken no input since, has nothing new to draw.
 std::uint64_t MessagesTaken();
+
+// Calls begin before each piece of work the loop hands out (a message taken,
+// until the loop is asked for the next one; the idle step; a descriptor's
+// callback) and end after it, so that what one piece does can be kept
+// together: the program's entry point groups the registry writes of each.
+// A message handler that runs a loop of its own (a modal dialog) ends its
+// piece there, and what it does after that loop belongs to the last message
+// that loop took. Empty functions remove them.
+void SetWorkBrackets(std::function<void()> begin, std::function<void()> end);
 
 }  // namespace vnr::platform

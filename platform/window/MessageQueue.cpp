@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/window/EventLoop.h"
@@ -30,6 +31,9 @@ struct Queue {
     std::vector<FdSource> sources;
     int nextSourceId = 1;
     vnr::platform::IdleHandler idle;
+    std::function<void()> beginWork;
+    std::function<void()> endWork;
+    bool working = false;  // a message taken is being handled
     // Which keys are down, as of the last key message taken from the queue.
     std::array<bool, 256> keysDown{};
     std::uint64_t taken = 0;
@@ -38,6 +42,35 @@ struct Queue {
 Queue& Q() {
     static Queue queue;
     return queue;
+}
+
+void EndWork() {
+    Queue& q = Q();
+    if (q.working) {
+        q.working = false;
+        if (q.endWork) {
+            q.endWork();
+        }
+    }
+}
+
+void BeginWork() {
+    Queue& q = Q();
+    EndWork();
+    if (q.beginWork) {
+        q.beginWork();
+    }
+    q.working = true;
+}
+
+// One piece of work that is not a message: bracketed on its own.
+template <typename Work>
+auto Bracketed(Work work) {
+    BeginWork();
+    struct End {
+        ~End() { EndWork(); }
+    } end;
+    return work();
 }
 
 // Waits for a descriptor or the timeout; false when there is nothing at all to
@@ -64,7 +97,7 @@ bool Wait(std::optional<std::chrono::milliseconds> timeout) {
         // A callback may have removed a later source.
         for (const FdSource& live : q.sources) {
             if (live.id == sources[i].id) {
-                sources[i].callback(fds[i].revents);
+                Bracketed([&] { sources[i].callback(fds[i].revents); });
                 break;
             }
         }
@@ -89,6 +122,12 @@ void RemoveFdSource(int id) {
 
 void SetIdleHandler(IdleHandler handler) {
     Q().idle = std::move(handler);
+}
+
+void SetWorkBrackets(std::function<void()> begin, std::function<void()> end) {
+    EndWork();
+    Q().beginWork = std::move(begin);
+    Q().endWork = std::move(end);
 }
 
 bool QueueIsIdle() {
@@ -183,14 +222,20 @@ BOOL PeekMessageW(MSG* lpMsg, HWND, UINT, UINT, UINT wRemoveMsg) {
 
 BOOL GetMessageW(MSG* lpMsg, HWND, UINT, UINT) {
     Queue& q = Q();
+    // Asking for the next message ends the handling of the last one.
+    EndWork();
     for (;;) {
         if (std::optional<MSG> msg = Ready(true)) {
             *lpMsg = *msg;
-            return msg->message == WM_QUIT ? FALSE : TRUE;
+            if (msg->message == WM_QUIT) {
+                return FALSE;
+            }
+            BeginWork();
+            return TRUE;
         }
         std::optional<std::chrono::milliseconds> timeout;
         if (q.idle) {
-            vnr::platform::IdleOutcome outcome = q.idle();
+            vnr::platform::IdleOutcome outcome = Bracketed(q.idle);
             if (outcome.acted) {
                 continue;
             }

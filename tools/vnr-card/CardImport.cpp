@@ -219,8 +219,13 @@ ImportResult ImportVCards(std::string_view bytes, const ImportOptions& options) 
     }
 
     // The names are chosen against the cards as they are inside the
-    // transaction that writes the new ones.
-    vnr::registry::Transaction transaction;
+    // transaction that writes the new ones, which holds the write lock from
+    // here: no other program writes between the choice and the writes.
+    vnr::registry::Transaction transaction(vnr::registry::TransactionReads::Locked);
+    if (transaction.Status() != ERROR_SUCCESS) {
+        result.failure = "the registry could not keep the cards";
+        return result;
+    }
     NamePlan plan(options.existing, ExistingNames());
     std::vector<PlannedCard> planned;
     planned.reserve(cards.size());

@@ -238,6 +238,8 @@ int Export(const std::vector<std::string>& words) {
     if (!version) {
         return Usage("--format takes 2.1, 3.0 or 4.0");
     }
+    // Every card and every value of one moment, whatever another program writes meanwhile.
+    vnr::registry::ReadSnapshot snapshot;
     std::vector<CardChoice> cards;
     if (arguments.Has("--all")) {
         if (arguments.Has("--default")) {

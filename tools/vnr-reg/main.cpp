@@ -316,6 +316,8 @@ int Export(const std::vector<std::string>& arguments) {
         tops.push_back(KeyPath{HKEY_CURRENT_USER, u"HKEY_CURRENT_USER", {}});
         tops.push_back(KeyPath{HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE", {}});
     }
+    // Every key of one moment, whatever another program writes meanwhile.
+    vnr::registry::ReadSnapshot snapshot;
     std::vector<vnr::regfile::Key> keys;
     for (const KeyPath& top : tops) {
         const LONG result = vnr::regtool::ReadTree(top, keys);
@@ -366,14 +368,23 @@ int Import(const std::vector<std::string>& arguments) {
     if (EnsureWritable(vnr::registry::MakeRegistry::IfMissing) != kDone) {
         return kFailed;
     }
+    // The whole file reaches the registry in one commit or not at all: a
+    // kill, a full disk or a line that cannot be taken leaves every value as
+    // it was, and no other program writes in between.
+    vnr::registry::Transaction transaction(vnr::registry::TransactionReads::Locked);
+    if (transaction.Status() != ERROR_SUCCESS) {
+        return Failed(vnr::regtool::ErrorText(transaction.Status()) + "\nvnr-reg: nothing was imported");
+    }
     vnr::regtool::Importer importer;
     for (const vnr::regfile::Operation& operation : parsed.operations) {
         const LONG result = importer.Apply(operation);
         if (result != ERROR_SUCCESS) {
             return Failed(shownName + ": line " + std::to_string(operation.line) + ": " +
-                          vnr::regtool::ErrorText(result) +
-                          "\nvnr-reg: the import stopped there; the lines before it were imported");
+                          vnr::regtool::ErrorText(result) + "\nvnr-reg: nothing was imported");
         }
+    }
+    if (const LONG result = transaction.Commit(); result != ERROR_SUCCESS) {
+        return Failed(shownName + ": " + vnr::regtool::ErrorText(result) + "\nvnr-reg: nothing was imported");
     }
     return kDone;
 }
