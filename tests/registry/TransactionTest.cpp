@@ -3,13 +3,17 @@
 // writes that fail or change nothing leave the shared counter where it was.
 #include <sqlite3.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "platform/base/Utf.h"
 #include "platform/registry/ChangeCounter.h"
 #include "tests/registry/RegistryFixture.h"
 
@@ -161,6 +165,175 @@ TEST_F(Transactions, AnotherThreadsWriteIsNotPartOfIt) {
     EXPECT_EQ(Bytes(u"from the other thread"), Read(m_card, u"Fax"));
     EXPECT_EQ(Bytes(u"from the other thread"), ReadAfresh(u"Fax"));
     EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+}
+
+// Forks a child that writes Email of the card and exits with the result.
+pid_t WriteInChild(const std::filesystem::path& folder, std::u16string_view text) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UseFolder(folder);
+        HKEY key = nullptr;
+        LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &key);
+        std::vector<BYTE> data = Bytes(text);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+        }
+        ::_exit(static_cast<int>(rc));
+    }
+    return child;
+}
+
+int ExitOf(pid_t child, int options = 0) {
+    int status = 0;
+    if (::waitpid(child, &status, options) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
+}
+
+// A locked transaction holds the write lock from its beginning: another
+// process's write waits until it ends, so that nothing lands between what it
+// read and what it wrote.
+TEST_F(Transactions, ALockedOneKeepsOtherWritersOutFromItsBeginning) {
+    ExpectResult(ERROR_SUCCESS, BeginTransaction(TransactionReads::Locked));
+    const std::vector<BYTE> seen = Read(m_card, u"Email");
+    const pid_t child = WriteInChild(m_folder, u"from another process");
+    // The other process cannot be done while the lock is held; it is given
+    // time to try (it waits for the lock, up to the busy timeout).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(-1, ExitOf(child, WNOHANG)) << "the other process wrote inside the transaction";
+    EXPECT_EQ(Bytes(u"old"), seen);
+    SetString(m_card, u"Email", u"decided on what was read");
+    ExpectResult(ERROR_SUCCESS, CommitTransaction());
+    EXPECT_EQ(0, ExitOf(child));
+    EXPECT_EQ(Bytes(u"from another process"), ReadAfresh(u"Email")) << "the other write came after";
+}
+
+TEST_F(Transactions, ALockedOneThatCannotTakeTheLockLeavesNoneOpen) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Holds the write lock for longer than the busy timeout.
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((m_folder / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::ofstream(m_folder / "locked") << "1";
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        ::_exit(0);
+    }
+    while (!std::filesystem::exists(m_folder / "locked")) {
+        std::this_thread::yield();
+    }
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, BeginTransaction(TransactionReads::Locked));
+    ExpectResult(ERROR_INVALID_PARAMETER, CommitTransaction());  // none was left open
+    ::kill(child, SIGKILL);
+    ExitOf(child);
+    SetString(m_card, u"Email", u"after");
+    EXPECT_EQ(Bytes(u"after"), ReadAfresh(u"Email"));
+}
+
+// The group the message loop opens: the writes of one message reach the
+// database in one commit; a transaction the program begins inside joins it.
+TEST_F(Transactions, AGroupCommitsItsWritesAndTheTransactionsInsideItTogether) {
+    ExpectResult(ERROR_SUCCESS, BeginWriteGroup());
+    SetString(m_card, u"Email", u"new");
+    {
+        Transaction inner;
+        ExpectResult(ERROR_SUCCESS, inner.Status());
+        SetString(m_card, u"Fax", u"123");
+        ExpectResult(ERROR_SUCCESS, inner.Commit());
+    }
+    ExpectResult(ERROR_INVALID_PARAMETER, BeginWriteGroup());
+    // Not committed yet: a process that looks now finds the old values.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UseFolder(m_folder);
+        HKEY key = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_READ, &key);
+        const bool old = Read(key, u"Email") == Bytes(u"old") && Read(key, u"Fax").empty();
+        ::_exit(old ? 0 : 1);
+    }
+    EXPECT_EQ(0, ExitOf(child)) << "another process saw the group before its end";
+    ExpectResult(ERROR_SUCCESS, EndWriteGroup());
+    ExpectResult(ERROR_INVALID_PARAMETER, EndWriteGroup());
+    EXPECT_EQ(Bytes(u"new"), ReadAfresh(u"Email"));
+    EXPECT_EQ(Bytes(u"123"), ReadAfresh(u"Fax"));
+}
+
+TEST_F(Transactions, ATransactionRolledBackInsideAGroupKeepsTheGroupsWritesOut) {
+    ExpectResult(ERROR_SUCCESS, BeginWriteGroup());
+    SetString(m_card, u"Email", u"new");
+    {
+        Transaction inner;
+        SetString(m_card, u"Fax", u"123");
+    }
+    ExpectResult(ERROR_REGISTRY_IO_FAILED, EndWriteGroup());
+    EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
+    EXPECT_TRUE(ReadAfresh(u"Fax").empty());
+}
+
+// A snapshot reads one moment: what another process commits meanwhile shows
+// only after it, and writes inside it are refused.
+TEST_F(Transactions, ASnapshotReadsOneMomentWhateverOthersCommit) {
+    SetString(m_card, u"Fax", u"old fax");
+    {
+        ReadSnapshot snapshot;
+        ExpectResult(ERROR_SUCCESS, snapshot.Status());
+        EXPECT_EQ(Bytes(u"old"), Read(m_card, u"Email"));
+        EXPECT_EQ(0, ExitOf(WriteInChild(m_folder, u"new")));
+        EXPECT_EQ(Bytes(u"old"), Read(m_card, u"Email")) << "a commit made during the snapshot shows in it";
+        EXPECT_EQ(Bytes(u"old fax"), Read(m_card, u"Fax"));
+        std::vector<BYTE> data = Bytes(u"x");
+        ExpectResult(ERROR_ACCESS_DENIED,
+                     RegSetValueExW(m_card, u"Fax", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size())));
+        ExpectResult(ERROR_INVALID_PARAMETER, BeginTransaction());
+    }
+    EXPECT_EQ(Bytes(u"new"), Read(m_card, u"Email"));
+    EXPECT_EQ(Bytes(u"old fax"), Read(m_card, u"Fax"));
+}
+
+// A reader thread, reading two values that every commit changes together,
+// never finds them of two commits, while another process commits many times.
+TEST_F(Transactions, AReaderThreadNeverSeesHalfOfACommit) {
+    HKEY work = Create(u"Software\\VNR\\Work");
+    SetString(m_card, u"Email", u"0");
+    SetString(work, u"Email", u"0");
+    RegCloseKey(work);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        UseFolder(m_folder);
+        for (int i = 1; i <= 200; ++i) {
+            std::vector<BYTE> data = Bytes(Utf8ToUtf16(std::to_string(i)));
+            Transaction transaction;
+            for (const char16_t* card : {u"Software\\VNR\\Home", u"Software\\VNR\\Work"}) {
+                HKEY key = nullptr;
+                RegOpenKeyExW(HKEY_CURRENT_USER, card, 0, KEY_ALL_ACCESS, &key);
+                RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+                RegCloseKey(key);
+            }
+            transaction.Commit();
+        }
+        ::_exit(0);
+    }
+    std::atomic<int> halves{0};
+    std::atomic<int> distinct{0};
+    std::thread reader([&] {
+        std::vector<BYTE> last;
+        while (ExitOf(writer, WNOHANG) == -1) {
+            ReadSnapshot snapshot;
+            HKEY home = Open(u"Software\\VNR\\Home", KEY_READ);
+            HKEY other = Open(u"Software\\VNR\\Work", KEY_READ);
+            const std::vector<BYTE> first = Read(home, u"Email");
+            const std::vector<BYTE> second = Read(other, u"Email");
+            RegCloseKey(home);
+            RegCloseKey(other);
+            halves += first != second ? 1 : 0;
+            distinct += first != last ? 1 : 0;
+            last = first;
+        }
+    });
+    reader.join();
+    EXPECT_EQ(0, halves.load());
+    EXPECT_GT(distinct.load(), 2) << "the reader never saw the writer's commits, so the test shows nothing";
 }
 
 // Other processes' caches stay as they are after a write that failed or
