@@ -8,7 +8,9 @@
 #   scripts/registry-kill-survey.sh [--bin DIR] [--kills N] [--reads N] [CASE...]
 #
 # CASE: reg-import card-import editor export-read backup-read same-name (all
-# when none is given). Prints one line per case: runs, kills, mixes found.
+# when none is given). The writers are run until N of them were killed
+# before their end (at most 8 N runs); the readers read N times (--reads).
+# Prints one line per case: runs, kills that landed, mixes found.
 # Exits 1 when any mix was found. The test suite runs it with a few kills;
 # the figures in tests/README.md are of --kills 100.
 set -euo pipefail
@@ -22,7 +24,7 @@ while [ $# -gt 0 ]; do
     --bin) bin="$2"; shift 2 ;;
     --kills) kills="$2"; shift 2 ;;
     --reads) reads="$2"; shift 2 ;;
-    -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
     *) cases+=("$1"); shift ;;
     esac
 done
@@ -99,9 +101,9 @@ case_reg_import() {
     vnrreg --device "$device" import "$work/gen0.reg"
     local within
     within=$(duration_ms vnrreg --device "$device" import "$work/gen1.reg")
-    for i in $(seq 1 "$kills"); do
+    while [ $landed -lt "$kills" ] && [ $runs -lt $((kills * 8)) ]; do
         runs=$((runs + 1))
-        landed=$((landed + $(kill_during "$within" vnrreg --device "$device" import "$work/gen$((i % 2)).reg")))
+        landed=$((landed + $(kill_during "$within" vnrreg --device "$device" import "$work/gen$((runs % 2)).reg")))
         vnrreg --device "$device" export 'HKCU\Software\VNR' "$work/out.reg"
         [ "$(iconv -f UTF-16LE -t UTF-8 "$work/out.reg" | generations)" -eq 1 ] || mixes=$((mixes + 1))
     done
@@ -114,9 +116,9 @@ case_card_import() {
     vnrcard --device "$device" import "$work/gen0.vcf" >/dev/null
     local within
     within=$(duration_ms vnrcard --device "$device" import --replace "$work/gen1.vcf")
-    for i in $(seq 1 "$kills"); do
+    while [ $landed -lt "$kills" ] && [ $runs -lt $((kills * 8)) ]; do
         runs=$((runs + 1))
-        landed=$((landed + $(kill_during "$within" vnrcard --device "$device" import --replace "$work/gen$((i % 2)).vcf")))
+        landed=$((landed + $(kill_during "$within" vnrcard --device "$device" import --replace "$work/gen$((runs % 2)).vcf")))
         [ "$(vnrcard --device "$device" export --all | generations)" -eq 1 ] || mixes=$((mixes + 1))
     done
     report card-import $runs $landed $mixes
@@ -135,7 +137,7 @@ case_editor() {
     } >"$script"
     local within
     within=$(duration_ms "$bin/vnr" --device "$device" --headless --script "$script")
-    for _ in $(seq 1 "$kills"); do
+    while [ $landed -lt "$kills" ] && [ $runs -lt $((kills * 8)) ]; do
         runs=$((runs + 1))
         landed=$((landed + $(kill_during "$within" "$bin/vnr" --device "$device" --headless --script "$script")))
         local lengths
