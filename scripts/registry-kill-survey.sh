@@ -143,7 +143,13 @@ case_editor() {
         local lengths
         lengths=$(vnrreg --device "$device" query 'HKCU\Software\VNR\Work' | awk -F'\t' \
             '$1 ~ /^(Title|FName|MName|LName|Suffix)$/ { print length($3) }' | sort -u | wc -l)
-        [ "$lengths" -eq 1 ] || mixes=$((mixes + 1))
+        if [ "$lengths" -ne 1 ]; then
+            mixes=$((mixes + 1))
+            # Put right, so that the next runs show their own mixes, not this one's.
+            for value in Title FName MName LName Suffix; do
+                vnrreg --device "$device" set 'HKCU\Software\VNR\Work' "$value" --sz g
+            done
+        fi
     done
     report editor $runs $landed $mixes
 }

@@ -11,6 +11,7 @@
 
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/Leftovers.h"
+#include "platform/registry/ReadOnlyStorage.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/Storage.h"
 
@@ -26,8 +27,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() { sqlite3_close(m_db); }
-    int Open(const fs::path& file, int flags) {
-        int rc = sqlite3_open_v2(file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int Open(const std::string& name, int flags) {
+        int rc = sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         }
@@ -53,12 +54,19 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // writers while its -wal and -shm files are there, as the registry's own
 // connection, open since the check, keeps them.
 std::string Copy(const fs::path& source, const fs::path& temporary) {
+    // On storage this process cannot write, as the registry's own connection opens it.
+    SqliteOpening opening{source.string(), SQLITE_OPEN_READONLY};
+    if (!WhyReadOnly(source).empty()) {
+        struct stat log {};
+        opening =
+            ReadOnlyOpening(source, ::stat((source.string() + "-wal").c_str(), &log) == 0 && log.st_size > 0);
+    }
     Connection from;
-    if (int rc = from.Open(source, SQLITE_OPEN_READONLY); rc != SQLITE_OK) {
+    if (int rc = from.Open(opening.name, opening.flags); rc != SQLITE_OK) {
         return "registry: " + source.string() + " cannot be opened (" + sqlite3_errstr(rc) + ")";
     }
     Connection to;
-    if (int rc = to.Open(temporary, SQLITE_OPEN_READWRITE); rc != SQLITE_OK) {
+    if (int rc = to.Open(temporary.string(), SQLITE_OPEN_READWRITE); rc != SQLITE_OK) {
         return "registry: " + temporary.string() + " cannot be opened (" + sqlite3_errstr(rc) + ")";
     }
     sqlite3_backup* backup = sqlite3_backup_init(to.Get(), "main", from.Get(), "main");

@@ -4,6 +4,7 @@
 
 #include "platform/registry/HeaderCheck.h"
 #include "platform/registry/PageCheckStamp.h"
+#include "platform/registry/ReadOnlyStorage.h"
 #include "platform/registry/RegistryFileMaker.h"
 #include "platform/registry/Schema.h"
 #include "platform/registry/SchemaCheck.h"
@@ -87,13 +88,30 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
         message = Refusal(file, problem);
         return nullptr;
     }
+    // Storage this process cannot write is read as it is: listed, shown and
+    // exported, while every write is refused as read-only, never as damage.
+    const std::string readOnly = WhyReadOnly(file);
+    SqliteOpening opening{file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX};
+    if (!readOnly.empty()) {
+        opening = ReadOnlyOpening(file, state.logPending);
+    }
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(opening.name.c_str(), &handle, opening.flags, nullptr);
     std::unique_ptr<Database> db(new Database(handle));
+    if (rc == SQLITE_OK && !readOnly.empty() && !state.logPending && (opening.flags & SQLITE_OPEN_URI) == 0 &&
+        !db->Exec("SELECT count(*) FROM sqlite_schema")) {
+        // An index of the log beside it that SQLite cannot use here, and nothing in the log.
+        opening = UnchangingOpening(file);
+        db.reset();
+        handle = nullptr;
+        rc = sqlite3_open_v2(opening.name.c_str(), &handle, opening.flags, nullptr);
+        db.reset(new Database(handle));
+    }
     if (rc != SQLITE_OK) {
         message = Refusal(file, std::string("cannot be opened (") + sqlite3_errstr(rc) + ")");
         return nullptr;
     }
+    db->m_readOnly = readOnly;
     // Until the file has passed, closing must not checkpoint into it.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(handle, 1);
@@ -113,6 +131,12 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
         !CheckSchema(handle, version, problem) || (!unchanged && !CheckPages(handle, version, problem)) ||
         !db->Exec("COMMIT")) {
         int code = sqlite3_errcode(handle) & 0xff;
+        // What read-only storage keeps SQLite from (making the log's index) is not damage.
+        if (!readOnly.empty() && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
+            message = Refusal(file, "cannot be read here, where " + ReadOnlyProblem(readOnly) +
+                                        ", since its log holds writes (" + db->LastError() + ")");
+            return nullptr;
+        }
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         message = busy ? "registry: " + file.string() + " is kept locked by another program (" +
                              db->LastError() + ")"
@@ -137,8 +161,8 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    if (version == schema::kVersion && !unchanged && !state.logPending && Settled(state.info) &&
-        SameFile(file, state.info)) {
+    if (readOnly.empty() && version == schema::kVersion && !unchanged && !state.logPending &&
+        Settled(state.info) && SameFile(file, state.info)) {
         WriteStamp(file, state.info);
     }
     return db;

@@ -136,6 +136,8 @@ private:
 
     sqlite3* m_db;
     std::string m_damage;
+    // Why the storage cannot be written here, when it cannot: every write is refused so.
+    std::string m_readOnly;
     // Why the last write could not begin, when SQLite's own message does not say it.
     std::string m_failure;
     // The file's layout; one of an older version is read as it is until the first write.

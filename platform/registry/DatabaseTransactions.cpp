@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry/Database.h"
+#include "platform/registry/ReadOnlyStorage.h"
 #include "platform/registry/Schema.h"
 #include "platform/registry/SchemaCheck.h"
 #include "platform/registry/Step.h"
@@ -21,6 +22,10 @@ bool Database::BeginRead() {
 
 bool Database::BeginWrite() {
     m_failure.clear();
+    if (!m_readOnly.empty()) {
+        m_failure = ReadOnlyProblem(m_readOnly);
+        return false;
+    }
     if (!Step(m_db, m_beginImmediate).Done()) {
         return false;
     }
@@ -45,6 +50,9 @@ bool Database::Commit() {
 }
 
 bool Database::TryBeginWrite() {
+    if (!m_readOnly.empty()) {
+        return false;
+    }
     sqlite3_busy_timeout(m_db, 0);
     bool begun = Step(m_db, m_beginImmediate).Done();
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);

@@ -691,12 +691,6 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
     if (m_state != State::Open) {
         return whenAbsent;
     }
-    // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
-    if (!CounterTrusted(true)) {
-        Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
-        m_doomed = m_doomed || joined;
-        return ERROR_REGISTRY_IO_FAILED;
-    }
     Database& db = *m_db;
     if (!m_writing) {
         if (!db.BeginWrite()) {
@@ -704,6 +698,16 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
             return Failed(db);
         }
         m_writing = true;
+    }
+    // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
+    if (!CounterTrusted(true)) {
+        Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
+        if (joined) {
+            m_doomed = true;
+        } else {
+            AbandonWrite();
+        }
+        return ERROR_REGISTRY_IO_FAILED;
     }
     if (joined && !db.Savepoint()) {
         m_doomed = true;

@@ -9,6 +9,7 @@
 
 #include "platform/registry/Diagnostics.h"
 #include "platform/registry/Machine.h"
+#include "platform/registry/ReadOnlyStorage.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/Storage.h"
 
@@ -117,6 +118,12 @@ LONG ProbeWrite() {
 std::string CheckWritable(MakeRegistry make) {
     const fs::path folder = CurrentFolder();
     const fs::path file = folder / "registry.db";
+    // A registry that is there but cannot be written here is read-only, whichever writer asks.
+    if (Exists(file)) {
+        if (std::string why = WhyReadOnly(file); !why.empty()) {
+            return ReadOnlyLine(file, why);
+        }
+    }
     if (std::string problem = FolderProblem(folder); !problem.empty()) {
         return problem;
     }

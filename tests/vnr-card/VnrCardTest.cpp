@@ -367,10 +367,9 @@ TEST_F(VnrCardTool, AnImportTheRegistryDoesNotKeepFails) {
                                                        "import", Fixture("v30-grouped.vcf")}));
     ::chmod(Device().c_str(), 0700);
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(
-        run.err.find("vnr-card: the registry did not keep the card \"Dr. Frances Lee Ann Dawes, PhD\"\n"),
-        std::string::npos)
-        << run.err;
+    // Refused before the first card is written, as every writer refuses a registry it cannot write.
+    EXPECT_NE(run.err.find("the registry is read-only here"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vnr-card: nothing was imported\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
 
