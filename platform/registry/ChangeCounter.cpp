@@ -31,11 +31,25 @@ std::int64_t CoarseNow() {
 
 // Long enough for the coarse clock to have moved twice, so that every
 // process that reads in the meantime has looked at the path.
-void WaitForEveryLook() {
+std::chrono::nanoseconds EveryLook() {
     struct timespec tick {};
     ::clock_getres(CLOCK_MONOTONIC_COARSE, &tick);
     const std::int64_t ticks = static_cast<std::int64_t>(tick.tv_sec) * 1000000000 + tick.tv_nsec;
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<std::int64_t>(3 * ticks, 1000000)));
+    return std::chrono::nanoseconds(std::max<std::int64_t>(3 * ticks, 1000000));
+}
+
+// A file put at the path a moment ago (made, or moved there by another
+// program) is only stamped once every process that may still map the one
+// before has looked.
+void WaitForEveryLookSince(const struct timespec& changed) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto since = std::chrono::seconds(now.tv_sec - changed.tv_sec) +
+                       std::chrono::nanoseconds(now.tv_nsec - changed.tv_nsec);
+    const std::chrono::nanoseconds wait = EveryLook() - since;
+    if (wait.count() > 0) {
+        std::this_thread::sleep_for(std::min(wait, EveryLook()));
+    }
 }
 
 std::size_t SlotOf(std::int64_t key) {
@@ -208,7 +222,9 @@ bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, bool 
             continue;
         }
         if (made && settle) {
-            WaitForEveryLook();
+            std::this_thread::sleep_for(EveryLook());
+        } else if (settle) {
+            WaitForEveryLookSince(st.st_ctim);
         }
         void* map = ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
         if (map == MAP_FAILED) {

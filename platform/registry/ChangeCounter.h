@@ -35,7 +35,7 @@
 // each process looks at the path (one fstat) once per tick of the coarse
 // clock, and a process that makes the file again waits a few ticks before
 // its first commit, so that every process that may still trust the old one
-// has looked by then.
+// has looked by then; so does a writer that finds a file put there a moment ago.
 #pragma once
 
 #include <sys/types.h>
@@ -78,8 +78,9 @@ public:
     // Maps the file. A missing file is made (mode 0600) only with create. A
     // short one (cut, or of an older build that kept the counter alone) is
     // replaced by a whole new file that keeps its number, and so is a retired
-    // one. With settle, a file made or replaced here is only mapped once every
-    // process that may still map the one before has looked at the path.
+    // one. With settle (a writer about to stamp), a file made here, or put at
+    // the path a moment ago by anyone, is only mapped once every process that
+    // may still map the one before has looked at the path.
     bool Attach(const std::filesystem::path& file, bool create, bool settle = false);
     // Marks the mapped file retired, for every process that maps it.
     void Retire();

@@ -232,7 +232,7 @@ bool Machine::CounterTrusted(bool create) {
         m_counter.Detach();
         ForgetCache();
     }
-    return m_counter.Attach(CounterFile(), create, m_state == State::Open);
+    return m_counter.Attach(CounterFile(), create, create && m_state == State::Open);
 }
 
 void Machine::RepairCounter() {
