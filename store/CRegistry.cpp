@@ -1,5 +1,7 @@
 #include "store/CRegistry.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/registry/Registry.h"
@@ -133,18 +135,23 @@ DWORD CRegistry::GetDword(HKEY hRoot, CString strPath, CString strName) {
     return dwValue;
 }
 
-void CRegistry::SetString(HKEY hRoot, CString strPath, CString strName, CString strValue) {
-    HKEY hKey = nullptr;
-    if (!OpenKey(hRoot, strPath, hKey)) {
-        return;
-    }
-    BYTE abData[REG_STRING_BYTES] = {};
+void ComposeStoredString(const CString& strValue, BYTE (&abData)[REG_STRING_BYTES]) {
+    std::fill(std::begin(abData), std::end(abData), BYTE{0});
     const WCHAR* pch = strValue;
     const int nLength = CutLength(pch, strValue.GetLength(), REG_STRING_MAX_CHARS);
     for (size_t i = 0; i < static_cast<size_t>(nLength); i++) {
         abData[2 * i] = static_cast<BYTE>(pch[i] & 0xFF);
         abData[2 * i + 1] = static_cast<BYTE>(pch[i] >> 8);
     }
+}
+
+void CRegistry::SetString(HKEY hRoot, CString strPath, CString strName, CString strValue) {
+    HKEY hKey = nullptr;
+    if (!OpenKey(hRoot, strPath, hKey)) {
+        return;
+    }
+    BYTE abData[REG_STRING_BYTES];
+    ComposeStoredString(strValue, abData);
     // The removal and the write reach the registry together: a process killed
     // in between, or another one reading meanwhile, finds the old value or the
     // new one, never none, and the write is made durable once.

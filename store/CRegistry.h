@@ -35,3 +35,8 @@ constexpr DWORD REG_STRING_BYTES = 1024;
 constexpr int REG_STRING_MAX_CHARS = REG_STRING_BYTES / sizeof(WCHAR) - 1;
 // GetString's text buffer holds this many characters, terminator included.
 constexpr int REG_READ_BUFFER_CHARS = 1024;
+
+// The stored form of a text, as SetString writes it: its UTF-16LE units, cut
+// to REG_STRING_MAX_CHARS (never inside a surrogate pair), the terminator
+// and zero bytes to the end.
+void ComposeStoredString(const CString& strValue, BYTE (&abData)[REG_STRING_BYTES]);

@@ -152,7 +152,8 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // closes, emptied after the checkpoint has put every write in the file:
     // making and removing them again took a good part of a short program's run.
     if (!db->Exec(
-            "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864; PRAGMA cell_size_check = ON")) {
+            "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 67108864; PRAGMA cell_size_check = ON; "
+            "PRAGMA temp_store = MEMORY")) {
         message = Refusal(file, "cannot be used (" + db->LastError() + ")");
         return nullptr;
     }

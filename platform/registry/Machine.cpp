@@ -848,10 +848,11 @@ void Machine::FollowKeyCreated(KeyId parent, KeyId key, std::u16string_view name
         node->AddSubKey(key, name);
         node->written = written;
     }
-    auto made = std::make_unique<KeyNode>();
-    made->written = written;
-    m_cache[key] = std::move(made);
-    NodesDropped();
+    // The new key itself is loaded when it is first read: an import of many
+    // cards would otherwise hold every card it wrote, values and all.
+    if (m_cache.contains(key)) {
+        Forget(key);
+    }
 }
 
 void Machine::FollowKeyDeleted(KeyId parent, KeyId key, std::span<const KeyId> tree, std::uint64_t written) {

@@ -114,6 +114,7 @@ void NoteCuts(const std::u16string& name, const CardValues& values, std::vector<
 struct PlannedCard {
     const ImportedCard* card;
     std::u16string name;
+    bool replace;  // a card of that name is on the device
 };
 
 // Chooses the stored name of every card that can be taken: new names as
@@ -167,6 +168,8 @@ public:
             return candidate;
         }
     }
+
+    bool OnDevice(const std::u16string& name) const { return m_onDevice.contains(FoldCase(name)); }
 
 private:
     ExistingCards m_existing;
@@ -264,7 +267,7 @@ ImportResult ImportVCards(std::string_view bytes, const ImportOptions& options) 
             }
             result.messages.push_back({ImportMessage::Kind::LeftOut, line});
         }
-        planned.push_back({&card, name});
+        planned.push_back({&card, name, plan.OnDevice(name)});
     }
     if (planned.empty()) {
         if (result.skipped > 0) {
@@ -282,17 +285,23 @@ ImportResult ImportVCards(std::string_view bytes, const ImportOptions& options) 
 
     // The whole file reaches the registry in one commit, or nothing of it
     // does: a card replaced is never left emptied by a kill or a full disk.
-    EnsureCardRoot();
-    CRegistry reg;
+    HKEY hRoot = nullptr;
+    LONG stored = RegCreateKeyExW(HKEY_CURRENT_USER, CARD_ROOT, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &hRoot, nullptr);
+    if (stored != ERROR_SUCCESS) {
+        result.failure = "the registry could not keep the cards";
+        return result;
+    }
     for (const PlannedCard& card : planned) {
-        const CString name(card.name);
-        reg.RecreateKey(HKEY_CURRENT_USER, CARD_ROOT, name);
-        const CString key = CString(CARD_ROOT) + u"\\" + name;
-        WriteCardValues(key, card.card->values);
-        if (!CardHolds(key, card.card->values)) {
+        stored = StoreCard(hRoot, CString(card.name), card.card->values, card.replace);
+        if (stored != ERROR_SUCCESS) {
             result.failure = "the registry did not keep the card " + Quoted(card.name);
-            return result;
+            break;
         }
+    }
+    RegCloseKey(hRoot);
+    if (stored != ERROR_SUCCESS) {
+        return result;
     }
     if (transaction.Commit() != ERROR_SUCCESS) {
         result.failure = "the registry could not keep the cards";

@@ -59,6 +59,28 @@ void WriteCardValues(const CString& strCardKey, const CardValues& card) {
     }
 }
 
+LONG StoreCard(HKEY hCardRoot, const CString& strName, const CardValues& card, bool replace) {
+    if (replace) {
+        const LONG result = RegDeleteKeyW(hCardRoot, strName);
+        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+            return result;
+        }
+    }
+    HKEY hKey = nullptr;
+    LONG result = RegCreateKeyExW(hCardRoot, strName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &hKey, nullptr);
+    if (result != ERROR_SUCCESS) {
+        return result;
+    }
+    BYTE abData[REG_STRING_BYTES];
+    for (std::size_t i = 0; i < std::size(g_aszCardValueNames) && result == ERROR_SUCCESS; ++i) {
+        ComposeStoredString(CString(card.values[i]), abData);
+        result = RegSetValueExW(hKey, g_aszCardValueNames[i], 0, REG_SZ, abData, REG_STRING_BYTES);
+    }
+    RegCloseKey(hKey);
+    return result;
+}
+
 bool CardHolds(const CString& strCardKey, const CardValues& card) {
     if (!KeyExists(strCardKey)) {
         return false;

@@ -27,6 +27,12 @@ CardValues ReadCardValues(const CString& strCardKey);
 // stored value holds.
 void WriteCardValues(const CString& strCardKey, const CardValues& card);
 
+// Stores the card under the card root (open with write access) as a new key
+// of that name with its 24 values, as the card store writes them; with
+// replace, a key of that name (in any case) is removed first. The first
+// failure's code, ERROR_SUCCESS when every call succeeded.
+LONG StoreCard(HKEY hCardRoot, const CString& strName, const CardValues& card, bool replace);
+
 // Whether the card reads back as written: each text whole, or cut to what a
 // stored value holds. The card store reports no failure; this finds one.
 bool CardHolds(const CString& strCardKey, const CardValues& card);
