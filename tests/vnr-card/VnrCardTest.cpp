@@ -53,16 +53,21 @@ TEST_F(VnrCardTool, ListSortsAsThePickerAndMarksTheDefaultCard) {
               "* (default card)\n");
 }
 
-TEST_F(VnrCardTool, CommandsThatReadNeverMakeARegistry) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"list"}, {"show", "--default"}, {"show", "Home"}, {"export", "--all"}, {"qr", "Home"}};
+// A folder with no registry is most likely a mistyped --device: commands
+// that read say so, fail, and make nothing there.
+TEST_F(VnrCardTool, CommandsThatReadSayAFolderHasNoRegistryAndMakeNone) {
+    const std::vector<std::vector<std::string>> commands = {{"list"},           {"show", "--default"},
+                                                            {"show", "Home"},   {"export", "--all"},
+                                                            {"export", "Home"}, {"qr", "Home"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0] + " " + command[1 % command.size()]);
         const RunResult run = Run(command);
-        EXPECT_EQ(run.code, command[0] == "list" || command[0] == "export" ? 0 : 1) << run.err;
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vnr-card: " + Device().string() +
+                               " holds no registry (registry.db), so no cards; is it the device folder?\n");
         EXPECT_FALSE(fs::exists(Device() / "registry.db"));
     }
-    EXPECT_EQ(Run({"list"}).out, "");
 }
 
 TEST_F(VnrCardTool, ShowPrintsTheCardFaceLines) {
@@ -102,6 +107,8 @@ TEST_F(VnrCardTool, ExportWritesEveryCardInListOrderForTheOwnerOnly) {
     EXPECT_NE(home, std::string::npos);
     EXPECT_NE(work, std::string::npos);
     EXPECT_LT(home, work);
+    EXPECT_EQ(all.find("BEGIN:VCARD", work), std::string::npos)
+        << "a default card of blank values is left out";
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
@@ -165,6 +172,29 @@ TEST_F(VnrCardTool, AnExportToATerminalShowsControlCharactersEscapedAndAPipeGets
 // that was there before is still whole, with nothing left beside it. The
 // file system is a small one of the test's own, where a mount namespace can
 // be had.
+TEST_F(VnrCardTool, ExportAllEndsWithTheDefaultCardWhenItHoldsAValue) {
+    MakeCard(u"Home", {{u"FName", u"H"}});
+    WriteBlankCardValues(CARD_ROOT);
+    CRegistry().SetString(HKEY_CURRENT_USER, CARD_ROOT, u"Company", u"Acme");
+    const RunResult all = Run({"export", "--all"});
+    ASSERT_EQ(all.code, 0) << all.err;
+    const RunResult home = Run({"export", "Home"});
+    const RunResult fallback = Run({"export", "--default"});
+    EXPECT_EQ(all.out, home.out + fallback.out);
+    EXPECT_EQ(fallback.out.find("X-VELNORA-CARD"), std::string::npos) << fallback.out;
+
+    // Into a second device it comes as a card of its own, named as an
+    // import names a card without one.
+    const fs::path other = Folder() / "other";
+    WriteFile(Folder() / "all.vcf", all.out);
+    const RunResult imported = RunProgram(
+        Folder(), {VNR_CARD_BINARY, "--device", other.string(), "import", (Folder() / "all.vcf").string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported Home\nimported Acme\n");
+    vnr::registry::UseFolder(other);
+    EXPECT_EQ(ReadCardValues(u"Software\\VNR\\Acme"), CardOf({{u"Company", u"Acme"}}));
+}
+
 TEST_F(VnrCardTool, AnExportThatTheDiskCannotHoldLeavesTheEarlierExport) {
     // More than the page the earlier export frees when it is emptied.
     for (const char16_t* name : {u"A", u"B", u"C", u"D"}) {

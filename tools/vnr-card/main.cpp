@@ -65,8 +65,11 @@ Commands:
       The thirteen lines of the card face, as the card window composes
       them (the Street Addr line holds five line breaks).
   export CARD|--all [--format 2.1|3.0|4.0] [FILE|-]
-      Writes one card, or every named card, as vCards into one file, or to
-      standard output (the default). 3.0 (the default) and 4.0 are UTF-8
+      Writes one card, or every card, as vCards into one file, or to
+      standard output (the default). --all writes the named cards in list
+      order, then the default card when it holds any value, as --default
+      writes it: without X-VELNORA-CARD, so that an import names it by its
+      FN (its name parts), else its company, e-mail address or number. 3.0 (the default) and 4.0 are UTF-8
       with ',' ';' '\' and line breaks escaped; 2.1 is written as a beam
       writes it (quoted-printable UTF-8 where needed). On a terminal,
       control characters are shown escaped (\x1b), as show does.
@@ -113,7 +116,8 @@ Options:
   --help          this text
   --version       the version
 
-Commands that only read (list, show, export, qr) never create a registry.
+Commands that only read (list, show, export, qr) never create a registry;
+on a folder that holds none they say so and fail.
 Exit status: 0 done, 1 failed (an import that skipped a card, after the line
 "imported N cards, skipped M"), 2 wrong usage, 3 (sync) done with conflicts.
 )help";
@@ -151,8 +155,22 @@ struct CardChoice {
     CString name;  // empty for the default card
 };
 
+// A command that reads cards on a folder without a registry was most likely
+// given the wrong --device: it says so rather than showing no cards.
+int RequireRegistry() {
+    const std::filesystem::path folder = vnr::registry::CurrentFolder();
+    if (std::filesystem::exists(folder / "registry.db")) {
+        return kDone;
+    }
+    return Failed(folder.string() +
+                  " holds no registry (registry.db), so no cards; is it the device folder?");
+}
+
 // Takes the card from --default or the first positional argument.
 int ChooseCardArgument(Arguments& arguments, const std::string& command, CardChoice& choice) {
+    if (const int result = RequireRegistry(); result != kDone) {
+        return result;
+    }
     if (arguments.Has("--default")) {
         if (!CardRootExists()) {
             return Failed("there is no card root, and so no default card, on this device");
@@ -181,6 +199,9 @@ int ChooseCardArgument(Arguments& arguments, const std::string& command, CardCho
 int List(const std::vector<std::string>& words) {
     if (!words.empty()) {
         return Usage("list takes no arguments");
+    }
+    if (const int result = RequireRegistry(); result != kDone) {
+        return result;
     }
     for (const CString& name : SortedCardNames()) {
         std::cout << "  " << Shown(stdout, name.ToUtf8()) << '\n';
@@ -245,8 +266,19 @@ int Export(const std::vector<std::string>& words) {
         if (arguments.Has("--default")) {
             return Usage("give --all or --default, not both");
         }
+        if (const int result = RequireRegistry(); result != kDone) {
+            return result;
+        }
         for (const CString& name : SortedCardNames()) {
             cards.push_back({CString(CARD_ROOT) + u"\\" + name, name});
+        }
+        // The default card last, as list shows it, and as export --default
+        // writes it: without a card name, so that an import names it by its FN.
+        if (CardRootExists()) {
+            const CardValues values = ReadCardValues(CARD_ROOT);
+            if (values != CardValues{}) {
+                cards.push_back({CARD_ROOT, CString()});
+            }
         }
     } else {
         CardChoice card;
