@@ -1,10 +1,12 @@
 // The single-line edit box: a caret and a selection, typed characters replace
 // the selection, Backspace deletes it or the character before the caret,
-// Delete the one after; Left, Right, Home and End move the caret. No limit on
-// the length unless EM_LIMITTEXT sets one.
+// Delete the one after; Left and Right move the caret a character as the
+// line is shown (right to left in Arabic or Hebrew), Home and End to the
+// ends. No limit on the length unless EM_LIMITTEXT sets one.
 #include <algorithm>
 
 #include "platform/base/Utf.h"
+#include "platform/window/BidiText.h"
 #include "platform/window/Controls.h"
 
 namespace vnr::win {
@@ -65,11 +67,12 @@ void MoveCaret(HWND hwnd, UINT key) {
     int to = std::max(w->edit.selStart, w->edit.selEnd);
     int caret = w->edit.selEnd;
     switch (key) {
+        // The text stays in logical order; the arrows go by what is shown.
         case VK_LEFT:
-            caret = from != to ? from : std::max(caret - 1, 0);
+            caret = from != to ? from : CaretLeftOf(w->text, caret);
             break;
         case VK_RIGHT:
-            caret = from != to ? to : std::min(caret + 1, length);
+            caret = from != to ? to : CaretRightOf(w->text, caret);
             break;
         case VK_HOME:
             caret = 0;

@@ -131,33 +131,44 @@ void Canvas::UnicodeGlyph(int x, int y, const pixels::UnicodeGlyph& glyph, Colou
 }
 
 int Canvas::Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline) {
-    for (const TextPiece& piece : PiecesOf(text)) {
-        switch (piece.source) {
+    const TextLayout layout = LayOutLine(text);
+    Glyphs(x, y, layout, colour, clip);
+    if (underline >= 0 && underline < static_cast<int>(layout.spans.size())) {
+        const CharacterSpan& span = layout.spans[static_cast<std::size_t>(underline)];
+        for (int column = span.left; column < span.right - 1; ++column) {
+            Set(x + column, y + kBaseline + 2, colour, clip);
+        }
+    }
+    return x + layout.width;
+}
+
+void Canvas::Glyphs(int x, int y, const TextLayout& layout, Colour colour, const RECT& clip,
+                    const std::function<Colour(const PlacedGlyph&)>& colourOf) {
+    for (const PlacedGlyph& glyph : layout.glyphs) {
+        const Colour ink = colourOf ? colourOf(glyph) : colour;
+        switch (glyph.source) {
             case GlyphSource::BuiltIn:
-                BuiltInGlyph(x, y, static_cast<char16_t>(piece.codePoint), colour, clip);
+                BuiltInGlyph(x + glyph.x, y, static_cast<char16_t>(glyph.codePoint), ink, clip);
                 ++m_glyphs.builtIn;
                 break;
             case GlyphSource::Unicode:
-                UnicodeGlyph(x, y, *piece.glyph, colour, clip);
+                if (glyph.glyph != nullptr) {
+                    UnicodeGlyph(x + glyph.x, y - glyph.raise, *glyph.glyph, ink, clip);
+                }
                 ++m_glyphs.unicode;
+                m_glyphs.shaped.push_back(
+                    ShapedGlyphDrawn{glyph.face, glyph.index, x + glyph.x, y - glyph.raise});
                 break;
             case GlyphSource::Replacement:
-                BuiltInGlyph(x, y, u'\x7F', colour, clip);
-                m_glyphs.replaced.push_back(piece.codePoint);
+                BuiltInGlyph(x + glyph.x, y, u'\x7F', ink, clip);
+                m_glyphs.replaced.push_back(glyph.codePoint);
                 break;
         }
-        if (static_cast<int>(piece.start) == underline) {
-            for (int column = 0; column < piece.advance - 1; ++column) {
-                Set(x + column, y + kBaseline + 2, colour, clip);
-            }
-        }
-        x += piece.advance;
     }
-    return x;
 }
 
 int Canvas::TextWidth(std::u16string_view text) {
-    return WidthOf(text);
+    return LayOutLine(text).width;
 }
 
 }  // namespace vnr::pixels

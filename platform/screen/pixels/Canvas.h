@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
-#include "platform/screen/pixels/TextPieces.h"
+#include "platform/screen/pixels/TextLayout.h"
 #include "platform/window/Resources.h"
 
 namespace vnr::pixels {
@@ -18,10 +19,18 @@ using Colour = std::uint32_t;
 
 // What the text drawn on a canvas took its glyphs from, so that a picture can
 // be checked for characters that showed as the replacement box.
+struct ShapedGlyphDrawn {
+    int face = -1;       // the Unicode font's file
+    unsigned index = 0;  // the glyph in that file
+    int x = 0;           // its pen on the canvas, and the top of its line
+    int y = 0;
+};
+
 struct GlyphsDrawn {
     int builtIn = 0;
     int unicode = 0;
-    std::vector<char32_t> replaced;  // each code point drawn as the box
+    std::vector<char32_t> replaced;        // each code point drawn as the box
+    std::vector<ShapedGlyphDrawn> shaped;  // the Unicode font's glyphs, in the order drawn
 };
 
 class Canvas {
@@ -45,10 +54,14 @@ public:
     // x, y; pixels of the colour `transparent`, or with no alpha, are left out.
     void Blit(const res::Bitmap& bitmap, const RECT& source, int x, int y, const RECT& clip,
               std::optional<Colour> transparent = std::nullopt);
-    // One line of text from x, y (the top of its cells), each character in
-    // the glyph TextPieces gives it; returns the x after its last character.
-    // `underline` marks the character that starts at that UTF-16 index.
+    // One line of text from x, y (the top of its cells), laid out and shaped
+    // by TextLayout; returns the x after its last character. `underline`
+    // marks the character at that UTF-16 index.
     int Text(int x, int y, std::u16string_view text, Colour colour, const RECT& clip, int underline = -1);
+    // A line laid out already, from x, y; colourOf, when given, picks each
+    // glyph's ink.
+    void Glyphs(int x, int y, const TextLayout& layout, Colour colour, const RECT& clip,
+                const std::function<Colour(const PlacedGlyph&)>& colourOf = {});
 
     static int TextWidth(std::u16string_view text);
 

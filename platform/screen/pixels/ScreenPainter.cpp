@@ -5,6 +5,7 @@
 
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PixelFont.h"
+#include "platform/screen/pixels/TextLayout.h"
 #include "platform/screen/pixels/TextPieces.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
@@ -400,35 +401,38 @@ private:
         const RECT inner = Intersect(Deflate(c.rect, 2, 1), clip);
         const int room = Width(c.rect) - 6;
         const int caret = std::clamp(c.selEnd, 0, static_cast<int>(text.size()));
-        const std::vector<TextPiece> pieces = PiecesOf(text);
-        // Scrolled just enough that the caret shows, by whole characters.
-        std::size_t first = 0;
-        while (first < pieces.size() && static_cast<int>(pieces[first].start) < caret &&
-               Canvas::TextWidth(std::u16string_view(text).substr(pieces[first].start,
-                                                                  caret - pieces[first].start)) > room) {
-            ++first;
+        // The text stays in logical order; it is shown (and the caret stands)
+        // as the layout places it.
+        const TextLayout layout = LayOutLine(text);
+        const int caretAt = layout.CaretX(static_cast<std::size_t>(caret));
+        // Scrolled just enough that the caret shows, by whole glyphs.
+        int scroll = 0;
+        for (const PlacedGlyph& glyph : layout.glyphs) {
+            if (caretAt - scroll <= room) {
+                break;
+            }
+            scroll = glyph.x + glyph.advance;
         }
         const int y = c.rect.top + (Height(c.rect) - kCellHeight) / 2 + 1;
         const int selFrom = std::clamp(std::min(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
         const int selTo = std::clamp(std::max(c.selStart, c.selEnd), 0, static_cast<int>(text.size()));
         const Colour colour = c.enabled ? kBlack : kGreyText;
-        int x = c.rect.left + 3;
-        int caretX = x - 1;
-        for (std::size_t i = first; i < pieces.size() && x < inner.right; ++i) {
-            const TextPiece& piece = pieces[i];
-            const int start = static_cast<int>(piece.start);
-            const std::u16string_view units = std::u16string_view(text).substr(piece.start, piece.length);
-            const bool selected = focused && start >= selFrom && start < selTo;
-            if (selected) {
-                m_canvas.Fill(Intersect(RECT{x - 1, y, x + piece.advance, y + kCellHeight - 2}, inner),
-                              kHighlight);
-            }
-            x = m_canvas.Text(x, y - 1, units, selected ? kWhite : colour, inner);
-            if (start + static_cast<int>(piece.length) == caret) {
-                caretX = x - 1;
+        const int x = c.rect.left + 3 - scroll;
+        auto selected = [&](std::size_t unit) {
+            return focused && static_cast<int>(unit) >= selFrom && static_cast<int>(unit) < selTo;
+        };
+        for (std::size_t unit = 0; unit < layout.spans.size(); ++unit) {
+            const CharacterSpan& span = layout.spans[unit];
+            if (selected(unit) && span.right > span.left) {
+                m_canvas.Fill(
+                    Intersect(RECT{x + span.left - 1, y, x + span.right, y + kCellHeight - 2}, inner),
+                    kHighlight);
             }
         }
+        m_canvas.Glyphs(x, y - 1, layout, colour, inner,
+                        [&](const PlacedGlyph& glyph) { return selected(glyph.cluster) ? kWhite : colour; });
         if (focused && selFrom == selTo) {
+            const int caretX = x + caretAt - 1;
             m_canvas.Fill(Intersect(RECT{caretX, y, caretX + 1, y + kCellHeight - 2}, inner), kBlack);
         }
     }

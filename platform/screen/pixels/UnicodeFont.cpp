@@ -3,7 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <hb.h>
+
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +22,26 @@ struct FaceCloser {
 };
 using Library = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryCloser>;
 using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceCloser>;
+struct ShapingCloser {
+    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+using ShapingFont = std::unique_ptr<hb_font_t, ShapingCloser>;
+
+// HarfBuzz reads the file itself (its own OpenType functions, not through
+// FreeType), so that the two libraries share no state.
+ShapingFont OpenShapingFont(const char* path, int pixelSize) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
+    if (blob == nullptr) {
+        return nullptr;
+    }
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    ShapingFont font(hb_font_create(face));
+    hb_face_destroy(face);
+    hb_font_set_scale(font.get(), pixelSize * 64, pixelSize * 64);
+    hb_font_set_ppem(font.get(), static_cast<unsigned>(pixelSize), static_cast<unsigned>(pixelSize));
+    return font;
+}
 
 // Each file at its size: DejaVu Sans at 10 pixels has the built-in font's
 // capital height; Unifont at 13 fills a line, so it stands two rows lower for
@@ -37,6 +60,7 @@ constexpr FontFile kFiles[] = {
 struct LoadedFace {
     Face face;
     int drop;
+    ShapingFont shaping;
 };
 
 class Fonts {
@@ -49,7 +73,10 @@ public:
             return;
         }
         m_library.reset(library);
+        // A file that cannot be loaded keeps its place, empty, so that faces
+        // are numbered as the files are.
         for (const FontFile& file : kFiles) {
+            LoadedFace& loaded = m_faces.emplace_back(LoadedFace{nullptr, file.drop, nullptr});
             FT_Face face = nullptr;
             if (FT_New_Face(m_library.get(), file.path, 0, &face) != 0) {
                 std::fprintf(stderr, "vnr: cannot load the font %s; its characters show as boxes\n",
@@ -60,57 +87,92 @@ public:
             if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(file.pixelSize)) != 0) {
                 continue;
             }
-            m_faces.push_back(LoadedFace{std::move(owned), file.drop});
+            loaded.face = std::move(owned);
+            loaded.shaping = OpenShapingFont(file.path, file.pixelSize);
         }
+    }
+
+    int FaceFor(char32_t codePoint) {
+        auto known = m_faceOf.find(codePoint);
+        if (known != m_faceOf.end()) {
+            return known->second;
+        }
+        int found = -1;
+        for (std::size_t i = 0; i < m_faces.size() && found < 0; ++i) {
+            if (Has(static_cast<int>(i), codePoint)) {
+                found = static_cast<int>(i);
+            }
+        }
+        m_faceOf.emplace(codePoint, found);
+        return found;
+    }
+
+    bool Has(int face, char32_t codePoint) const {
+        return face >= 0 && face < static_cast<int>(m_faces.size()) &&
+               m_faces[static_cast<std::size_t>(face)].face &&
+               FT_Get_Char_Index(m_faces[static_cast<std::size_t>(face)].face.get(), codePoint) != 0;
     }
 
     const UnicodeGlyph* Find(char32_t codePoint) {
-        auto known = m_glyphs.find(codePoint);
+        const int face = FaceFor(codePoint);
+        if (face < 0) {
+            return nullptr;
+        }
+        return At(face, FT_Get_Char_Index(m_faces[static_cast<std::size_t>(face)].face.get(), codePoint));
+    }
+
+    const UnicodeGlyph* At(int face, unsigned index) {
+        if (face < 0 || face >= static_cast<int>(m_faces.size()) ||
+            !m_faces[static_cast<std::size_t>(face)].face) {
+            return nullptr;
+        }
+        const auto key = std::make_pair(face, index);
+        auto known = m_glyphs.find(key);
         if (known != m_glyphs.end()) {
             return known->second ? &*known->second : nullptr;
         }
-        std::optional<UnicodeGlyph> made = Make(codePoint);
-        auto [at, inserted] = m_glyphs.emplace(codePoint, std::move(made));
+        std::optional<UnicodeGlyph> made = Make(m_faces[static_cast<std::size_t>(face)], index);
+        auto [at, inserted] = m_glyphs.emplace(key, std::move(made));
         return at->second ? &*at->second : nullptr;
     }
 
-private:
-    std::optional<UnicodeGlyph> Make(char32_t codePoint) {
-        for (const LoadedFace& loaded : m_faces) {
-            FT_Face face = loaded.face.get();
-            FT_UInt index = FT_Get_Char_Index(face, codePoint);
-            if (index == 0) {
-                continue;
-            }
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0 ||
-                face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
-                continue;
-            }
-            const FT_GlyphSlot slot = face->glyph;
-            const FT_Bitmap& bitmap = slot->bitmap;
-            UnicodeGlyph glyph;
-            glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-            glyph.left = slot->bitmap_left;
-            glyph.top = slot->bitmap_top - loaded.drop;
-            glyph.width = static_cast<int>(bitmap.width);
-            glyph.rows = static_cast<int>(bitmap.rows);
-            glyph.coverage.resize(static_cast<std::size_t>(glyph.width) *
-                                  static_cast<std::size_t>(glyph.rows));
-            for (int y = 0; y < glyph.rows; ++y) {
-                const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-                for (int x = 0; x < glyph.width; ++x) {
-                    const bool ink = ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
-                    glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)] = ink ? 255 : 0;
-                }
-            }
-            return glyph;
+    hb_font_t* Shaping(int face) const {
+        if (face < 0 || face >= static_cast<int>(m_faces.size())) {
+            return nullptr;
         }
-        return std::nullopt;
+        return m_faces[static_cast<std::size_t>(face)].shaping.get();
+    }
+
+private:
+    static std::optional<UnicodeGlyph> Make(const LoadedFace& loaded, unsigned index) {
+        FT_Face face = loaded.face.get();
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0 ||
+            face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            return std::nullopt;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        UnicodeGlyph glyph;
+        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top - loaded.drop;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.rows = static_cast<int>(bitmap.rows);
+        glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows));
+        for (int y = 0; y < glyph.rows; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+            for (int x = 0; x < glyph.width; ++x) {
+                const bool ink = ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+                glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)] = ink ? 255 : 0;
+            }
+        }
+        return glyph;
     }
 
     Library m_library;
     std::vector<LoadedFace> m_faces;  // in the order of kFiles
-    std::unordered_map<char32_t, std::optional<UnicodeGlyph>> m_glyphs;
+    std::unordered_map<char32_t, int> m_faceOf;
+    std::map<std::pair<int, unsigned>, std::optional<UnicodeGlyph>> m_glyphs;
 };
 
 Fonts& TheFonts() {
@@ -130,6 +192,22 @@ std::vector<std::filesystem::path> UnicodeFontFiles() {
 
 const UnicodeGlyph* UnicodeGlyphFor(char32_t codePoint) {
     return TheFonts().Find(codePoint);
+}
+
+int UnicodeFaceFor(char32_t codePoint) {
+    return TheFonts().FaceFor(codePoint);
+}
+
+bool UnicodeFaceHas(int face, char32_t codePoint) {
+    return TheFonts().Has(face, codePoint);
+}
+
+const UnicodeGlyph* UnicodeGlyphAt(int face, unsigned glyphIndex) {
+    return TheFonts().At(face, glyphIndex);
+}
+
+hb_font_t* UnicodeShapingFont(int face) {
+    return TheFonts().Shaping(face);
 }
 
 }  // namespace vnr::pixels

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+struct hb_font_t;
+
 namespace vnr::pixels {
 
 // The row of a 13-pixel cell just below the letters: the built-in font's
@@ -35,5 +37,14 @@ std::vector<std::filesystem::path> UnicodeFontFiles();
 // The glyph of a code point, or null when no file of the font has one (or
 // the font could not be loaded).
 const UnicodeGlyph* UnicodeGlyphFor(char32_t codePoint);
+
+// For shaping: the first file (an index into UnicodeFontFiles) with a glyph
+// for the code point, or -1; a glyph of that file by its index; and the file
+// as HarfBuzz reads it, scaled so that positions come in 64ths of a pixel
+// (null when it could not be loaded).
+int UnicodeFaceFor(char32_t codePoint);
+bool UnicodeFaceHas(int face, char32_t codePoint);
+const UnicodeGlyph* UnicodeGlyphAt(int face, unsigned glyphIndex);
+hb_font_t* UnicodeShapingFont(int face);
 
 }  // namespace vnr::pixels
