@@ -10,17 +10,20 @@ namespace {
 
 using namespace vnr::test;
 
-// The first `cells` cells of a UTF-8 line, as the C library counts them;
+// The first `cells` cells of a UTF-8 line, as the C library counts them,
+// and as tmux joins a character after a zero-width joiner to the one before;
 // shorter when the line is.
 std::string FirstCells(const std::string& line, int cells) {
     std::mbstate_t state{};
     int width = 0;
     std::size_t at = 0;
+    bool joined = false;
     while (at < line.size()) {
         wchar_t c = 0;
         const std::size_t n = std::mbrtowc(&c, line.data() + at, line.size() - at, &state);
         if (n == 0 || n > line.size() - at) break;
-        const int w = std::max(0, ::wcwidth(c));
+        const int w = joined ? 0 : std::max(0, ::wcwidth(c));
+        joined = c == 0x200D;
         if (width + w > cells) break;
         width += w;
         at += n;
@@ -33,6 +36,33 @@ std::string FirstCells(const std::string& line, int cells) {
         at += n;
     }
     return width == cells ? line.substr(0, at) : std::string();
+}
+
+// The cells of a UTF-8 line, counted as FirstCells counts them.
+int CellCount(const std::string& line) {
+    std::mbstate_t state{};
+    int width = 0;
+    bool joined = false;
+    for (std::size_t at = 0; at < line.size();) {
+        wchar_t c = 0;
+        const std::size_t n = std::mbrtowc(&c, line.data() + at, line.size() - at, &state);
+        if (n == 0 || n > line.size() - at) break;
+        width += joined ? 0 : std::max(0, ::wcwidth(c));
+        joined = c == 0x200D;
+        at += n;
+    }
+    return width;
+}
+
+// Where the edit box on the row showing `text` ends: the cells up to its
+// last blank line ("_"); -1 when no row shows it.
+int BoxEnd(const std::string& screen, const std::string& text) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(text + "_") == std::string::npos) continue;
+        return CellCount(line.substr(0, line.rfind('_') + 1));
+    }
+    return -1;
 }
 
 // The rows of the frame: the first 27 of the screen.
@@ -58,6 +88,36 @@ std::vector<std::string> FrameRows(const std::string& screen) {
     return ::testing::AssertionSuccess();
 }
 
+// Each character of the text beyond ASCII, as UTF-8.
+std::vector<std::string> CharactersBeyondAscii(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t n = 1;
+        while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+        if (static_cast<unsigned char>(text[at]) >= 0x80) characters.push_back(text.substr(at, n));
+        at += n;
+    }
+    return characters;
+}
+
+// No frame row holds any piece of the text beyond ASCII, but those that show
+// it (their first cells as given).
+::testing::AssertionResult NothingOfTheTextBut(const std::string& screen, const std::string& text,
+                                               const std::vector<std::string>& showing) {
+    for (const std::string& row : FrameRows(screen)) {
+        if (std::any_of(showing.begin(), showing.end(),
+                        [&row](const std::string& start) { return row.rfind(start, 0) == 0; }))
+            continue;
+        for (const std::string& character : CharactersBeyondAscii(text)) {
+            if (row.find(character) != std::string::npos)
+                return ::testing::AssertionFailure()
+                       << "a piece of the text stayed behind in \"" << row << "\"\n"
+                       << screen;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct Text {
     const char* name;
     const char* utf8;
@@ -69,9 +129,19 @@ const Text kTexts[] = {
     {"Cjk", "\u682A\u5F0F\u4F1A\u793E Acme"},
     {"Emoji", "Smile \U0001F600 now"},
     {"Combining", "Cafe\u0301 Noir"},
+    {"Flag", "Paris \U0001F1EB\U0001F1F7 office"},
+    {"ZwjFamily", "Family \U0001F468\u200D\U0001F469\u200D\U0001F467 firm"},
+    {"SkinTone", "Thumbs \U0001F44D\U0001F3FD up"},
+    {"FlagAndFamily", "\U0001F1EB\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EF\U0001F1F5 x"},
 };
 
-class TextInTerminal : public TerminalScreen, public ::testing::WithParamInterface<Text> {
+// Under tmux's default terminal type and its own entry, whose capabilities
+// let curses repeat a character by count (which counts from where curses
+// thinks the cursor is).
+const char* const kTerminalTypes[] = {"", "TERM=tmux-256color"};
+
+class TextInTerminal : public TerminalScreen,
+                       public ::testing::WithParamInterface<std::tuple<Text, const char*>> {
 protected:
     void SetUp() override {
         std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -80,19 +150,22 @@ protected:
 };
 
 TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) {
-    const std::string text = GetParam().utf8;
+    const std::string text = std::get<0>(GetParam()).utf8;
     Headless("tap IDC_CARD_NAME\ntype Work\ntap IDOK\ntap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype " + text +
              "\ndone\ntap IDC_NAME\ntap IDC_MIDDLE\ntype " + text + "\ndone\n");
-    Terminal terminal(UserCommand());
+    Terminal terminal(UserCommand(std::get<1>(GetParam())));
     ASSERT_TRUE(terminal.WaitFor("Company: " + text));
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the card";
+    EXPECT_TRUE(NothingOfTheTextBut(terminal.Screen(), text, {"| Name:", "| Company:"}));
 
     // In the Company editor's box, the text and the rest of the box.
     ASSERT_TRUE(OpenLine(terminal, "Company:"));
     ASSERT_TRUE(terminal.WaitFor(text + "____"));
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the Company editor";
+    const int boxEnd = BoxEnd(terminal.Screen(), text);
     terminal.Keys({"F10"});
     ASSERT_TRUE(terminal.WaitFor("| Name:"));
+    EXPECT_TRUE(NothingOfTheTextBut(terminal.Screen(), text, {"| Name:", "| Company:"})) << "the card again";
 
     // The name editor: the text in the Middle box, which its label never
     // runs into.
@@ -113,11 +186,21 @@ TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) 
         EXPECT_EQ(frameRow.find("\u682A"), std::string::npos) << editor;
     }
     EXPECT_TRUE(FrameIsWhole(editor)) << "the Mobile editor";
+    EXPECT_TRUE(NothingOfTheTextBut(editor, text, {})) << "the Mobile editor";
+    // The same box, empty, ends where it ended with the text in it: the text
+    // took the cells the terminal gave it, and the box's blank the rest.
+    EXPECT_EQ(BoxEnd(editor, "| "), boxEnd) << editor;
     terminal.Keys({"C-q"});
     ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScript, TextInTerminal, ::testing::ValuesIn(kTexts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachScript, TextInTerminal,
+                         ::testing::Combine(::testing::ValuesIn(kTexts), ::testing::ValuesIn(kTerminalTypes)),
+                         [](const auto& info) {
+                             std::string type = std::get<1>(info.param);
+                             type = type.empty() ? "TmuxDefault" : type.substr(5);
+                             std::replace(type.begin(), type.end(), '-', '_');
+                             return std::string(std::get<0>(info.param).name) + "_" + type;
+                         });
 
 }  // namespace

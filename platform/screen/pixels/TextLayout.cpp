@@ -1,13 +1,15 @@
 #include "platform/screen/pixels/TextLayout.h"
 
-#include <hb.h>
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "platform/base/Utf.h"
+#include "platform/screen/pixels/HarfBuzzLibrary.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/window/BidiText.h"
 
@@ -52,10 +54,9 @@ struct Character {
 };
 
 Character CharacterAt(std::u16string_view text, std::size_t at) {
-    std::size_t next = at;
-    UChar32 c = 0;
-    U16_NEXT(text.data(), next, text.size(), c);
-    return Character{at, next, static_cast<char32_t>(c), !U_IS_SURROGATE(c)};
+    const CodePointAt point = CodePointOf(text, at);
+    const bool whole = !(point.length == 1 && (IsHighSurrogate(text[at]) || IsLowSurrogate(text[at])));
+    return Character{at, at + point.length, point.code, whole};
 }
 
 std::vector<Piece> PiecesOfRun(std::u16string_view text, const win::BidiRun& run) {
@@ -77,7 +78,8 @@ std::vector<Piece> PiecesOfRun(std::u16string_view text, const win::BidiRun& run
             continue;
         } else if (IsIgnorable(ch.codePoint)) {
             piece.kind = PieceKind::Hidden;
-        } else if (const int face = UnicodeFaceFor(ch.codePoint); face >= 0 && UnicodeShapingFont(face)) {
+        } else if (const int face = UnicodeFaceFor(ch.codePoint);
+                   face >= 0 && UnicodeGlyphFor(ch.codePoint)) {
             piece.kind = PieceKind::Shaped;
             piece.face = face;
         }
@@ -91,7 +93,7 @@ std::vector<Piece> PiecesOfRun(std::u16string_view text, const win::BidiRun& run
 }
 
 struct BufferCloser {
-    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+    void operator()(hb_buffer_t* buffer) const { HarfBuzz()->BufferDestroy(buffer); }
 };
 
 class Placer {
@@ -121,21 +123,25 @@ public:
     TextLayout Finish() {
         TextLayout layout;
         layout.width = m_pen;
-        std::map<std::size_t, CharacterSpan> extents;
+        // Each cluster's pixels: from its leftmost glyph to the right of its rightmost.
+        std::vector<CharacterSpan> extents(m_text.size());
+        std::vector<bool> drawn(m_text.size(), false);
         for (const PlacedGlyph& glyph : m_glyphs) {
-            auto [at, fresh] =
-                extents.emplace(glyph.cluster, CharacterSpan{glyph.x, glyph.x + glyph.advance});
-            if (!fresh) {
-                at->second.left = std::min(at->second.left, glyph.x);
-                at->second.right = std::max(at->second.right, glyph.x + glyph.advance);
+            CharacterSpan& extent = extents[glyph.cluster];
+            if (!drawn[glyph.cluster]) {
+                extent = CharacterSpan{glyph.x, glyph.x + glyph.advance};
+                drawn[glyph.cluster] = true;
+            } else {
+                extent.left = std::min(extent.left, glyph.x);
+                extent.right = std::max(extent.right, glyph.x + glyph.advance);
             }
         }
         layout.spans.resize(m_text.size());
         for (std::size_t u = 0; u < m_text.size(); ++u) {
             const std::size_t cluster = m_clusterOf[u];
             CharacterSpan span;
-            if (auto known = extents.find(cluster); known != extents.end()) {
-                span = known->second;
+            if (drawn[cluster]) {
+                span = extents[cluster];
             } else if (auto hidden = m_hidden.find(cluster); hidden != m_hidden.end()) {
                 span = CharacterSpan{hidden->second, hidden->second};
             }
@@ -147,13 +153,19 @@ public:
     }
 
 private:
-    void PlaceCharacters(const Piece& piece, bool rightToLeft) {
+    // The piece's characters in the order they are shown.
+    std::vector<Character> CharactersOf(const Piece& piece, bool rightToLeft) const {
         std::vector<Character> characters;
         for (std::size_t at = piece.start; at < piece.end;) {
             characters.push_back(CharacterAt(m_text, at));
             at = characters.back().end;
         }
         if (rightToLeft) std::reverse(characters.begin(), characters.end());
+        return characters;
+    }
+
+    void PlaceCharacters(const Piece& piece, bool rightToLeft) {
+        const std::vector<Character> characters = CharactersOf(piece, rightToLeft);
         for (const Character& ch : characters) {
             PlacedGlyph glyph;
             glyph.cluster = ch.start;
@@ -177,19 +189,24 @@ private:
     }
 
     void Shape(const Piece& piece, bool rightToLeft) {
+        const HarfBuzzLibrary* hb = HarfBuzz();
         hb_font_t* font = UnicodeShapingFont(piece.face);
-        std::unique_ptr<hb_buffer_t, BufferCloser> buffer(hb_buffer_create());
+        if (hb == nullptr || font == nullptr) {
+            PlaceUnshaped(piece, rightToLeft);
+            return;
+        }
+        std::unique_ptr<hb_buffer_t, BufferCloser> buffer(hb->BufferCreate());
         // The whole line is the context, so that letters join across pieces.
-        hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(m_text.data()),
-                            static_cast<int>(m_text.size()), static_cast<unsigned>(piece.start),
-                            static_cast<int>(piece.end - piece.start));
-        hb_buffer_set_direction(buffer.get(), rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer.get());
-        hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
-        hb_shape(font, buffer.get(), nullptr, 0);
+        hb->BufferAddUtf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(m_text.data()),
+                           static_cast<int>(m_text.size()), static_cast<unsigned>(piece.start),
+                           static_cast<int>(piece.end - piece.start));
+        hb->BufferSetDirection(buffer.get(), rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb->BufferGuessSegmentProperties(buffer.get());
+        hb->BufferSetFlags(buffer.get(), HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+        hb->Shape(font, buffer.get(), nullptr, 0);
         unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+        const hb_glyph_info_t* infos = hb->BufferGetGlyphInfos(buffer.get(), &count);
+        const hb_glyph_position_t* positions = hb->BufferGetGlyphPositions(buffer.get(), &count);
         std::vector<std::size_t> clusters;
         for (unsigned i = 0; i < count; ++i) {
             const UnicodeGlyph* bitmap = UnicodeGlyphAt(piece.face, infos[i].codepoint);
@@ -208,6 +225,31 @@ private:
             clusters.push_back(glyph.cluster);
             m_glyphs.push_back(glyph);
         }
+        AssignClusters(piece, clusters);
+    }
+
+    // Without the shaper: each character's own glyph, in the run's order.
+    void PlaceUnshaped(const Piece& piece, bool rightToLeft) {
+        const std::vector<Character> characters = CharactersOf(piece, rightToLeft);
+        std::vector<std::size_t> clusters;
+        for (const Character& ch : characters) {
+            const UnicodeGlyph* bitmap = IsIgnorable(ch.codePoint) ? nullptr : UnicodeGlyphFor(ch.codePoint);
+            if (bitmap == nullptr) continue;
+            PlacedGlyph glyph;
+            glyph.source = GlyphSource::Unicode;
+            glyph.face = UnicodeFaceFor(ch.codePoint);
+            glyph.glyph = bitmap;
+            glyph.cluster = ch.start;
+            glyph.x = m_pen;
+            glyph.advance = bitmap->advance;
+            m_pen += glyph.advance;
+            clusters.push_back(ch.start);
+            m_glyphs.push_back(glyph);
+        }
+        AssignClusters(piece, clusters);
+    }
+
+    void AssignClusters(const Piece& piece, std::vector<std::size_t> clusters) {
         std::sort(clusters.begin(), clusters.end());
         for (std::size_t u = piece.start; u < piece.end; ++u) {
             auto at = std::upper_bound(clusters.begin(), clusters.end(), u);
@@ -246,6 +288,14 @@ int TextLayout::CaretX(std::size_t index) const {
 }
 
 TextLayout LayOutLine(std::u16string_view text) {
+    // A paint lays out every line again, and asks for a line's width before
+    // it draws it: the layouts of the last few hundred lines are kept.
+    constexpr std::size_t kKept = 256;
+    thread_local std::unordered_map<std::u16string, TextLayout> kept;
+    const std::u16string key(text);
+    if (auto known = kept.find(key); known != kept.end()) {
+        return known->second;
+    }
     Placer placer(text);
     // Most lines are plain ASCII: one run, no shaping.
     const std::vector<win::BidiRun> runs =
@@ -255,7 +305,10 @@ TextLayout LayOutLine(std::u16string_view text) {
         if (run.rightToLeft) std::reverse(pieces.begin(), pieces.end());
         for (const Piece& piece : pieces) placer.Place(piece, run.rightToLeft);
     }
-    return placer.Finish();
+    if (kept.size() >= kKept) {
+        kept.clear();
+    }
+    return kept.emplace(key, placer.Finish()).first->second;
 }
 
 }  // namespace vnr::pixels

@@ -1,9 +1,9 @@
 #include "platform/screen/pixels/UnicodeFont.h"
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
 
-#include <hb.h>
+#include "platform/screen/pixels/HarfBuzzLibrary.h"
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <map>
@@ -23,23 +23,24 @@ struct FaceCloser {
 using Library = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryCloser>;
 using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceCloser>;
 struct ShapingCloser {
-    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+    void operator()(hb_font_t* font) const { HarfBuzz()->FontDestroy(font); }
 };
 using ShapingFont = std::unique_ptr<hb_font_t, ShapingCloser>;
 
 // HarfBuzz reads the file itself (its own OpenType functions, not through
 // FreeType), so that the two libraries share no state.
 ShapingFont OpenShapingFont(const char* path, int pixelSize) {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
+    const HarfBuzzLibrary* hb = HarfBuzz();
+    hb_blob_t* blob = hb != nullptr ? hb->BlobCreateFromFileOrFail(path) : nullptr;
     if (blob == nullptr) {
         return nullptr;
     }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_blob_destroy(blob);
-    ShapingFont font(hb_font_create(face));
-    hb_face_destroy(face);
-    hb_font_set_scale(font.get(), pixelSize * 64, pixelSize * 64);
-    hb_font_set_ppem(font.get(), static_cast<unsigned>(pixelSize), static_cast<unsigned>(pixelSize));
+    hb_face_t* face = hb->FaceCreate(blob, 0);
+    hb->BlobDestroy(blob);
+    ShapingFont font(hb->FontCreate(face));
+    hb->FaceDestroy(face);
+    hb->FontSetScale(font.get(), pixelSize * 64, pixelSize * 64);
+    hb->FontSetPpem(font.get(), static_cast<unsigned>(pixelSize), static_cast<unsigned>(pixelSize));
     return font;
 }
 
@@ -59,7 +60,9 @@ constexpr FontFile kFiles[] = {
 
 struct LoadedFace {
     Face face;
-    int drop;
+    const FontFile* file;
+    // Opened the first time a line is shaped over this file.
+    bool shapingTried = false;
     ShapingFont shaping;
 };
 
@@ -76,7 +79,7 @@ public:
         // A file that cannot be loaded keeps its place, empty, so that faces
         // are numbered as the files are.
         for (const FontFile& file : kFiles) {
-            LoadedFace& loaded = m_faces.emplace_back(LoadedFace{nullptr, file.drop, nullptr});
+            LoadedFace& loaded = m_faces.emplace_back(LoadedFace{nullptr, &file, false, nullptr});
             FT_Face face = nullptr;
             if (FT_New_Face(m_library.get(), file.path, 0, &face) != 0) {
                 std::fprintf(stderr, "vnr: cannot load the font %s; its characters show as boxes\n",
@@ -88,7 +91,6 @@ public:
                 continue;
             }
             loaded.face = std::move(owned);
-            loaded.shaping = OpenShapingFont(file.path, file.pixelSize);
         }
     }
 
@@ -136,11 +138,17 @@ public:
         return at->second ? &*at->second : nullptr;
     }
 
-    hb_font_t* Shaping(int face) const {
-        if (face < 0 || face >= static_cast<int>(m_faces.size())) {
+    hb_font_t* Shaping(int face) {
+        if (face < 0 || face >= static_cast<int>(m_faces.size()) ||
+            !m_faces[static_cast<std::size_t>(face)].face) {
             return nullptr;
         }
-        return m_faces[static_cast<std::size_t>(face)].shaping.get();
+        LoadedFace& loaded = m_faces[static_cast<std::size_t>(face)];
+        if (!loaded.shapingTried) {
+            loaded.shapingTried = true;
+            loaded.shaping = OpenShapingFont(loaded.file->path, loaded.file->pixelSize);
+        }
+        return loaded.shaping.get();
     }
 
 private:
@@ -155,7 +163,7 @@ private:
         UnicodeGlyph glyph;
         glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         glyph.left = slot->bitmap_left;
-        glyph.top = slot->bitmap_top - loaded.drop;
+        glyph.top = slot->bitmap_top - loaded.file->drop;
         glyph.width = static_cast<int>(bitmap.width);
         glyph.rows = static_cast<int>(bitmap.rows);
         glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows));

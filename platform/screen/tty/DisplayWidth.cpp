@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/screen/tty/GraphemeWidth.h"
+
 namespace vnr::screen::tty {
 
 int CellWidth(char32_t c) {
@@ -25,7 +27,7 @@ int CellWidth(char32_t c) {
 
 int TextWidth(std::u32string_view text) {
     int width = 0;
-    for (char32_t c : text) width += CellWidth(c);
+    for (const Grapheme& grapheme : GraphemesOf(text)) width += grapheme.width;
     return width;
 }
 

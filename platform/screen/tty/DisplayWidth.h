@@ -9,6 +9,7 @@
 namespace vnr::screen::tty {
 
 int CellWidth(char32_t c);
+// The cells of a line: its grapheme clusters' (GraphemeWidth.h).
 int TextWidth(std::u32string_view text);
 
 }  // namespace vnr::screen::tty

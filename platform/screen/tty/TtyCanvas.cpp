@@ -4,6 +4,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/screen/tty/DisplayWidth.h"
+#include "platform/screen/tty/GraphemeWidth.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/PrefixText.h"
@@ -414,12 +415,15 @@ void Painter::EditControl(const ControlView& control, const CellRect& cells, std
     const int selStart = std::clamp(charIndex(std::min(control.selStart, control.selEnd)), 0, length);
     const int selEnd = std::clamp(charIndex(std::max(control.selStart, control.selEnd)), 0, length);
     int col = cells.col;
-    for (int i = first; i < length && col < cells.col + width; ++i) {
-        const int w = CellWidth(text[static_cast<std::size_t>(i)]);
+    int i = first;
+    for (const Grapheme& grapheme : GraphemesOf(visible)) {
+        if (col >= cells.col + width) break;
         if (i >= selStart && i < selEnd) {
-            for (int k = 0; k < w && col + k < cells.col + width; ++k) C().AddStyle(col + k, row, kReverse);
+            for (int k = 0; k < grapheme.width && col + k < cells.col + width; ++k)
+                C().AddStyle(col + k, row, kReverse);
         }
-        col += w;
+        col += grapheme.width;
+        i += static_cast<int>(grapheme.text.size());
     }
     const int caretCol = TextWidth(std::u32string_view(text).substr(static_cast<std::size_t>(first),
                                                                     static_cast<std::size_t>(caret - first)));
@@ -489,35 +493,46 @@ std::u32string Canvas::RowText(int row) const {
 }
 
 void Canvas::Split(int col, int row) {
-    Cell& cell = CellAt(col, row);
-    if (cell.SecondHalf() && col > 0) CellAt(col - 1, row).glyph = U" ";
-    if (!cell.SecondHalf() && col + 1 < m_cols && CellAt(col + 1, row).SecondHalf())
-        CellAt(col + 1, row).glyph = U" ";
-    cell.glyph = U" ";
+    // The cluster that covers the cell becomes blanks, from its first cell.
+    int head = col;
+    while (head > 0 && CellAt(head, row).SecondHalf()) --head;
+    Cell& first = CellAt(head, row);
+    const int width = first.SecondHalf() ? 1 : std::max(1, GraphemeWidth(first.glyph));
+    for (int k = 0; k < width && head + k < m_cols; ++k) CellAt(head + k, row).glyph = U" ";
+    CellAt(col, row).glyph = U" ";
 }
 
 int Canvas::Put(int col, int row, std::u32string_view text, std::uint8_t style, int limit) {
     if (row < 0 || row >= m_rows) return 0;
     const int end = limit < 0 ? m_cols : std::min(m_cols, col + std::max(limit, 0));
     int c = col;
-    int last = -1;  // the cell of the last character written, for the marks after it
-    for (char32_t ch : text) {
-        if (ch < U' ' || ch == 0x7F) ch = U' ';
-        const int width = CellWidth(ch);
+    int last = -1;  // the cell of the last cluster written, for the marks after it
+    for (Grapheme& grapheme : GraphemesOf(text)) {
+        std::u32string& cluster = grapheme.text;
+        int width = grapheme.width;
+        if (cluster[0] < U' ' || cluster[0] == 0x7F) {
+            cluster = U" ";
+            width = 1;
+        } else if (cluster.size() > kMostInCluster) {
+            // A cluster piled high with marks shows its first character.
+            cluster.resize(1);
+            width = GraphemeWidth(cluster);
+        }
         if (width == 0) {
-            // A cluster holds a few marks at most; the rest are dropped.
-            if (last >= 0 && CellAt(last, row).glyph.size() < 5) CellAt(last, row).glyph += ch;
+            // Marks with nothing before them in the text join the cell before.
+            if (last >= 0 && CellAt(last, row).glyph.size() + cluster.size() <= kMostInCluster)
+                CellAt(last, row).glyph += cluster;
             continue;
         }
         if (c + width > end) break;
         if (c >= 0) {
             for (int k = 0; k < width; ++k) Split(c + k, row);
             Cell& cell = CellAt(c, row);
-            cell.glyph = std::u32string(1, ch);
+            cell.glyph = std::move(cluster);
             cell.style = style;
-            if (width == 2) {
-                CellAt(c + 1, row).glyph.clear();
-                CellAt(c + 1, row).style = style;
+            for (int k = 1; k < width; ++k) {
+                CellAt(c + k, row).glyph.clear();
+                CellAt(c + k, row).style = style;
             }
             last = c;
         }
@@ -586,10 +601,10 @@ Frame RenderScreen(const ScreenView& view) {
 std::u32string FitToWidth(std::u32string_view text, int width, char32_t fill) {
     std::u32string out;
     int used = 0;
-    for (char32_t c : text) {
-        const int w = CellWidth(c < U' ' ? U' ' : c);
+    for (const Grapheme& grapheme : GraphemesOf(text)) {
+        const int w = grapheme.text[0] < U' ' ? 1 : grapheme.width;
         if (used + w > width) break;
-        out += c;
+        out += grapheme.text;
         used += w;
     }
     out.append(static_cast<std::size_t>(std::max(0, width - used)), fill);
@@ -599,14 +614,14 @@ std::u32string FitToWidth(std::u32string_view text, int width, char32_t fill) {
 std::vector<std::u32string> LayOut(std::u32string_view text, int width, bool wrap) {
     std::vector<std::u32string> lines;
     if (width <= 0) return lines;
-    // How many characters of `line` fit `width` cells.
+    // How many characters of `line` fit `width` cells, whole clusters.
     auto fitting = [width](std::u32string_view line) {
         int used = 0;
         std::size_t n = 0;
-        for (; n < line.size(); ++n) {
-            const int w = CellWidth(line[n]);
-            if (used + w > width) break;
-            used += w;
+        for (const Grapheme& grapheme : GraphemesOf(line)) {
+            if (used + grapheme.width > width) break;
+            used += grapheme.width;
+            n += grapheme.text.size();
         }
         return n;
     };

@@ -3,8 +3,8 @@
 // control's text fits its rectangle as the template meant), inside a frame.
 //
 //   Canvas        cells of text with a style each; text is laid out by
-//                 display width (a wide character takes two cells, a
-//                 combining mark none)
+//                 grapheme cluster, each taking the cells the terminal
+//                 gives it (GraphemeWidth.h)
 //   Frame         a rendered screen: its canvas, which tap target each cell
 //                 shows, where the caret is
 //   RenderScreen  draws a ScreenView; no terminal needed
@@ -46,9 +46,12 @@ enum CellStyle : std::uint8_t {
     kCursor = 16,  // under the stylus cursor
 };
 
+// The most characters a cell keeps in its cluster.
+constexpr std::size_t kMostInCluster = 16;
+
 struct Cell {
-    // A character with the marks that combine with it; empty in the second
-    // cell of a wide character.
+    // A grapheme cluster (a character with the marks that combine with it, a
+    // flag, joined emoji); empty in the cells after the first of a wide one.
     std::u32string glyph = U" ";
     std::uint8_t style = kPlain;
 

@@ -25,7 +25,7 @@
 #include "platform/screen/Operator.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/TapTargets.h"
-#include "platform/screen/tty/DisplayWidth.h"
+#include "platform/screen/tty/CursesCells.h"
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/screen/tty/TtyKeys.h"
 #include "platform/screen/tty/TtyTerminalType.h"
@@ -46,33 +46,6 @@ constexpr int kLegendWidth = 20;
 // TtyKeys, whatever the terminal's description says.
 constexpr const char* kInputModesOn = "\033[?1000h\033[?1006h\033[?2004h";
 constexpr const char* kInputModesOff = "\033[?2004l\033[?1006l\033[?1000l";
-
-attr_t AttributesOf(std::uint8_t style, bool colours) {
-    attr_t attributes = A_NORMAL;
-    if ((style & kReverse) != 0) attributes |= A_REVERSE;
-    if ((style & kUnderline) != 0) attributes |= A_UNDERLINE;
-    if ((style & kDim) != 0) attributes |= A_DIM;
-    if ((style & kBold) != 0) attributes |= A_BOLD;
-    if ((style & kCursor) != 0) {
-        // Without colours the cursor stands out by swapping the cell's
-        // colours and underlining it.
-        if (colours) {
-            attributes = (attributes & ~(A_REVERSE | A_DIM)) | A_BOLD | COLOR_PAIR(kCursorColours);
-        } else {
-            attributes ^= A_REVERSE;
-            attributes |= A_UNDERLINE | A_BOLD;
-        }
-    }
-    return attributes;
-}
-
-// A character the terminal shows in as many cells as we count, else "?".
-wchar_t Showable(char32_t c, int width, bool unicode) {
-    if (c < 0x80) return static_cast<wchar_t>(c);
-    if (!unicode) return L'?';
-    const int shown = ::wcwidth(static_cast<wchar_t>(c));
-    return shown == width ? static_cast<wchar_t>(c) : L'?';
-}
 
 class TtyFrontEnd : public FrontEnd {
 public:
@@ -109,6 +82,7 @@ private:
     int m_source = 0;
     int m_signalSource = 0;
     Frame m_frame;
+    std::optional<CursesCells> m_cells;
     Operator m_operator;
     KeyReader m_keys;
     // When the key reader began to hold bytes that a pause completes.
@@ -151,6 +125,7 @@ void TtyFrontEnd::Begin() {
         use_default_colors();
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
+    m_cells.emplace(m_unicode, m_colours, kCursorColours);
     m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT},
                                                [this](int signal) { OnSignal(signal); });
     m_source = platform::AddFdSource(STDIN_FILENO, POLLIN, [this](short events) {
@@ -219,37 +194,11 @@ void TtyFrontEnd::Draw() {
     } else {
         curs_set(0);
     }
-    refresh();
+    m_cells->Refresh();
 }
 
 void TtyFrontEnd::DrawCanvas() {
-    const Canvas& canvas = m_frame.canvas;
-    for (int row = 0; row < canvas.Rows(); ++row) {
-        for (int col = 0; col < canvas.Cols(); ++col) {
-            const Cell& cell = canvas.At(col, row);
-            if (cell.SecondHalf()) continue;
-            const int width = CellWidth(cell.glyph[0]);
-            std::array<wchar_t, CCHARW_MAX + 1> text{};
-            text[0] = Showable(cell.glyph[0], width, m_unicode);
-            std::size_t used = 1;
-            for (std::size_t i = 1; i < cell.glyph.size() && used < CCHARW_MAX && text[0] != L'?'; ++i) {
-                if (m_unicode && ::wcwidth(static_cast<wchar_t>(cell.glyph[i])) == 0)
-                    text[used++] = static_cast<wchar_t>(cell.glyph[i]);
-            }
-            const attr_t attributes = AttributesOf(cell.style, m_colours);
-            const short pair = static_cast<short>(PAIR_NUMBER(attributes));
-            cchar_t glyph;
-            if (width == 2 && text[0] == L'?') {
-                // Both cells, so that nothing of an earlier screen shows.
-                setcchar(&glyph, L"?", attributes, pair, nullptr);
-                mvadd_wch(row, col, &glyph);
-                mvadd_wch(row, col + 1, &glyph);
-                continue;
-            }
-            setcchar(&glyph, text.data(), attributes, pair, nullptr);
-            mvadd_wch(row, col, &glyph);
-        }
-    }
+    m_cells->Put(m_frame.canvas);
 }
 
 void TtyFrontEnd::DrawLegend(const ScreenView& view) {
@@ -392,7 +341,8 @@ void TtyFrontEnd::OnInput(const Action& action) {
             outcome = m_operator.Do(action);
     }
     // What the typing tapped stays said while the typing goes on.
-    const bool typing = action.kind == ActionKind::Text || (action.kind == ActionKind::Press && action.key == "Backspace");
+    const bool typing =
+        action.kind == ActionKind::Text || (action.kind == ActionKind::Press && action.key == "Backspace");
     if (!outcome.said.empty() || !typing || !m_saidTap) {
         Report(outcome.said);
         m_saidTap = outcome.then.has_value();
