@@ -28,6 +28,16 @@ bool Operator::FocusOnEdit() const {
     return false;
 }
 
+bool Operator::FocusTakesSpace() const {
+    if (m_view.windows.empty()) return false;
+    const WindowView& top = m_view.windows.front();
+    for (const ControlView& control : top.controls) {
+        if (control.hwnd == top.focus)
+            return control.className == "Button" || control.className == "ComboBox";
+    }
+    return false;
+}
+
 bool Operator::MessageBoxOnTop() const {
     return !m_view.windows.empty() && m_view.windows.front().messageBox;
 }
@@ -139,8 +149,9 @@ Outcome Operator::Type(const Action& action) {
         if (text == u"y" || text == u"Y") return {AnswerMessageBox("yes")};
         if (text == u"n" || text == u"N") return {AnswerMessageBox("no")};
     }
-    // Space presses a focused button; in a box it is a character.
-    if (text == u" " && !FocusOnEdit()) return {PressKey("Space")};
+    // Space presses a focused button and opens a focused list; elsewhere it
+    // is a character like any other.
+    if (text == u" " && FocusTakesSpace()) return {PressKey("Space")};
     // Text while the focus is on no box goes where the owner would send it:
     // the dialog's box is tapped first (its own focus handling runs and the
     // input panel comes up), and the text follows once the screen settles.

@@ -14,7 +14,7 @@
 // the focused control takes no text taps the top dialog's first edit box,
 // as the owner would, and then goes there. Tab in a dialog whose only box
 // has no tab stop taps that box. Y and N answer a message box; Space presses
-// a focused button. F1 to F9 are the toolbar's buttons by their place.
+// a focused button or opens a focused list. F1 to F9 are the toolbar's buttons by their place.
 //   End...     the end from the top, for the person's end (Ctrl-Q, the
 //              window closed) and for the signals that end the program; the
 //              exit status is 128 + the signal, as a shell reports one
@@ -70,6 +70,7 @@ private:
     bool OnlyBoxUnreachable(const ControlView& box) const;
     Outcome Toolbar(int number);
     bool FocusOnEdit() const;
+    bool FocusTakesSpace() const;
     bool MessageBoxOnTop() const;
 
     ScreenView m_view;

@@ -391,3 +391,59 @@ TEST(ProgramStart, ARegistryThatCannotBeUsedEndsStartUpBeforeAnyWindow) {
 
 }  // namespace
 }  // namespace vnr::test
+
+namespace vnr::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// An end signal while the script waits ends the program from the top, as
+// the end of the script does (the form's IDCANCEL and WM_DESTROY run), and
+// the exit status says which signal it was.
+TEST(HeadlessRun, AnEndSignalCancelsWhatIsOpenFromTheTopAndSaysWhichSignal) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::filesystem::path folder = FreshFolder();
+        const std::filesystem::path script = folder / "script.txt";
+        const std::filesystem::path err = folder / "err.txt";
+        std::ofstream(script) << "tap IDC_GREETING\ntap IDC_WORD\ntype left open\ndump\nwait 60000\ndump\n";
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<std::string> args = {VNR_PROBE,    "--device", (folder / "device").string(),
+                                         "--headless", "--script", script.string()};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, VNR_PROBE, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The first dump comes just before the wait.
+        std::string dumped;
+        char c = 0;
+        while (dumped.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) dumped += c;
+        ASSERT_NE(dumped.find("left open"), std::string::npos) << dumped;
+        ASSERT_EQ(kill(pid, signal), 0);
+        std::string rest;
+        for (ssize_t n; (n = read(out[0], &c, 1)) > 0;) rest += c;
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(rest, "") << "no line after the wait ran";
+        std::ifstream errFile(err);
+        std::stringstream errText;
+        errText << errFile.rdbuf();
+        EXPECT_THAT(errText.str(), HasSubstr("form destroyed with 2, word \"left open\""));
+        std::filesystem::remove_all(folder);
+    }
+}
+
+}  // namespace
+}  // namespace vnr::test

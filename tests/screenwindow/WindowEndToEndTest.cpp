@@ -522,3 +522,110 @@ TEST_F(WindowScreen, AScaleTooLargeForTheDisplayIsLoweredUntilTheWholeScreenFits
 }
 
 }  // namespace
+
+namespace {
+
+// A person at the window's keyboard types at once: on the first start the
+// name goes to the new-card dialog's box, and in an editor opened by a click
+// or by the stylus keys the text goes to its box, with no tap on it first.
+TEST_F(WindowScreen, TextTypedAtOnceReachesTheBoxOnTheFirstStartAndInAnEditor) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", "dump\ntap IDC_CARD_NAME\ntype Home\ntap IDOK\ndump\ntap IDC_COMPANY\ndump\n");
+    ASSERT_EQ(layout.size(), 3u);
+    const std::string newCard = TopWindow(layout[0]).at("caption");
+    const std::string card = TopWindow(layout[1]).at("caption");
+    const std::string editor = TopWindow(layout[2]).at("caption");
+    const int scale = 2;
+    auto company = [this] {
+        return vnrtest::Run({VNR_REG, "--device", Folder("device").string(), "query",
+                             "HKCU\\Software\\VNR\\Work", "Company"},
+                            {})
+            .out;
+    };
+
+    std::unique_ptr<Process> vnr = Start("device", {"--window"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, newCard)) << m_server->NameOf(window);
+    m_server->Type(window, "Work");
+    m_server->Keys(window, {"Return"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window) << Shot(window);
+    EXPECT_EQ(company(), "Company\tREG_SZ\t\n") << "the card exists, its lines blank";
+
+    const Rect line = ControlRect(TopWindow(layout[1]), kCompany);
+    m_server->Click(window, line.MiddleX() * scale, line.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, editor)) << m_server->NameOf(window);
+    m_server->Type(window, "Acme");
+    m_server->Keys(window, {"F10"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+
+    // The stylus starts on the Name line; Position, then Company.
+    m_server->Keys(window, {"ctrl+n", "ctrl+n", "ctrl+t"});
+    ASSERT_TRUE(m_server->WaitForName(window, editor)) << m_server->NameOf(window) << Shot(window);
+    m_server->Keys(window, {"End"});
+    m_server->Type(window, " Ltd");
+    m_server->Keys(window, {"F10"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    m_server->Keys(window, {"ctrl+q"});
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+    EXPECT_EQ(company(), "Company\tREG_SZ\tAcme Ltd\n");
+}
+
+// The window destroyed from outside (not closed as a window manager closes
+// it), or the display gone: the program ends as a hang-up ends it, the open
+// editor saved, with 129.
+TEST_F(WindowScreen, ALostWindowOrDisplayEndsTheProgramAsAHangUpSoThatTheEditorSaves) {
+    if (!vnrtest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const char* seed = "tap IDC_CARD_NAME\ntype Home\ntap IDOK\n";
+    const std::vector<nlohmann::json> layout =
+        Headless("layout", std::string(seed) + "dump\ntap IDC_COMPANY\ndump\n");
+    ASSERT_EQ(layout.size(), 2u);
+    const std::string editor = TopWindow(layout[1]).at("caption");
+    const Rect line = ControlRect(TopWindow(layout[0]), kCompany);
+    for (const std::string how : {"destroyed", "display gone"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(StartServer());
+        const std::string device = how == "destroyed" ? "device1" : "device2";
+        Headless(device, seed);
+        std::unique_ptr<Process> vnr = Start(device, {"--window"});
+        const unsigned long window = m_server->WindowOf(vnr->Pid());
+        ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+        m_server->Click(window, line.MiddleX() * 2, line.MiddleY() * 2);
+        ASSERT_TRUE(m_server->WaitForName(window, editor)) << m_server->NameOf(window);
+        const std::string typed = how == "destroyed" ? "Destroyed Ltd" : "Gone Ltd";
+        m_server->Type(window, typed);
+        // Sent once the typing shows, as the screen the headless front end
+        // draws for the same taps and text.
+        const std::filesystem::path png = Folder(device + ".png");
+        Headless(device + "-typed", std::string(seed) + "tap IDC_COMPANY\ntap IDC_FIELD_VALUE\ntype " +
+                                        typed + "\nscreenshot " + png.string() + "\n");
+        std::string error;
+        const std::optional<vnr::pixels::Canvas> shot = vnr::pixels::ReadPng(png, &error);
+        ASSERT_TRUE(shot.has_value()) << error;
+        std::string difference = "never read";
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
+            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
+            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
+            ASSERT_TRUE(shown.has_value()) << error;
+            difference = Compare(*shown, *shot, 2);
+            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(difference, "");
+        if (how == "destroyed") {
+            m_server->Client({"xdotool", "windowclose", std::to_string(window)});
+        } else {
+            m_server->Stop();
+        }
+        EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(129)) << vnr->Err();
+        const Ran stored = vnrtest::Run(
+            {VNR_REG, "--device", Folder(device).string(), "query", "HKCU\\Software\\VNR\\Home", "Company"},
+            {});
+        EXPECT_EQ(stored.out, "Company\tREG_SZ\t" + typed + "\n") << stored.err;
+        m_server.reset();
+    }
+}
+
+}  // namespace

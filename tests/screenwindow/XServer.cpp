@@ -64,9 +64,14 @@ XServer::XServer() {
 }
 
 XServer::~XServer() {
+    Stop();
+}
+
+void XServer::Stop() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 }
 

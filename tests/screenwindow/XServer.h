@@ -50,6 +50,8 @@ public:
     void Keys(unsigned long window, const std::vector<std::string>& keys) const;
     // What the window manager sends when its close button is pressed.
     bool AskToClose(unsigned long window) const;
+    // Ends the server while its clients still run: their display is gone.
+    void Stop();
 
 private:
     pid_t m_pid = -1;

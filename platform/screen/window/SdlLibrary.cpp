@@ -49,6 +49,7 @@ Loaded Load() {
     Bind(sdl, "SDL_FreeSurface", c.FreeSurface, e);
     Bind(sdl, "SDL_UpperBlit", c.UpperBlit, e);
     Bind(sdl, "SDL_PollEvent", c.PollEvent, e);
+    Bind(sdl, "SDL_EventState", c.EventState, e);
     Bind(sdl, "SDL_StartTextInput", c.StartTextInput, e);
     Bind(sdl, "SDL_StopTextInput", c.StopTextInput, e);
     Bind(sdl, "SDL_GetWindowWMInfo", c.GetWindowWMInfo, e);
@@ -56,6 +57,10 @@ Loaded Load() {
     // display's descriptor is simply not known.
     if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
         c.XConnectionNumber = reinterpret_cast<decltype(c.XConnectionNumber)>(dlsym(x11, "XConnectionNumber"));
+        c.XSetErrorHandler = reinterpret_cast<decltype(c.XSetErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
+        c.XSetIOErrorHandler = reinterpret_cast<decltype(c.XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+        c.XSetIOErrorExitHandler =
+            reinterpret_cast<decltype(c.XSetIOErrorExitHandler)>(dlsym(x11, "XSetIOErrorExitHandler"));
     }
     return loaded;
 }

@@ -32,6 +32,7 @@ struct SdlLibrary {
     decltype(&SDL_FreeSurface) FreeSurface = nullptr;
     decltype(&SDL_UpperBlit) UpperBlit = nullptr;  // what SDL_BlitSurface names
     decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_EventState) EventState = nullptr;
     decltype(&SDL_StartTextInput) StartTextInput = nullptr;
     decltype(&SDL_StopTextInput) StopTextInput = nullptr;
     // Written out, so that SDL_syswm.h (and the X library's macros) stay in
@@ -39,6 +40,13 @@ struct SdlLibrary {
     SDL_bool (*GetWindowWMInfo)(SDL_Window* window, struct SDL_SysWMinfo* info) = nullptr;
     // From the X library; null where SDL runs without X.
     int (*XConnectionNumber)(struct _XDisplay* display) = nullptr;
+    // The X library's handlers of errors and of a lost connection; the
+    // handlers' own types are Xlib.h's, cast in DisplayConnection.cpp. The
+    // exit handler came with libX11 1.7; null before.
+    using XIOErrorExitHandler = void (*)(struct _XDisplay*, void*);
+    void* (*XSetErrorHandler)(void* handler) = nullptr;
+    void* (*XSetIOErrorHandler)(void* handler) = nullptr;
+    void (*XSetIOErrorExitHandler)(struct _XDisplay* display, XIOErrorExitHandler handler, void* data) = nullptr;
 };
 
 // Loads the library the first time; null when it cannot be had, with the

@@ -62,6 +62,8 @@ public:
 
 private:
     platform::IdleOutcome Step();
+    platform::IdleOutcome Pending();
+    bool LoseDisplay();
     void Draw();
     void Present();
     void TakeEvents();
@@ -83,6 +85,8 @@ private:
     int m_signalSource = 0;
     ScaledPicture m_picture;
     bool m_exposed = false;
+    // The window or the display was lost (DisplayConnection.h).
+    bool m_lost = false;
     std::string m_title;
     std::optional<int> m_icon;
     Operator m_operator;
@@ -161,6 +165,7 @@ void WindowFrontEnd::Begin() {
     Sdl().ShowWindow(m_window);
     Sdl().RaiseWindow(m_window);
     Sdl().StartTextInput();
+    WatchDisplay(m_window);
     int descriptor = DisplayDescriptor(m_window);
     if (descriptor < 0) {
         m_timer = FileDescriptor(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
@@ -192,6 +197,17 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     if (m_operator.EndStep()) {
         return {true, std::nullopt};
     }
+    if (LoseDisplay()) {
+        // Nothing more is drawn or read: what came before the loss is done,
+        // then the end its place in the queue holds.
+        if (m_pending.empty()) {
+            return {false, std::nullopt};
+        }
+        const Action action = m_pending.front();
+        m_pending.pop_front();
+        OnInput(action);
+        return {true, std::nullopt};
+    }
     // Drawing, and raising the window, talk to the display, which may read
     // events on the way: they are taken here, since the descriptor will not
     // show them again, and a window uncovered meanwhile is drawn again.
@@ -202,9 +218,16 @@ platform::IdleOutcome WindowFrontEnd::Step() {
         Draw();
     }
     TakeEvents();
+    if (LoseDisplay()) {
+        return {true, std::nullopt};
+    }
     if (m_exposed) {
         return {true, std::nullopt};
     }
+    return Pending();
+}
+
+platform::IdleOutcome WindowFrontEnd::Pending() {
     // Input before the first window shows waits for it.
     if (!m_pending.empty() && TopWindow() != nullptr) {
         const Action action = m_pending.front();
@@ -213,6 +236,22 @@ platform::IdleOutcome WindowFrontEnd::Step() {
         return {true, std::nullopt};
     }
     return {false, std::nullopt};
+}
+
+bool WindowFrontEnd::LoseDisplay() {
+    if (m_lost || !DisplayLost()) {
+        return m_lost;
+    }
+    // The window destroyed from outside, or the display gone: the program
+    // ends as a hang-up ends it, the open editor saved, and nothing of the
+    // display is touched again.
+    m_lost = true;
+    if (m_source != 0) {
+        platform::RemoveFdSource(m_source);
+        m_source = 0;
+    }
+    m_pending.push_back(Of(ActionKind::End, SIGHUP));
+    return true;
 }
 
 void WindowFrontEnd::Draw() {
@@ -308,6 +347,9 @@ void WindowFrontEnd::TakeEvent(const SDL_Event& event) {
                 m_pending.push_back(click);
             }
             return;
+        case SDL_SYSWMEVENT:
+            NoteSystemEvent(event.syswm.msg);
+            return;
         case SDL_MOUSEWHEEL: {
             // One row a notch; a wheel turned away from the person scrolls up.
             int rows = -event.wheel.y;
@@ -360,7 +402,7 @@ void WindowFrontEnd::OnInput(const Action& action) {
 }
 
 void WindowFrontEnd::Raise() {
-    if (m_window == nullptr) {
+    if (m_window == nullptr || m_lost) {
         return;
     }
     if ((Sdl().GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0) {
@@ -382,12 +424,12 @@ void WindowFrontEnd::Shut() {
         platform::RemoveSignalSource(m_signalSource);
         m_signalSource = 0;
     }
-    if (m_window != nullptr) {
+    if (m_window != nullptr && !m_lost) {
         Sdl().StopTextInput();
         Sdl().DestroyWindow(m_window);
-        m_window = nullptr;
     }
-    if (m_videoStarted) {
+    m_window = nullptr;
+    if (m_videoStarted && !m_lost) {
         Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         Sdl().Quit();
         m_videoStarted = false;
