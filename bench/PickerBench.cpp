@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/base/ItemCollator.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/ComboItems.h"
-#include "platform/window/ItemCollator.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/Window.h"
 #include "store/CRegistry.h"
@@ -236,7 +236,7 @@ void BM_SortedListOnly(benchmark::State& state) {
     std::vector<std::string> keys;
     for (int i = 0; i < count; ++i) {
         names.push_back(CardName((i * 7919) % count));
-        keys.push_back(vnr::win::ItemCollator::ForUser().SortKey(names.back()));
+        keys.push_back(vnr::ItemCollator::ForUser().SortKey(names.back()));
     }
     for (auto _ : state) {
         vnr::win::ComboItems items;
@@ -255,7 +255,7 @@ void BM_SortedInsertsInOrder(benchmark::State& state) {
     std::vector<std::pair<std::string, std::u16string>> keyed;
     for (int i = 0; i < count; ++i) {
         std::u16string name = CardName(i);
-        keyed.emplace_back(vnr::win::ItemCollator::ForUser().SortKey(name), name);
+        keyed.emplace_back(vnr::ItemCollator::ForUser().SortKey(name), name);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -12,7 +12,7 @@
 
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
-#include "platform/window/ItemCollator.h"
+#include "platform/base/ItemCollator.h"
 
 namespace vnr::win {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/ItemCollator.h"
 #include "platform/registry/Registry.h"
-#include "platform/window/ItemCollator.h"
 #include "store/CRegistry.h"
 #include "store/CardStore.h"
 
@@ -110,21 +110,18 @@ std::vector<CString> SortedCardNames() {
             names.push_back(strName);
         }
     }
-    // The picker's sorted combo box orders names by the sort key of the
-    // user's locale and puts each after the equal ones before it; a stable
-    // sort by the same keys gives that order.
-    const vnr::win::ItemCollator& collator = vnr::win::ItemCollator::ForUser();
-    std::vector<std::pair<std::string, CString>> keyed;
-    keyed.reserve(names.size());
+    // In the order of the picker's sorted combo box.
+    std::vector<std::u16string_view> views;
+    views.reserve(names.size());
     for (const CString& strName : names) {
-        keyed.emplace_back(collator.SortKey(strName.View()), strName);
+        views.push_back(strName.View());
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        names[i] = keyed[i].second;
+    std::vector<CString> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t index : vnr::ItemCollator::ForUser().ListedOrder(views)) {
+        sorted.push_back(names[index]);
     }
-    return names;
+    return sorted;
 }
 
 std::optional<CString> FindCardKey(const CString& strName) {

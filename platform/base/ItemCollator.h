@@ -1,5 +1,6 @@
-// ItemCollator: the order in which a sorted combo box lists its items, as
-// the device sorts them: by the user's locale, without regard to case.
+// ItemCollator: the order in which sorted lists show names, as the device
+// sorts them: by the user's locale, without regard to case. The sorted combo
+// box and vnr-card list both keep it.
 //
 // Each item's sort key is computed once, when it is added; keys compare as
 // bytes, so keeping a sorted list costs no collation work per comparison.
@@ -9,10 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UCollator;
 
-namespace vnr::win {
+namespace vnr {
 
 class ItemCollator {
 public:
@@ -29,6 +31,11 @@ public:
     // differ only in case (or in how an accent is encoded).
     std::string SortKey(std::u16string_view text) const;
 
+    // The texts in the order a sorted list shows them: by their keys, each
+    // after the equal ones that came before it (as a sorted combo box puts
+    // an item after the equal ones it holds).
+    std::vector<std::size_t> ListedOrder(const std::vector<std::u16string_view>& texts) const;
+
 private:
     struct Close {
         void operator()(UCollator* collator) const;
@@ -42,4 +49,4 @@ private:
 // order). lookup reads one variable, null when it is not set.
 std::string CollationLocale(const std::function<const char*(const char* name)>& lookup);
 
-}  // namespace vnr::win
+}  // namespace vnr

@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/ItemCollator.h"
+#include "platform/base/ItemCollator.h"
 
 namespace {
 
-using vnr::win::CollationLocale;
-using vnr::win::ItemCollator;
+using vnr::CollationLocale;
+using vnr::ItemCollator;
 
-std::vector<std::u16string> Sorted(const ItemCollator& collator, std::vector<std::u16string> names) {
-    std::stable_sort(names.begin(), names.end(), [&](const std::u16string& a, const std::u16string& b) {
-        return collator.SortKey(a) < collator.SortKey(b);
-    });
-    return names;
+std::vector<std::u16string> Sorted(const ItemCollator& collator, const std::vector<std::u16string>& names) {
+    const std::vector<std::u16string_view> views(names.begin(), names.end());
+    std::vector<std::u16string> sorted;
+    for (std::size_t index : collator.ListedOrder(views)) {
+        sorted.push_back(names[index]);
+    }
+    return sorted;
 }
 
 TEST(ItemCollator, NamesSortAsAUserOfTheLocaleExpects) {

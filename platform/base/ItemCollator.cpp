@@ -1,12 +1,14 @@
-#include "platform/window/ItemCollator.h"
+#include "platform/base/ItemCollator.h"
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/base/Utf.h"
 
-namespace vnr::win {
+namespace vnr {
 
 void ItemCollator::Close::operator()(UCollator* collator) const {
     ucol_close(collator);
@@ -53,9 +55,8 @@ std::string ItemCollator::SortKey(std::u16string_view text) const {
     const auto* units = reinterpret_cast<const UChar*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     std::string key(64, '\0');
-    int32_t needed =
-        ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
-                        static_cast<int32_t>(key.size()));
+    int32_t needed = ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
+                                     static_cast<int32_t>(key.size()));
     if (needed > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<std::size_t>(needed));
         needed = ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(key.data()),
@@ -64,6 +65,22 @@ std::string ItemCollator::SortKey(std::u16string_view text) const {
     // The key ends with a zero byte, which every key has alike.
     key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
     return key;
+}
+
+std::vector<std::size_t> ItemCollator::ListedOrder(const std::vector<std::u16string_view>& texts) const {
+    std::vector<std::pair<std::string, std::size_t>> keyed;
+    keyed.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        keyed.emplace_back(SortKey(texts[i]), i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, index] : keyed) {
+        order.push_back(index);
+    }
+    return order;
 }
 
 std::string CollationLocale(const std::function<const char*(const char* name)>& lookup) {
@@ -82,4 +99,4 @@ std::string CollationLocale(const std::function<const char*(const char* name)>& 
     return {};
 }
 
-}  // namespace vnr::win
+}  // namespace vnr
