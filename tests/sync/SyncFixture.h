@@ -62,13 +62,26 @@ protected:
     // what it prints holds it.
     std::string PasswordCommand() const { return "cat '" + (Folder() / "password").string() + "'"; }
 
+    // The command line of a device's first sync with that server address.
+    std::vector<std::string> FirstSync(const std::string& device, const std::string& server) const {
+        return {VNR_CARD_BINARY,
+                "--device",
+                Device(device).string(),
+                "sync",
+                "--server",
+                server,
+                "--user",
+                RadicaleServer::kUser,
+                "--password-command",
+                PasswordCommand()};
+    }
+
     // vnr-card sync on the device; the first sync of a device gives the
     // server and the user, later ones repeat the profile.
     RunResult Sync(const std::string& device, std::vector<std::string> options = {}) {
         std::vector<std::string> argv = {VNR_CARD_BINARY, "--device", Device(device).string(), "sync"};
         if (!fs::exists(Device(device) / "sync" / "profile")) {
-            argv.insert(argv.end(), {"--server", Server().BookUrl(), "--user", RadicaleServer::kUser,
-                                     "--password-command", PasswordCommand()});
+            argv = FirstSync(device, Server().BookUrl());
         }
         argv.insert(argv.end(), options.begin(), options.end());
         return cardtest::RunProgram(Folder(), argv);

@@ -147,9 +147,7 @@ TEST_F(DeviceSync, ADryRunSaysWhatWouldBeDoneAndChangesNothing) {
 TEST_F(DeviceSync, TheProfileIsPrivateKeepsNoPasswordAndAPlainSyncRepeatsIt) {
     PutCard("a", CardName(1), NumberedCard(1));
     // From the server's base: the book is found through the principal.
-    const RunResult first = cardtest::RunProgram(
-        Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync", "--server", Server().Base(),
-                   "--user", RadicaleServer::kUser, "--password-command", PasswordCommand()});
+    const RunResult first = cardtest::RunProgram(Folder(), FirstSync("a", Server().Base()));
     ASSERT_EQ(first.code, 0) << first.err;
     struct stat info {};
     ASSERT_EQ(::stat((Device("a") / "sync").c_str(), &info), 0);
@@ -164,6 +162,21 @@ TEST_F(DeviceSync, TheProfileIsPrivateKeepsNoPasswordAndAPlainSyncRepeatsIt) {
     const RunResult again = Sync("a");
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(again.out, "up \"Card 2\"\n1 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
+
+    // A damaged state is refused, not taken for an empty one (which would
+    // bring back every card deleted since).
+    for (const char* file : {"state", "profile"}) {
+        SCOPED_TRACE(file);
+        const fs::path path = Device("a") / "sync" / file;
+        const std::string kept = cardtest::ReadFile(path);
+        cardtest::WriteFile(path, kept.substr(0, kept.size() / 2));
+        RemoveCard("a", CardName(1));
+        const RunResult damaged = Sync("a");
+        EXPECT_EQ(damaged.code, 1);
+        EXPECT_TRUE(Contains(damaged.err, std::string("the sync ") + file + " is damaged")) << damaged.err;
+        EXPECT_EQ(Server().StoredCards().size(), 2U);
+        cardtest::WriteFile(path, kept);
+    }
 }
 
 TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
@@ -180,9 +193,7 @@ TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
     const std::string book =
         "http://127.0.0.1:" + std::to_string(port) + "/" + RadicaleServer::kUser + "/cards/";
     PutCards("a", 1, 2);
-    const RunResult first = cardtest::RunProgram(
-        Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync", "--server", book, "--user",
-                   RadicaleServer::kUser, "--password-command", PasswordCommand()});
+    const RunResult first = cardtest::RunProgram(Folder(), FirstSync("a", book));
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_TRUE(Contains(first.out, "2 up, ")) << first.out;
     EXPECT_TRUE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), "auth\tdigest\n"));
@@ -208,16 +219,7 @@ TEST_F(DeviceSync, HttpsIsVerifiedAndAPrivateCaIsTakenFromCa) {
     Server().UseTls(certificate, key);
     ASSERT_TRUE(Server().Start());
     PutCard("a", CardName(1), NumberedCard(1));
-    const std::vector<std::string> sync = {VNR_CARD_BINARY,
-                                           "--device",
-                                           Device("a").string(),
-                                           "sync",
-                                           "--server",
-                                           Server().BookUrl(),
-                                           "--user",
-                                           RadicaleServer::kUser,
-                                           "--password-command",
-                                           PasswordCommand()};
+    const std::vector<std::string> sync = FirstSync("a", Server().BookUrl());
     const RunResult unverified = cardtest::RunProgram(Folder(), sync);
     EXPECT_EQ(unverified.code, 1);
     EXPECT_TRUE(Contains(unverified.err, "certificate")) << unverified.err;
@@ -241,18 +243,16 @@ TEST_F(DeviceSync, ABookIsFoundByNameFromTheServersBase) {
         SCOPED_TRACE(book);
         std::error_code ignored;
         fs::remove_all(Device("a") / "sync", ignored);
-        const RunResult run =
-            cardtest::RunProgram(Folder(), {VNR_CARD_BINARY, "--device", Device("a").string(), "sync",
-                                            "--server", Server().Base(), "--book", book, "--user",
-                                            RadicaleServer::kUser, "--password-command", PasswordCommand()});
+        std::vector<std::string> argv = FirstSync("a", Server().Base());
+        argv.insert(argv.end(), {"--book", book});
+        const RunResult run = cardtest::RunProgram(Folder(), argv);
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(Server().StoredCards("cards").empty());
         EXPECT_EQ(Server().StoredCards("work").size(), 1U);
     }
-    const RunResult missing =
-        cardtest::RunProgram(Folder(), {VNR_CARD_BINARY, "--device", Device("b").string(), "sync", "--server",
-                                        Server().Base(), "--book", "private", "--user", RadicaleServer::kUser,
-                                        "--password-command", PasswordCommand()});
+    std::vector<std::string> argv = FirstSync("b", Server().Base());
+    argv.insert(argv.end(), {"--book", "private"});
+    const RunResult missing = cardtest::RunProgram(Folder(), argv);
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(Contains(missing.err, "no address book named \"private\"")) << missing.err;
 }
@@ -319,16 +319,7 @@ TEST_F(DeviceSync, AServerKilledMidSyncLeavesTheDeviceAsItWasAndTheNextSyncDoubl
 
     // The sync runs in a process of its own; the server dies once a few of
     // A's cards have reached it.
-    std::vector<std::string> argv = {VNR_CARD_BINARY,
-                                     "--device",
-                                     Device("a").string(),
-                                     "sync",
-                                     "--server",
-                                     Server().BookUrl(),
-                                     "--user",
-                                     RadicaleServer::kUser,
-                                     "--password-command",
-                                     PasswordCommand()};
+    const std::vector<std::string> argv = FirstSync("a", Server().BookUrl());
     RunResult killed;
     std::thread sync([&] { killed = cardtest::RunProgram(Folder(), argv); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/WholeFile.h"
 #include "tools/vnr-card/SyncRecords.h"
 
 namespace vnr::cardtool {
@@ -27,24 +26,13 @@ std::vector<std::pair<const char*, std::string SyncProfile::*>> TextFields() {
 
 bool LoadSyncProfile(const std::filesystem::path& file, SyncProfile& profile, std::string& problem) {
     profile = SyncProfile();
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        return true;
-    }
-    std::string text;
-    if (!vnr::ReadWholeFile(file.string(), text, problem)) {
-        return false;
-    }
-    std::vector<SyncRecord> records;
     const std::string damaged =
         file.string() + ": the sync profile is damaged; remove it and give the server again";
-    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 ||
-        records[0][0] != kHeader || records[0][1] != kVersion) {
-        problem = damaged;
+    std::vector<SyncRecord> records;
+    if (!LoadSyncRecords(file, kHeader, kVersion, damaged, records, problem)) {
         return false;
     }
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        const SyncRecord& record = records[i];
+    for (const SyncRecord& record : records) {
         bool known = false;
         if (record.size() == 2) {
             for (const auto& [name, field] : TextFields()) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/base/PrivateFolder.h"
+#include "platform/base/WholeFile.h"
 
 namespace vnr::cardtool {
 
@@ -109,6 +110,27 @@ bool ParseSyncRecords(std::string_view text, std::vector<SyncRecord>& records) {
         }
         records.push_back(std::move(record));
     }
+    return true;
+}
+
+bool LoadSyncRecords(const std::filesystem::path& file, std::string_view header, std::string_view version,
+                     const std::string& damaged, std::vector<SyncRecord>& records, std::string& problem) {
+    records.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return true;
+    }
+    std::string text;
+    if (!vnr::ReadWholeFile(file.string(), text, problem)) {
+        return false;
+    }
+    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 ||
+        records[0][0] != header || records[0][1] != version) {
+        records.clear();
+        problem = damaged;
+        return false;
+    }
+    records.erase(records.begin());
     return true;
 }
 

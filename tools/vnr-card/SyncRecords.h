@@ -16,6 +16,12 @@ std::string ComposeSyncRecords(const std::vector<SyncRecord>& records);
 // False for a line that does not decode.
 bool ParseSyncRecords(std::string_view text, std::vector<SyncRecord>& records);
 
+// The records after the file's header line (its kind and version). A
+// missing file gives none and true; a file that does not decode, or has
+// another header, gives false with damaged as the problem.
+bool LoadSyncRecords(const std::filesystem::path& file, std::string_view header, std::string_view version,
+                     const std::string& damaged, std::vector<SyncRecord>& records, std::string& problem);
+
 // Writes the file beside itself, flushes it to the disk, renames it into
 // place and flushes the folder: a kill or a power cut leaves the old file
 // or the new one, whole. Mode 0600.

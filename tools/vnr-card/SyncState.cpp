@@ -15,25 +15,14 @@ constexpr const char* kVersion = "1";
 
 bool LoadSyncState(const std::filesystem::path& file, SyncState& state, std::string& problem) {
     state = SyncState();
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        return true;
-    }
-    std::string text;
-    if (!vnr::ReadWholeFile(file.string(), text, problem)) {
-        return false;
-    }
-    std::vector<SyncRecord> records;
     const std::string damaged = file.string() +
                                 ": the sync state is damaged; remove it to sync afresh (cards are "
                                 "then matched by name, and none is deleted)";
-    if (!ParseSyncRecords(text, records) || records.empty() || records[0].size() != 2 ||
-        records[0][0] != kHeader || records[0][1] != kVersion) {
-        problem = damaged;
+    std::vector<SyncRecord> records;
+    if (!LoadSyncRecords(file, kHeader, kVersion, damaged, records, problem)) {
         return false;
     }
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        const SyncRecord& record = records[i];
+    for (const SyncRecord& record : records) {
         if (record.size() == 2 && record[0] == "book") {
             state.book = record[1];
         } else if (record.size() == 2 && record[0] == "token") {
