@@ -120,6 +120,11 @@ def main():
                         "-H", "Content-Type: application/xml", "--data", report,
                         "%s%s/velnora/" % (base, USER)])[0] for _ in range(21)]
         print("  the same REPORT alone, by curl: median %.1f ms" % (1000 * statistics.median(alone)))
+        # The other anchor: the device's cards read whole, as the sync reads
+        # them to see what changed.
+        reading = [timed([vnr_card, "--device", device_a, "export", "--all", os.devnull])[0] for _ in range(21)]
+        print("  every card of the device read (vnr-card export --all): median %.1f ms"
+              % (1000 * statistics.median(reading)))
         first_down, out = timed([vnr_card, "--device", device_b] + sync)
         print("vnr-card first sync, %d cards down: %.3f s (%s)" % (cards, first_down, out.strip().splitlines()[-1]))
 
