@@ -236,6 +236,82 @@ TEST_F(DeviceSync, HttpsIsVerifiedAndAPrivateCaIsTakenFromCa) {
     EXPECT_EQ(Server().StoredCards().size(), 2U);
 }
 
+// A private session bus with a Secret Service on it that holds one
+// password, for the length of a test.
+class SecretServiceOnBus {
+public:
+    SecretServiceOnBus(const fs::path& folder, const std::string& password,
+                       const std::vector<std::string>& attributes) {
+        FILE* bus = ::popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        char address[512] = {};
+        if (bus == nullptr || std::fscanf(bus, "%511s %d", address, &m_busPid) != 2) {
+            return;
+        }
+        ::pclose(bus);
+        m_address = address;
+        std::string command = "DBUS_SESSION_BUS_ADDRESS='" + m_address + "' /usr/bin/python3 '" +
+                              VNR_SECRET_SERVICE + "' '" + password + "'";
+        for (const std::string& attribute : attributes) {
+            command += " '" + attribute + "'";
+        }
+        command += " 2>'" + (folder / "secret-service.log").string() + "' & echo $!";
+        m_service = ::popen(command.c_str(), "r");
+        char ready[16] = {};
+        if (m_service == nullptr || std::fscanf(m_service, "%d %15s", &m_servicePid, ready) != 2) {
+            m_address.clear();
+        }
+    }
+    ~SecretServiceOnBus() {
+        if (m_servicePid > 0) {
+            ::kill(m_servicePid, SIGTERM);
+        }
+        if (m_service != nullptr) {
+            ::pclose(m_service);
+        }
+        if (m_busPid > 0) {
+            ::kill(m_busPid, SIGTERM);
+        }
+    }
+    const std::string& Address() const { return m_address; }
+
+private:
+    std::string m_address;
+    int m_busPid = 0;
+    int m_servicePid = 0;
+    FILE* m_service = nullptr;
+};
+
+TEST_F(DeviceSync, WithoutAPasswordCommandTheSecretServiceIsAskedThenTheTerminal) {
+    struct Case {
+        const char* behaviour;
+        const char* user;  // whose password the service holds
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the service holds the password", RadicaleServer::kUser, 0, ""},
+        // Then the terminal is asked, and there is none.
+        {"the service holds another user's", "bob", 1, "no password for ann"},
+    };
+    PutCard("a", CardName(1), NumberedCard(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        SecretServiceOnBus service(
+            Folder(), RadicaleServer::kPassword,
+            {"application=vnr-card", "server=" + Server().BookUrl(), std::string("user=") + c.user});
+        ASSERT_FALSE(service.Address().empty());
+        setenv("DBUS_SESSION_BUS_ADDRESS", service.Address().c_str(), 1);
+        const RunResult run = cardtest::RunProgram(
+            Folder(), {"/usr/bin/setsid", "-w", VNR_CARD_BINARY, "--device", Device("a").string(), "sync",
+                       "--server", Server().BookUrl(), "--user", RadicaleServer::kUser});
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+    EXPECT_EQ(Server().StoredCards().size(), 1U);
+    EXPECT_FALSE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), "password"));
+}
+
 TEST_F(DeviceSync, ABookIsFoundByNameFromTheServersBase) {
     ASSERT_TRUE(Server().MakeBook("work", "Work contacts"));
     PutCard("a", CardName(1), NumberedCard(1));
@@ -292,8 +368,8 @@ TEST_F(DeviceSync, WhatCannotBeDoneFailsWithALineAndTouchesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        std::vector<std::string> argv = {"/usr/bin/setsid", VNR_CARD_BINARY, "--device", Device("a").string(),
-                                         "sync"};
+        std::vector<std::string> argv = {"/usr/bin/setsid",    "-w",  VNR_CARD_BINARY, "--device",
+                                         Device("a").string(), "sync"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         const RunResult run = cardtest::RunProgram(Folder(), argv);
         EXPECT_EQ(run.code, c.code) << run.err;
