@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ namespace vnrtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 // Where the registry lies, and how a program is started so that it sees it
 // as read-only storage.
@@ -109,7 +101,7 @@ protected:
             }
         }
         GetParam().make(m_device);
-        m_before = ReadAll(m_device / "registry.db");
+        m_before = ReadFileBytes(m_device / "registry.db");
     }
     void TearDown() override {
         std::error_code ignored;
@@ -176,7 +168,7 @@ TEST_P(ReadOnlyRegistry, ReadersWorkAndEveryWriterRefusesAsReadOnly) {
                                                                                            << run.strStderr;
         EXPECT_EQ(run.strStderr.find("damaged"), std::string::npos) << who << ":\n" << run.strStderr;
     }
-    EXPECT_TRUE(ReadAll(m_device / "registry.db") == m_before) << "the file is left as it was";
+    EXPECT_TRUE(ReadFileBytes(m_device / "registry.db") == m_before) << "the file is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, ReadOnlyRegistry, ::testing::ValuesIn(kStorages),

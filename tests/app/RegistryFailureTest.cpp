@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -225,10 +218,10 @@ TEST_F(RegistryFailure, ARegistryFileThatCannotBeWrittenIsSaidBeforeAnythingShow
             const fs::path device = Scratch() / ("device" + std::to_string(n++));
             SeedCard(device);
             c.spoil(device);
-            const std::string before = ReadAll(device / "registry.db");
+            const std::string before = ReadFileBytes(device / "registry.db");
             const Outcome o = Spawn(tool ? VnrRegSetOn(device) : VnrOn(device), Scratch() / "out");
             ExpectRefusedWithOneLine(o, tool ? "vnr-reg" : "vnr", c.names, c.what);
-            EXPECT_TRUE(ReadAll(device / "registry.db") == before)
+            EXPECT_TRUE(ReadFileBytes(device / "registry.db") == before)
                 << c.what << ": the file is left as it was";
         }
     }
@@ -267,7 +260,7 @@ TEST_F(RegistryFailure, AFileSystemThatStopsRootTooIsSaidBeforeAnythingShows) {
             }
             const Outcome o = SpawnInMountNamespace(shell, args);
             ExpectRefusedWithOneLine(o, tool ? "vnr-reg" : "vnr", c.names, c.what);
-            const std::string left = ReadAll(Scratch() / "left");
+            const std::string left = ReadFileBytes(Scratch() / "left");
             EXPECT_EQ(left.find("registry.db"), std::string::npos) << c.what << ": left behind:\n" << left;
         }
     }
@@ -314,19 +307,66 @@ TEST_F(RegistryFailure, AWriteThatFailsWhileTheProgramRunsIsSaidOnceAndEndsWithO
         shell, {mount.string(), seed.string(), out.string(), VNR_PROGRAM, VNR_REG_PROGRAM});
     ASSERT_EQ(o.code, 0) << o.err;
 
-    EXPECT_EQ(ReadAll(out / "code"), "1\n");
-    std::vector<std::string> lines = Lines(ReadAll(out / "stderr"));
-    ASSERT_EQ(lines.size(), 1u) << ReadAll(out / "stderr");
+    EXPECT_EQ(ReadFileBytes(out / "code"), "1\n");
+    std::vector<std::string> lines = Lines(ReadFileBytes(out / "stderr"));
+    ASSERT_EQ(lines.size(), 1u) << ReadFileBytes(out / "stderr");
     EXPECT_TRUE(lines[0].starts_with("vnr: registry: ")) << lines[0];
     EXPECT_NE(lines[0].find((mount / "registry.db").string()), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("full"), std::string::npos) << lines[0];
 
-    std::vector<std::string> dumps = Lines(ReadAll(out / "stdout"));
+    std::vector<std::string> dumps = Lines(ReadFileBytes(out / "stdout"));
     ASSERT_EQ(dumps.size(), 2u);
     nlohmann::json last = nlohmann::json::parse(dumps[1]);
     EXPECT_EQ(TopWindow(last).at("template"), IDD_CARD);
     EXPECT_EQ(ControlText(TopWindow(last), IDC_COMPANY), "Company: ") << "the registry holds no Company";
-    EXPECT_NE(ReadAll(out / "query").find("no value named"), std::string::npos) << ReadAll(out / "query");
+    EXPECT_NE(ReadFileBytes(out / "query").find("no value named"), std::string::npos)
+        << ReadFileBytes(out / "query");
+}
+
+// The change counter's file cut short or removed while the card program
+// runs, and the card changed by another program just after: the program
+// neither dies of it (a cut file faulted where it was mapped) nor shows, and
+// then saves, the text it had before the change.
+TEST_F(RegistryFailure, TheChangeCounterCutOrRemovedWhileTheProgramRunsLosesNoWrite) {
+    for (const char* mishap : {"truncate -s 0", "rm -f"}) {
+        SCOPED_TRACE(mishap);
+        const fs::path device = Scratch() / (std::string("device-") + mishap[0]);
+        Outcome seeded = Spawn({VNR_REG_PROGRAM, "--device", device.string(), "set",
+                                "HKCU\\Software\\VNR\\Home", "Company", "--sz", "Old"},
+                               Scratch() / "out");
+        ASSERT_EQ(seeded.code, 0) << seeded.err;
+        const fs::path out = Scratch() / (std::string("run-") + mishap[0]);
+        fs::create_directories(out);
+        const std::string shell = std::string(R"(
+            set -u
+            dev=$1; out=$2; vnr=$3; vnrreg=$4
+            mkfifo "$out/script"
+            "$vnr" --device "$dev" --headless --script "$out/script" >"$out/stdout" 2>"$out/stderr" &
+            pid=$!
+            exec 3>"$out/script"
+            echo dump >&3
+            while [ ! -s "$out/stdout" ]; do sleep 0.01; done
+            )") + mishap + R"( "$dev/registry.db-changes"
+            "$vnrreg" --device "$dev" set 'HKCU\Software\VNR\Home' Company --sz New
+            printf 'tap IDC_COMPANY\ndump\ndone\ndump\n' >&3
+            exec 3>&-
+            wait $pid
+            echo $? >"$out/code"
+            "$vnrreg" --device "$dev" query 'HKCU\Software\VNR\Home' Company >"$out/query" 2>&1
+        )";
+        Outcome o =
+            Spawn({"sh", "-c", shell, "sh", device.string(), out.string(), VNR_PROGRAM, VNR_REG_PROGRAM},
+                  Scratch() / "out");
+        ASSERT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(ReadFileBytes(out / "code"), "0\n") << ReadFileBytes(out / "stderr");
+        std::vector<std::string> dumps = Lines(ReadFileBytes(out / "stdout"));
+        ASSERT_EQ(dumps.size(), 3u) << ReadFileBytes(out / "stderr");
+        EXPECT_EQ(ControlText(TopWindow(nlohmann::json::parse(dumps[1])), IDC_FIELD_VALUE), "New")
+            << "the editor shows the text from before the other program's write";
+        EXPECT_EQ(ControlText(TopWindow(nlohmann::json::parse(dumps[2])), IDC_COMPANY), "Company: New");
+        EXPECT_NE(ReadFileBytes(out / "query").find("New"), std::string::npos)
+            << ReadFileBytes(out / "query");
+    }
 }
 
 }  // namespace

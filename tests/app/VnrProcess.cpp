@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -100,6 +101,11 @@ Device::Device() {
 Device::~Device() {
     std::error_code error;
     std::filesystem::remove_all(m_folder, error);
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& outputs) {

@@ -28,6 +28,9 @@ struct ProcessResult {
 // environment without the VELNORA_ variables; a run that hangs is killed.
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& outputs);
 
+// The whole of a file's bytes (empty when it cannot be read).
+std::string ReadFileBytes(const std::filesystem::path& path);
+
 // A stored value as the registry holds it.
 struct StoredValue {
     unsigned long dwType = 0;
