@@ -10,6 +10,8 @@
 namespace vnr::win {
 namespace {
 
+LineOrder g_lineOrder = LineOrder::Visual;
+
 struct BidiCloser {
     void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
@@ -71,7 +73,12 @@ std::vector<int> VisualPlaces(std::u16string_view text, const std::vector<int>& 
 // (step 1) or the left (step -1); the caret itself when there is none.
 int Step(std::u16string_view text, int caret, int step) {
     const std::vector<int> stops = CaretStops(text);
-    const std::vector<int> places = VisualPlaces(text, stops);
+    std::vector<int> places(stops.size());
+    if (g_lineOrder == LineOrder::Visual) {
+        places = VisualPlaces(text, stops);
+    } else {
+        for (std::size_t i = 0; i < stops.size(); ++i) places[i] = static_cast<int>(i);
+    }
     auto it = std::lower_bound(stops.begin(), stops.end(), caret);
     if (it == stops.end()) it = stops.end() - 1;
     const int from = places[static_cast<std::size_t>(it - stops.begin())];
@@ -108,6 +115,10 @@ std::vector<BidiRun> VisualRuns(std::u16string_view text) {
                                direction == UBIDI_RTL});
     }
     return runs;
+}
+
+void SetLineOrder(LineOrder order) {
+    g_lineOrder = order;
 }
 
 int CaretLeftOf(std::u16string_view text, int caret) {

@@ -22,6 +22,12 @@ struct BidiRun {
 // one run; an empty text has none.
 std::vector<BidiRun> VisualRuns(std::u16string_view text);
 
+// How the front end shows a line: in the order the bidi algorithm gives (the
+// pixel screens), or in the order of the text, as a terminal without bidi
+// of its own shows it.
+enum class LineOrder { Visual, Logical };
+void SetLineOrder(LineOrder order);
+
 // The caret one character (grapheme cluster) to the left or the right of
 // `caret` as the line is shown, in logical UTF-16 indexes; the caret stays
 // where it is at the line's end.

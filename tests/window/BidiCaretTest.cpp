@@ -46,6 +46,17 @@ TEST(BidiText, TheCaretStepsThroughTheCharactersAsShown) {
     }
 }
 
+TEST(BidiText, InAFrontEndThatShowsTheTextInItsOrderTheCaretGoesByClusterInThatOrder) {
+    win::SetLineOrder(win::LineOrder::Logical);
+    const std::u16string text = u"abשלום\U0001F1EB\U0001F1F7";
+    std::vector<int> right, left;
+    for (int caret = 0, i = 0; i < 8; ++i) right.push_back(caret = win::CaretRightOf(text, caret));
+    for (int caret = 10, i = 0; i < 8; ++i) left.push_back(caret = win::CaretLeftOf(text, caret));
+    win::SetLineOrder(win::LineOrder::Visual);
+    EXPECT_EQ(right, (std::vector<int>{1, 2, 3, 4, 5, 6, 10, 10}));
+    EXPECT_EQ(left, (std::vector<int>{6, 5, 4, 3, 2, 1, 0, 0}));
+}
+
 TEST(BidiText, RunsStandFromTheLeftWithTheParagraphTakingItsFirstStrongDirection) {
     using Runs = std::vector<std::tuple<std::size_t, std::size_t, bool>>;
     auto runs = [](std::u16string_view text) {

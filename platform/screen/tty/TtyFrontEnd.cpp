@@ -29,6 +29,7 @@
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/screen/tty/TtyKeys.h"
 #include "platform/screen/tty/TtyTerminalType.h"
+#include "platform/window/BidiText.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/Window.h"
 
@@ -108,6 +109,9 @@ void TtyFrontEnd::Begin() {
     // the user's locale names none.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     m_unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // The terminal shows a line in the order of its text, and the edit box's
+    // caret keys go by what it shows.
+    win::SetLineOrder(win::LineOrder::Logical);
     initscr();
     m_open = true;
     raw();
