@@ -199,57 +199,71 @@ protected:
     std::vector<HWND> m_windows;
 };
 
-TEST_F(ScriptsOnScreen, HebrewOnTheCardFaceIsDrawnAsTheShaperGivesIt) {
+TEST_F(ScriptsOnScreen, HebrewAndArabicOnTheCardFaceAreDrawnAsTheShaperGivesThem) {
     HWND card = Open(IDD_CARD);
     ASSERT_NE(card, nullptr);
     const std::u16string hebrew = u"שלום עולם";
-    SetDlgItemTextW(card, IDC_COMPANY, (u"Company: " + hebrew).c_str());
+    const std::u16string arabic = u"شركة مرحبا";
+    SetDlgItemTextW(card, IDC_POSITION, (u"Position: " + hebrew).c_str());
+    SetDlgItemTextW(card, IDC_COMPANY, (u"Company: " + arabic).c_str());
     const Canvas screen = PaintScreen(vnr::screen::Capture());
-    Save(screen, "card-hebrew.png");
-    EXPECT_EQ(DrawnIds(screen.Glyphs().shaped), ReferenceGlyphs(u"Company: " + hebrew));
+    Save(screen, "card-hebrew-arabic.png");
+    // The lines are painted from the top: Position, then Company.
+    std::vector<unsigned> expected = ReferenceGlyphs(u"Position: " + hebrew);
+    const std::size_t hebrewGlyphs = expected.size();
+    const std::vector<unsigned> company = ReferenceGlyphs(u"Company: " + arabic);
+    expected.insert(expected.end(), company.begin(), company.end());
+    EXPECT_EQ(DrawnIds(screen.Glyphs().shaped), expected);
     ExpectInkOf(screen, screen.Glyphs().shaped, kBlack);
-    // Read right to left: the first letter drawn (leftmost) is the last typed.
-    ASSERT_FALSE(screen.Glyphs().shaped.empty());
+    // Read right to left: the first Hebrew letter drawn (leftmost) is the
+    // last typed, the last drawn the first.
+    ASSERT_EQ(hebrewGlyphs, hebrew.size() - 1) << "a glyph a letter; the blank is the built-in font's";
+    ASSERT_GE(screen.Glyphs().shaped.size(), hebrewGlyphs);
     EXPECT_EQ(screen.Glyphs().shaped.front().index, NominalGlyphs(hebrew).back());
-    EXPECT_EQ(screen.Glyphs().shaped.back().index, NominalGlyphs(hebrew).front());
+    EXPECT_EQ(screen.Glyphs().shaped[hebrewGlyphs - 1].index, NominalGlyphs(hebrew).front());
 }
 
-TEST_F(ScriptsOnScreen, ArabicInAnEditBoxIsJoinedRightToLeftWithTheCaretAtItsLeft) {
-    HWND editor = Open(IDD_FIELD);
-    ASSERT_NE(editor, nullptr);
-    HWND edit = GetDlgItem(editor, IDC_FIELD_VALUE);
-    const std::u16string arabic = u"مرحبا";
-    SetWindowTextW(edit, arabic.c_str());
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 5, 5);
-    const Canvas atEnd = PaintScreen(vnr::screen::Capture());
-    Save(atEnd, "edit-arabic.png");
-    std::vector<ShapedGlyphDrawn> inBox;
-    RECT r{};
-    GetWindowRect(edit, &r);
-    for (const ShapedGlyphDrawn& g : atEnd.Glyphs().shaped) {
-        if (g.y >= r.top && g.y < r.bottom) inBox.push_back(g);
-    }
-    EXPECT_EQ(DrawnIds(inBox), ReferenceGlyphs(arabic));
-    ExpectInkOf(atEnd, inBox, kBlack);
-
-    // The caret after the last letter typed is at the word's left; before
-    // the first, at its right. The pictures differ only by the carets.
-    SendMessageW(edit, EM_SETSEL, 0, 0);
-    const Canvas atStart = PaintScreen(vnr::screen::Capture());
-    std::vector<int> endCaret, startCaret;
-    for (int x = r.left; x < r.right; ++x) {
-        bool inEnd = false, inStart = false;
-        for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-            inEnd |= atEnd.At(x, y) == kBlack && atStart.At(x, y) != kBlack;
-            inStart |= atStart.At(x, y) == kBlack && atEnd.At(x, y) != kBlack;
+TEST_F(ScriptsOnScreen, ArabicAndHebrewInAnEditBoxReadRightToLeftWithTheCaretAtTheLeftAfterTheLastLetter) {
+    for (const std::u16string& word : {std::u16string(u"مرحبا"), std::u16string(u"שלום")}) {
+        TearDown();
+        m_windows.clear();
+        HWND editor = Open(IDD_FIELD);
+        ASSERT_NE(editor, nullptr);
+        HWND edit = GetDlgItem(editor, IDC_FIELD_VALUE);
+        const std::u16string& arabic = word;
+        const int length = static_cast<int>(word.size());
+        SetWindowTextW(edit, arabic.c_str());
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, length, length);
+        const Canvas atEnd = PaintScreen(vnr::screen::Capture());
+        Save(atEnd, length == 5 ? "edit-arabic.png" : "edit-hebrew.png");
+        std::vector<ShapedGlyphDrawn> inBox;
+        RECT r{};
+        GetWindowRect(edit, &r);
+        for (const ShapedGlyphDrawn& g : atEnd.Glyphs().shaped) {
+            if (g.y >= r.top && g.y < r.bottom) inBox.push_back(g);
         }
-        if (inEnd) endCaret.push_back(x);
-        if (inStart) startCaret.push_back(x);
+        EXPECT_EQ(DrawnIds(inBox), ReferenceGlyphs(arabic));
+        ExpectInkOf(atEnd, inBox, kBlack);
+
+        // The caret after the last letter typed is at the word's left; before
+        // the first, at its right. The pictures differ only by the carets.
+        SendMessageW(edit, EM_SETSEL, 0, 0);
+        const Canvas atStart = PaintScreen(vnr::screen::Capture());
+        std::vector<int> endCaret, startCaret;
+        for (int x = r.left; x < r.right; ++x) {
+            bool inEnd = false, inStart = false;
+            for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+                inEnd |= atEnd.At(x, y) == kBlack && atStart.At(x, y) != kBlack;
+                inStart |= atStart.At(x, y) == kBlack && atEnd.At(x, y) != kBlack;
+            }
+            if (inEnd) endCaret.push_back(x);
+            if (inStart) startCaret.push_back(x);
+        }
+        const int width = LayOutLine(arabic).width;
+        EXPECT_EQ(endCaret, std::vector<int>{r.left + 3 - 1});
+        EXPECT_EQ(startCaret, std::vector<int>{r.left + 3 + width - 1});
     }
-    const int width = LayOutLine(arabic).width;
-    EXPECT_EQ(endCaret, std::vector<int>{r.left + 3 - 1});
-    EXPECT_EQ(startCaret, std::vector<int>{r.left + 3 + width - 1});
 }
 
 }  // namespace
