@@ -89,8 +89,20 @@ Tree Build(const std::vector<Operation>& operations) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const vnr::regfile::ParseResult parsed =
-        vnr::regfile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    const vnr::regfile::ParseResult parsed = vnr::regfile::Parse(file);
+    // Read in pieces, as from a pipe, the same file gives the same answer.
+    const std::size_t pieceSize = size == 0 ? 1 : 1 + data[0] % 17;
+    std::size_t at = 0;
+    const vnr::regfile::ParseResult inPieces = vnr::regfile::Parse([&](std::string& piece, std::string&) {
+        piece.assign(file.substr(at, pieceSize));
+        at += piece.size();
+        return true;
+    });
+    if (inPieces.operations != parsed.operations || inPieces.error != parsed.error ||
+        inPieces.errorLine != parsed.errorLine) {
+        Fault("the file read in pieces reads otherwise");
+    }
     if (!parsed.Ok()) {
         if (!parsed.operations.empty() || parsed.errorLine < 1) {
             Fault("a refused file still gives operations, or no line");

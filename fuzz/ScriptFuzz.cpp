@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Fault("lines are not numbered one after another");
             }
             CheckLine(*line);
-            lines.push_back(line->text);
+            if (line->tooLong && !line->text.empty()) {
+                Fault("an over-long line keeps its text");
+            }
+            lines.push_back(line->tooLong ? std::string("(too long)") : line->text);
         }
     };
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -77,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = bytes.find('\n', start);
         std::string text(
             bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (!text.empty() && text.back() == '\r') {
+        if (text.size() > vnr::screen::headless::kMaxScriptLineBytes) {
+            text = "(too long)";
+        } else if (!text.empty() && text.back() == '\r') {
             text.pop_back();
         }
         expected.push_back(text);

@@ -9,8 +9,9 @@
 
 namespace vnr::screen::headless {
 
-// The longest line a script may hold, line end excluded: far more than any
-// verb's argument needs (a card value holds 1,024 characters).
+// The longest line a script may hold, its line feed excluded (a carriage
+// return before it counts): far more than any verb's argument needs (a card
+// value holds 1,024 characters).
 constexpr std::size_t kMaxScriptLineBytes = std::size_t{1} << 20;
 
 struct ScriptLine {
