@@ -581,31 +581,4 @@ TEST(RegFileParse, ALineLongerThanTheCapIsRefusedWithoutBeingHeld) {
     EXPECT_EQ(taken.operations.back().value.data.size(), 1024u * 1024u);
 }
 
-TEST(RegFileParse, TwoThousandFullCardsWrittenReadBackByteForByte) {
-    std::vector<Key> keys = {{u"HKEY_CURRENT_USER\\Software\\VNR", {}}};
-    for (int card = 0; card < 2000; card++) {
-        Key key{u"HKEY_CURRENT_USER\\Software\\VNR\\Card" + vnr::Utf8ToUtf16(std::to_string(card)), {}};
-        for (int field = 0; field < 24; field++) {
-            const std::u16string text =
-                vnr::Utf8ToUtf16("field " + std::to_string(field) + " of " + std::to_string(card));
-            key.values.push_back({u"F" + vnr::Utf8ToUtf16(std::to_string(field)), REG_SZ, CardValue(text)});
-        }
-        keys.push_back(std::move(key));
-    }
-    const std::string file = Written(keys);
-    ASSERT_GT(file.size(), std::size_t{256} << 20) << "larger than any file cap an import had";
-    const ParseResult parsed = Parse(InPieces(file, 65536));
-    ASSERT_TRUE(parsed.Ok()) << parsed.errorLine << ": " << parsed.error;
-    std::size_t next = 0;
-    for (const Key& key : keys) {
-        ASSERT_LT(next, parsed.operations.size());
-        EXPECT_EQ(parsed.operations[next++].keyPath, key.path);
-        for (const Value& value : key.values) {
-            ASSERT_LT(next, parsed.operations.size());
-            ASSERT_EQ(parsed.operations[next++].value, value) << vnr::Utf16ToUtf8(key.path);
-        }
-    }
-    EXPECT_EQ(next, parsed.operations.size());
-}
-
 }  // namespace

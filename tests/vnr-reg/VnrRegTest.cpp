@@ -420,11 +420,13 @@ TEST_F(VnrReg, AnImportThatNeverEndsIsRefusedAtItsLimit) {
     EXPECT_FALSE(HasDatabase(a));
 }
 
-TEST_F(VnrReg, AnExportOfTwoThousandFullCardsImportsAgainByteForByte) {
+TEST_F(VnrReg, AnExportLargerThanAnyFileCapImportsAgainByteForByte) {
     // Cards as the program stores them: 24 values of 1,024 bytes each, which
-    // .reg files carry as hex, about 158 KB a card.
+    // .reg files carry as hex, about 158 KB a card; 460 of them are more than
+    // the 64 MiB an import once took whole. (bench/odd-inputs.sh does the same
+    // with 2,000 cards, 316 MB.)
     std::vector<vnr::regfile::Key> cards = {{u"HKEY_CURRENT_USER\\Software\\VNR", {}}};
-    for (int card = 0; card < 2000; card++) {
+    for (int card = 0; card < 460; card++) {
         vnr::regfile::Key key{
             u"HKEY_CURRENT_USER\\Software\\VNR\\Card" + vnr::Utf8ToUtf16(std::to_string(card)), {}};
         for (int field = 0; field < 24; field++) {
@@ -439,7 +441,7 @@ TEST_F(VnrReg, AnExportOfTwoThousandFullCardsImportsAgainByteForByte) {
     std::vector<std::string> leftOut;
     vnr::regfile::Write(cards, written, leftOut);
     ASSERT_TRUE(leftOut.empty());
-    ASSERT_GT(written.size(), std::size_t{300} << 20);
+    ASSERT_GT(written.size(), std::size_t{64} << 20);
     WriteFile(Folder() / "cards.reg", written);
 
     const fs::path a = Device("a");

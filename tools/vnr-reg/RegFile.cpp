@@ -92,17 +92,21 @@ std::u16string HexDigits(unsigned value, int width) {
 }
 
 std::u16string HexData(std::u16string line, const std::vector<BYTE>& data) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
     std::u16string out;
+    out.reserve(line.size() + data.size() * 3 + data.size() / 8);
     for (std::size_t i = 0; i < data.size(); i++) {
-        std::u16string token = HexDigits(data[i], 2);
-        if (i + 1 < data.size()) {
-            token += u',';
+        const bool last = i + 1 == data.size();
+        if (line.size() + (last ? 2 : 3) > kHexLineWidth) {
+            out += line;
+            out += u"\\\r\n";
+            line.assign(u"  ");
         }
-        if (line.size() + token.size() > kHexLineWidth) {
-            out += line + u"\\\r\n";
-            line = u"  ";
+        line += kDigits[data[i] >> 4];
+        line += kDigits[data[i] & 0xF];
+        if (!last) {
+            line += u',';
         }
-        line += token;
     }
     return out + line;
 }
