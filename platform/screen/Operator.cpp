@@ -1,5 +1,6 @@
 #include "platform/screen/Operator.h"
 
+#include "platform/base/Utf.h"
 #include "platform/screen/Input.h"
 #include "platform/screen/PointerTaps.h"
 #include "platform/screen/TapTargets.h"
@@ -167,7 +168,65 @@ Outcome Operator::Toolbar(int number) {
     for (const TapTarget& target : m_cursor.Targets()) {
         if (target.kind == TargetKind::ToolbarButton && target.place == number) return {TapOn(target)};
     }
+    // A button of a menu bar under the top window: said by its name and the
+    // window it works on, never by its command's number.
+    for (const WindowView& w : m_view.windows) {
+        if (!w.menuBar) continue;
+        int place = 0;
+        for (const ToolbarButtonView& button : w.menuBar->buttons) {
+            if (button.id == 0 || ++place != number) continue;
+            return {"F" + std::to_string(number) + " " + ToolbarButtonName(button.id, number) + " works on " +
+                    Utf16ToUtf8(w.caption) + ", not while this window is open"};
+        }
+    }
     return {"no toolbar button F" + std::to_string(number)};
+}
+
+std::vector<LegendLine> Operator::Legend() const {
+    std::vector<LegendLine> lines;
+    if (m_view.windows.empty()) return lines;
+    const WindowView& top = m_view.windows.front();
+    bool boxes = false;
+    bool lists = false;
+    bool tabStops = false;
+    for (const ControlView& control : top.controls) {
+        if (!control.visible || !control.enabled) continue;
+        boxes = boxes || control.className == "Edit";
+        lists = lists || control.className == "ComboBox";
+        tabStops = tabStops || (control.style & WS_TABSTOP) != 0;
+    }
+    // A full-screen window with nothing behind it is the program's main
+    // window: closing it ends the program.
+    const bool last = m_view.windows.size() == 1 && top.fullScreen;
+    const std::string ends = last ? ": ENDS " + Utf16ToUtf8(top.caption) : "";
+    auto add = [&lines](std::string keys, std::string what) {
+        lines.push_back({std::move(keys), std::move(what)});
+    };
+    if (!m_cursor.Targets().empty()) {
+        add("Ctrl+arrows", "move the stylus");
+        add("Ctrl-N/P", "stylus to next/previous");
+        add("Ctrl-T", "tap at the stylus");
+        add("mouse", "tap where clicked");
+    }
+    if (tabStops || boxes) add("Tab/S-Tab", "next/previous control");
+    if (boxes || lists) add("arrows Home End Del", "edit, choose");
+    if (lists) add("Alt+Down", "open a list");
+    if (m_view.sipButton) add("Kb^ / Kbv", "raise / lower the keyboard");
+    if (top.messageBox) {
+        add("Y/N", "answer the message box");
+        add("Enter", "the default answer");
+    } else {
+        add("Enter", last ? "default" + ends : "default button");
+    }
+    add("Esc", "cancel" + ends);
+    if (top.doneButton) add("F10", "Done" + ends);
+    if (top.closeBox && !top.fullScreen) add("F12", "close box");
+    add("Ctrl-Q", "quit, every window from the top");
+    for (const TapTarget& target : m_cursor.Targets()) {
+        if (target.kind == TargetKind::ToolbarButton)
+            add("F" + std::to_string(target.place), ToolbarButtonName(target.id, target.place));
+    }
+    return lines;
 }
 
 }  // namespace vnr::screen

@@ -22,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/screen/Action.h"
 #include "platform/screen/EndFromTheTop.h"
@@ -36,6 +37,12 @@ struct Outcome {
 
     std::string said;            // for the status line; empty when all went as asked
     std::optional<Action> then;  // to do next, once the screen has settled
+};
+
+// A key of the legend and what it does.
+struct LegendLine {
+    std::string keys;
+    std::string what;
 };
 
 class Operator {
@@ -53,6 +60,10 @@ public:
     bool Ending() const { return m_end.Ending(); }
     // The process's exit status once the program has returned `exitCode`.
     int ExitStatus(int exitCode) const { return m_endSignal != 0 ? 128 + m_endSignal : exitCode; }
+
+    // The keys that do something on the screen in front of the person, for
+    // a legend: a key that does nothing there is left out.
+    std::vector<LegendLine> Legend() const;
 
     // Attributes
     StylusCursor& Cursor() { return m_cursor; }

@@ -124,6 +124,8 @@ ScreenView Capture() {
         v.enabled = w->Enabled();
         v.active = vnr::win::ActiveObject() == h;
         v.rect = vnr::win::ScreenRect(*w);
+        const RECT client = vnr::win::ClientRect(*w);
+        v.client = ToScreen(*w, client);
         v.focusId = FocusIn(*w, &v.focus);
         for (HWND child : w->children) {
             if (const Window* c = Find(child)) {
@@ -139,6 +141,60 @@ ScreenView Capture() {
         screen.windows.push_back(std::move(v));
     }
     return screen;
+}
+
+const ScreenGeometry& Geometry() {
+    using namespace vnr::win;
+    static const ScreenGeometry geometry{
+        RECT{0, 0, kScreenWidth, kScreenHeight},
+        RECT{0, 0, kScreenWidth, kNavBarHeight},
+        kWorkArea,
+        RECT{0, kScreenHeight - kMenuBarHeight, kScreenWidth, kScreenHeight},
+        kCaptionHeight,
+        RECT{kScreenWidth - 30, 5, kScreenWidth - 6, 21},
+    };
+    return geometry;
+}
+
+RECT CaptionRectOf(const WindowView& window) {
+    if (window.fullScreen) return RECT{};
+    return RECT{window.rect.left, window.rect.top, window.rect.right,
+                window.rect.top + Geometry().captionHeight};
+}
+
+RECT ClientRectOf(const WindowView& window) {
+    if (window.client.right > window.client.left && window.client.bottom > window.client.top)
+        return window.client;
+    if (window.fullScreen) return window.rect;
+    return RECT{window.rect.left, window.rect.top + Geometry().captionHeight, window.rect.right,
+                window.rect.bottom};
+}
+
+RECT DoneRectOf(const WindowView& window) {
+    if (window.fullScreen) return Geometry().navigationDone;
+    const int right = window.rect.right - (window.closeBox ? 17 : 3);
+    return RECT{right - 20, window.rect.top + 2, right - 2, window.rect.top + 14};
+}
+
+RECT CloseRectOf(const WindowView& window) {
+    return RECT{window.rect.right - 15, window.rect.top + 2, window.rect.right - 3, window.rect.top + 14};
+}
+
+NavigationBarView NavigationBarOf(const ScreenView& view) {
+    NavigationBarView bar;
+    const WindowView* named = nullptr;
+    for (const WindowView& w : view.windows) {
+        if (w.fullScreen) {
+            named = &w;
+            break;
+        }
+    }
+    if (named == nullptr && !view.windows.empty()) named = &view.windows.front();
+    if (named == nullptr) return bar;
+    bar.title = named->caption;
+    bar.done = named->fullScreen && named->doneButton;
+    bar.doneWorks = bar.done && named == &view.windows.front();
+    return bar;
 }
 
 }  // namespace vnr::screen

@@ -1,7 +1,10 @@
 // What the screen shows, taken from the window system and the shell, for the
 // front ends: the visible dialogs and message boxes front first, their
 // controls in template order (a combo box with its open list), the menu
-// bar, the input panel and its button.
+// bar, the input panel and its button; and where the shell's parts lie
+// (Geometry, the navigation bar, each window's caption, client area, Done
+// button and close box), so that every front end draws and hit-tests them
+// in one place.
 #pragma once
 
 #include <optional>
@@ -69,6 +72,9 @@ struct WindowView {
     bool enabled = false;
     bool active = false;  // the active window, the one the keyboard goes to
     RECT rect{};          // screen pixels
+    // The client area in screen pixels, as the window system has it; empty
+    // in a view made by hand, where ClientRectOf works it out.
+    RECT client{};
     std::optional<int> focusId;
     HWND focus = nullptr;
     std::vector<ControlView> controls;
@@ -84,5 +90,34 @@ struct ScreenView {
 };
 
 ScreenView Capture();
+
+// The screen of the device and the shell's bars, in screen pixels.
+struct ScreenGeometry {
+    RECT screen;
+    RECT navigationBar;
+    RECT workArea;  // between the bars, where full-screen dialogs lie
+    RECT menuBar;
+    int captionHeight;    // of a dialog that does not fill the screen
+    RECT navigationDone;  // the Done button at the right end of the navigation bar
+};
+const ScreenGeometry& Geometry();
+
+// A window's caption bar (empty for a full-screen one), its client area, its
+// Done button (on the navigation bar for a full-screen window, else on its
+// caption, left of the close box) and its close box.
+RECT CaptionRectOf(const WindowView& window);
+RECT ClientRectOf(const WindowView& window);
+RECT DoneRectOf(const WindowView& window);
+RECT CloseRectOf(const WindowView& window);
+
+// What the navigation bar shows: the title of the frontmost full-screen
+// window (of the front window when none fills the screen), and its Done
+// button, which works only while no dialog lies over that window.
+struct NavigationBarView {
+    std::u16string title;
+    bool done = false;
+    bool doneWorks = false;
+};
+NavigationBarView NavigationBarOf(const ScreenView& view);
 
 }  // namespace vnr::screen

@@ -47,21 +47,9 @@ bool TakesTaps(const ControlView& control) {
 // Where the top window's controls can show: inside the window, between the
 // shell's bars, and above the input panel when it is up.
 RECT ShownArea(const ScreenView& view, const WindowView& top) {
-    RECT area = Intersect(top.rect, vnr::win::kWorkArea);
+    RECT area = Intersect(top.rect, Geometry().workArea);
     if (view.sipUp && area.bottom > view.sipRect.top) area.bottom = std::max(area.top, view.sipRect.top);
     return area;
-}
-
-// The Done button: on the navigation bar for a full-screen window, else on
-// its caption, left of the close box.
-RECT DoneRect(const WindowView& top) {
-    if (top.fullScreen) return RECT{vnr::win::kScreenWidth - 30, 5, vnr::win::kScreenWidth - 6, 21};
-    const int right = top.rect.right - (top.closeBox ? 17 : 3);
-    return RECT{right - 20, top.rect.top + 2, right - 2, top.rect.top + 14};
-}
-
-RECT CloseRect(const WindowView& top) {
-    return RECT{top.rect.right - 15, top.rect.top + 2, top.rect.right - 3, top.rect.top + 14};
 }
 
 void PostTap(HWND hwnd, POINT client) {
@@ -195,10 +183,10 @@ std::vector<TapTarget> TapTargetsOf(const ScreenView& view) {
     if (view.windows.empty()) return targets;
     const WindowView& top = view.windows.front();
     if (top.doneButton && (top.fullScreen || !top.messageBox)) {
-        targets.push_back(Place(TargetKind::Done, DoneRect(top)));
+        targets.push_back(Place(TargetKind::Done, DoneRectOf(top)));
     }
     if (top.closeBox && !top.fullScreen) {
-        targets.push_back(Place(TargetKind::Close, CloseRect(top)));
+        targets.push_back(Place(TargetKind::Close, CloseRectOf(top)));
     }
     const RECT area = ShownArea(view, top);
     // An open list lies over the controls below it: a tap there is the list's.

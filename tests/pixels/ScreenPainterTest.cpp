@@ -110,6 +110,22 @@ TEST(ScreenPainter, TheNavigationBarShowsTheTitleAndTheDoneButtonOfTheFullScreen
     }
 }
 
+TEST(ScreenPainter, TheDoneButtonIsGreyedWhileADialogLiesOverItsWindow) {
+    const RECT doneArea{kScreenWidth - 34, 0, kScreenWidth, kNavBarHeight};
+    ScreenView alone;
+    alone.windows.push_back(FullScreenWindow(u"Velnora"));
+    ScreenView covered;
+    WindowView box = FullScreenWindow(u"About");
+    box.fullScreen = false;
+    box.doneButton = false;
+    box.rect = RECT{30, 120, 210, 200};
+    covered.windows.push_back(box);
+    covered.windows.push_back(FullScreenWindow(u"Velnora"));
+    EXPECT_GT(Count(PaintScreen(alone), doneArea, kWhite), 100);
+    EXPECT_LT(Count(PaintScreen(covered), doneArea, kWhite), 20) << "no longer white";
+    EXPECT_GT(Count(PaintScreen(covered), doneArea, kFace), 100) << "but greyed, still there";
+}
+
 TEST(ScreenPainter, TheTitleComesFromTheFrontmostFullScreenWindow) {
     ScreenView view;
     WindowView box = FullScreenWindow(u"Wait");

@@ -15,14 +15,16 @@ protected:
 // Ctrl-N until the status line names `place`; false when it never does.
 ::testing::AssertionResult StylusTo(Terminal& terminal, const std::string& place) {
     for (int i = 0; i < 40; ++i) {
-        if (terminal.Screen().find("stylus: " + place) != std::string::npos) return ::testing::AssertionSuccess();
+        if (terminal.Screen().find("stylus: " + place) != std::string::npos)
+            return ::testing::AssertionSuccess();
         const std::string before = terminal.Screen();
         terminal.Keys({"C-n"});
         // The status line moves on with each press.
         if (!terminal.WaitUntil([&before](const std::string& s) { return s != before; }, "moved the stylus"))
             return ::testing::AssertionFailure() << "the stylus did not move";
     }
-    return ::testing::AssertionFailure() << "the stylus never reached " << place << ":\n" << terminal.Screen();
+    return ::testing::AssertionFailure() << "the stylus never reached " << place << ":\n"
+                                         << terminal.Screen();
 }
 
 TEST_P(KeyboardInTerminal, ANameTypedAtOnceOnANewDeviceMakesTheCard) {
@@ -108,9 +110,106 @@ TEST_P(KeyboardInTerminal, CtrlCEndsTheProgramWith130AndTheEditorsTextIsSaved) {
     EXPECT_NE(CardValue("Work", "Company").find("Umbrella"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeyboardInTerminal, ::testing::Values("xterm-256color", "tmux-256color"),
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeyboardInTerminal,
+                         ::testing::Values("xterm-256color", "tmux-256color"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param == "xterm-256color" ? std::string("Xterm") : std::string("Tmux");
+                             return info.param == "xterm-256color" ? std::string("Xterm")
+                                                                   : std::string("Tmux");
                          });
+
+}  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+// The mouse wheel scrolls the picker's open list one row a notch, in both
+// encodings of mouse reports.
+TEST_F(TerminalScreen, TheWheelScrollsThePickersOpenListOneRowANotch) {
+    std::string script = "tap IDC_CARD_NAME\ntype Card 01\ntap IDOK\n";
+    for (int i = 2; i <= 8; ++i) {
+        script += "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Card 0" + std::to_string(i) + "\ntap IDOK\n";
+    }
+    Headless(script + "done\n");
+    for (const auto reports : {Terminal::MouseReports::Extended, Terminal::MouseReports::Legacy}) {
+        SCOPED_TRACE(reports == Terminal::MouseReports::Extended ? "SGR" : "X10");
+        Terminal terminal(UserCommand());
+        ASSERT_TRUE(terminal.WaitFor("stylus: list Card 01"));
+        terminal.Keys({"C-t"});
+        ASSERT_TRUE(terminal.WaitFor("|  Card 05 "));
+        const auto [col, row] = terminal.Locate("|  Card 03 ");
+        ASSERT_GE(col, 0);
+        auto wheel = [&terminal, reports, col = col + 4, row = row](bool down) {
+            if (reports == Terminal::MouseReports::Extended) {
+                terminal.Text("\x1b[<" + std::string(down ? "65" : "64") + ";" + std::to_string(col + 1) +
+                              ";" + std::to_string(row + 1) + "M");
+            } else {
+                terminal.Text("\x1b[M" + std::string{static_cast<char>(32 + (down ? 65 : 64)),
+                                                     static_cast<char>(33 + col),
+                                                     static_cast<char>(33 + row)});
+            }
+        };
+        wheel(true);
+        ASSERT_TRUE(terminal.WaitFor("|  Card 06 "));
+        EXPECT_EQ(terminal.Screen().find("|  Card 07 "), std::string::npos) << "one row a notch";
+        EXPECT_EQ(terminal.Screen().find("|  Card 01 "), std::string::npos) << terminal.Screen();
+        wheel(true);
+        wheel(true);
+        wheel(true);
+        ASSERT_TRUE(terminal.WaitFor("|  Card 08 "));
+        EXPECT_NE(terminal.Screen().find("|  Card 04 "), std::string::npos) << "no further than the last";
+        wheel(false);
+        ASSERT_TRUE(terminal.WaitFor("|  Card 03 "));
+        EXPECT_EQ(terminal.Screen().find("|  Card 08 "), std::string::npos) << terminal.Screen();
+        terminal.Keys({"C-q"});
+        ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+    }
+}
+
+// The legend lists only the keys that work on the screen shown; a toolbar
+// key under a dialog says in words where it works.
+TEST_F(TerminalScreen, TheLegendListsOnlyTheKeysThatWorkAndAKeyThatDoesNotSaysWhy) {
+    MakeCard();
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("F5           About Velnora"));
+    EXPECT_EQ(terminal.Screen().find("Y/N"), std::string::npos) << "no message box is up";
+    EXPECT_EQ(terminal.Screen().find("F12"), std::string::npos) << "the card has no close box";
+    terminal.Keys({"F5"});
+    ASSERT_TRUE(terminal.WaitFor("F12          close box"));
+    EXPECT_TRUE(terminal.WaitForGone("F1           Create")) << "the toolbar is not the About box's";
+    EXPECT_EQ(terminal.Screen().find("F10"), std::string::npos) << terminal.Screen();
+    terminal.Keys({"F2"});
+    ASSERT_TRUE(terminal.WaitFor("F2 Open works on Velnora"));
+    EXPECT_EQ(terminal.Screen().find("3277"), std::string::npos) << "no command's number:\n"
+                                                                 << terminal.Screen();
+    terminal.Keys({"Escape"});
+    ASSERT_TRUE(terminal.WaitFor("F1           Create"));
+    terminal.Keys({"F3"});
+    ASSERT_TRUE(terminal.WaitFor("Y/N          answer the message box"));
+    terminal.Text("n");
+    ASSERT_TRUE(terminal.WaitForGone("Y/N"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+// Ctrl-Z gives the terminal back to the shell and `fg` the screen.
+TEST_F(TerminalScreen, CtrlZSuspendsAndFgBringsTheScreenBack) {
+    MakeCard();
+    // An interactive shell of the pane's own, so that it has job control.
+    Terminal terminal("sh -i");
+    terminal.Text(UserCommand() + "\r");
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    terminal.Keys({"C-z"});
+    ASSERT_TRUE(terminal.WaitForGone("| Company:"));
+    terminal.Text("echo SUSPENDED\r");
+    ASSERT_TRUE(terminal.WaitFor("SUSPENDED"));
+    terminal.Text("fg\r");
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    ASSERT_TRUE(terminal.WaitFor("F5"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitForGone("| Company:"));
+    terminal.Text("echo DONE=$?\r");
+    ASSERT_TRUE(terminal.WaitFor("DONE=0"));
+}
 
 }  // namespace

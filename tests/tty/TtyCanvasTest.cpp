@@ -224,7 +224,13 @@ TEST(TtyRender, DialogOnTopIsBoxedOverTheWindowBehindWithItsCloseBox) {
     EXPECT_EQ(text.find('#', static_cast<std::size_t>(corner.x)), std::string::npos)
         << "the dialog hides what lies behind it: " << text;
     EXPECT_NE(text.find('#'), std::string::npos) << "what is outside it still shows";
-    EXPECT_EQ(Find(frame, 1, "New Business Card"), 2) << "the title is the top window's";
+    // The navigation bar is the window front end's: the full-screen window's
+    // title, and its Done dimmed, since a tap cannot work it under the dialog.
+    EXPECT_EQ(Find(frame, 1, "Velnora"), 2) << Row(frame, 1);
+    const int done = Find(frame, 1, "[Done]");
+    ASSERT_GT(done, 0) << Row(frame, 1);
+    EXPECT_NE(frame.canvas.At(done, 1).style & kDim, 0) << "drawn greyed";
+    EXPECT_EQ(frame.TargetAt(done + 1, 1), nullptr) << "and no tap there";
 }
 
 TEST(TtyRender, ControlsOfWindowsBehindTakeNoTaps) {

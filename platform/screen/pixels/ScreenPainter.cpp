@@ -23,7 +23,6 @@ using screen::MenuBarView;
 using screen::ScreenView;
 using screen::WindowView;
 
-constexpr int kCaptionHeight = 16;  // of a dialog that is not full screen
 constexpr int kDropButtonWidth = 13;
 constexpr Colour kDesktop = 0xFFFFFFFF;
 constexpr Colour kDarkEdge = 0xFF808080;
@@ -144,23 +143,11 @@ public:
     }
 
 private:
-    RECT ClientOf(const WindowView& w) const {
-        if (w.fullScreen) {
-            return w.rect;
-        }
-        RECT client{};
-        POINT origin{0, 0};
-        if (w.hwnd && IsWindow(w.hwnd) && GetClientRect(w.hwnd, &client) && ClientToScreen(w.hwnd, &origin)) {
-            return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-        }
-        return RECT{w.rect.left, w.rect.top + kCaptionHeight, w.rect.right, w.rect.bottom};
-    }
-
     void PaintWindow(const WindowView& w, bool front) {
-        const RECT client = ClientOf(w);
+        const RECT client = screen::ClientRectOf(w);
         m_canvas.Fill(w.rect, kWhite);
         if (!w.fullScreen) {
-            PaintCaption(w, RECT{w.rect.left, w.rect.top, w.rect.right, client.top});
+            PaintCaption(w, screen::CaptionRectOf(w));
             m_canvas.Frame(w.rect, kBlack);
         }
         if (w.messageBox) {
@@ -243,7 +230,7 @@ private:
         m_canvas.Fill(bar, kTitleBar);
         RECT textArea = Deflate(bar, 3, 0);
         if (w.closeBox) {
-            const RECT box{bar.right - 15, bar.top + 2, bar.right - 3, bar.top + 14};
+            const RECT box = screen::CloseRectOf(w);
             m_canvas.Fill(box, kFace);
             m_canvas.Bevel(box, false);
             for (int i = 3; i < 9; ++i) {
@@ -253,8 +240,7 @@ private:
             textArea.right = box.left - 2;
         }
         if (w.doneButton) {
-            const int right = textArea.right;
-            const RECT ok{right - 20, bar.top + 2, right - 2, bar.top + 14};
+            const RECT ok = screen::DoneRectOf(w);
             m_canvas.Frame(ok, kWhite);
             m_canvas.Text(ok.left + 3, ok.top - 1, u"ok", kWhite, ok);
             textArea.right = ok.left - 2;
@@ -510,18 +496,8 @@ private:
         m_canvas.Text(c.rect.left + 3, y, c.text, colour, field);
     }
 
-    // The frontmost full-screen window names the screen; else the front window.
-    const WindowView* TitleWindow() const {
-        for (const WindowView& w : m_view.windows) {
-            if (w.fullScreen) {
-                return &w;
-            }
-        }
-        return m_view.windows.empty() ? nullptr : &m_view.windows.front();
-    }
-
     void PaintNavigationBar() {
-        const RECT bar{0, 0, kScreenWidth, kNavBarHeight};
+        const RECT bar = screen::Geometry().navigationBar;
         m_canvas.Fill(bar, kTitleBar);
         // The start flag: four coloured panes.
         const Colour panes[] = {0xFFFF0000, 0xFF00C000, 0xFF0000FF, 0xFFFFFF00};
@@ -529,23 +505,21 @@ private:
             const int x = 5 + (i % 2) * 8, y = 5 + (i / 2) * 8;
             m_canvas.Fill(RECT{x, y, x + 7, y + 7}, panes[i]);
         }
-        const WindowView* w = TitleWindow();
-        if (!w) {
-            return;
-        }
-        RECT title{24, 0, kScreenWidth - 4, kNavBarHeight};
-        if (w->fullScreen && w->doneButton) {
-            const RECT ok{kScreenWidth - 30, 5, kScreenWidth - 6, 21};
-            m_canvas.Fill(ok, kWhite);
-            m_canvas.Frame(ok, kBlack);
-            m_canvas.Text(ok.left + 6, ok.top + 1, u"ok", kTitleBar, ok);
+        const screen::NavigationBarView nav = screen::NavigationBarOf(m_view);
+        RECT title{24, bar.top, bar.right - 4, bar.bottom};
+        if (nav.done) {
+            // Greyed while a dialog lies over its window: a tap there does nothing.
+            const RECT ok = screen::Geometry().navigationDone;
+            m_canvas.Fill(ok, nav.doneWorks ? kWhite : kFace);
+            m_canvas.Frame(ok, nav.doneWorks ? kBlack : kGreyText);
+            m_canvas.Text(ok.left + 6, ok.top + 1, u"ok", nav.doneWorks ? kTitleBar : kGreyText, ok);
             title.right = ok.left - 4;
         }
-        m_canvas.Text(title.left, (kNavBarHeight - kCellHeight) / 2, w->caption, kWhite, title);
+        m_canvas.Text(title.left, (Height(bar) - kCellHeight) / 2, nav.title, kWhite, title);
     }
 
     void PaintMenuBar() {
-        const RECT bar{0, kScreenHeight - kMenuBarHeight, kScreenWidth, kScreenHeight};
+        const RECT bar = screen::Geometry().menuBar;
         m_canvas.Fill(bar, kFace);
         m_canvas.Fill(RECT{bar.left, bar.top, bar.right, bar.top + 1}, kDarkEdge);
         m_canvas.Fill(RECT{bar.left, bar.top + 1, bar.right, bar.top + 2}, kWhite);

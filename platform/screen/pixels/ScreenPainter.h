@@ -6,13 +6,15 @@
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/pixels/Canvas.h"
+#include "platform/window/WindowSystem.h"
 
 namespace vnr::pixels {
 
-inline constexpr int kScreenWidth = 240;
-inline constexpr int kScreenHeight = 320;
-inline constexpr int kNavBarHeight = 26;
-inline constexpr int kMenuBarHeight = 26;
+// The screen's size and bars, as the window system lays them out.
+inline constexpr int kScreenWidth = win::kScreenWidth;
+inline constexpr int kScreenHeight = win::kScreenHeight;
+inline constexpr int kNavBarHeight = win::kNavBarHeight;
+inline constexpr int kMenuBarHeight = win::kMenuBarHeight;
 
 // The colours of the screen, for the painter and its tests.
 inline constexpr Colour kWhite = 0xFFFFFFFF;

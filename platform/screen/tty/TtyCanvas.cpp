@@ -158,8 +158,7 @@ void Painter::Paint(const ScreenView& view) {
 
 void Painter::SipButton(const RECT& button, bool sipUp) {
     const CellRect cells = CellsOwned(button);
-    const int row =
-        std::max(CellOfPixel({0, kScreenHeight - kNavBarHeight + kCellHeight - 1}).y, LineRow(button));
+    const int row = std::max(CellOfPixel({0, Geometry().menuBar.top + kCellHeight - 1}).y, LineRow(button));
     // It shows which way a tap moves the panel.
     C().Put(cells.col, row, FitToWidth(sipUp ? U"Kbv" : U"Kb^", cells.cols), kReverse | kBold, cells.cols);
     CellRect claimed = cells;
@@ -231,18 +230,19 @@ void Painter::MessageIconOf(const WindowView& window) {
 }
 
 void Painter::NavigationBar(const ScreenView& view) {
-    const CellRect bar = CellsTouched({0, 0, kScreenWidth, kNavBarHeight});
+    const CellRect bar = CellsTouched(Geometry().navigationBar);
     C().Fill(bar.col, bar.row, bar.cols, bar.rows, U' ', kReverse);
     Claim(bar, -1);
-    if (view.windows.empty()) return;
-    const WindowView& top = view.windows.front();
+    const NavigationBarView nav = NavigationBarOf(view);
     constexpr std::u32string_view kDone = U"[Done]";
-    const int doneCols = top.doneButton ? static_cast<int>(kDone.size()) + 1 : 0;
-    C().Put(bar.col + 1, bar.row, Utf16ToUtf32(top.caption), kReverse | kBold, bar.cols - 2 - doneCols);
-    if (top.doneButton) {
+    const int doneCols = nav.done ? static_cast<int>(kDone.size()) + 1 : 0;
+    C().Put(bar.col + 1, bar.row, Utf16ToUtf32(nav.title), kReverse | kBold, bar.cols - 2 - doneCols);
+    if (nav.done) {
+        // Dim while a dialog lies over its window: a tap there does nothing.
         const int col = bar.col + bar.cols - static_cast<int>(kDone.size()) - 1;
-        C().Put(col, bar.row, kDone, kReverse | kBold);
-        Claim({col, bar.row, static_cast<int>(kDone.size()), bar.rows}, IndexOf(TargetKind::Done));
+        C().Put(col, bar.row, kDone, nav.doneWorks ? kReverse | kBold : kReverse | kDim);
+        if (nav.doneWorks)
+            Claim({col, bar.row, static_cast<int>(kDone.size()), bar.rows}, IndexOf(TargetKind::Done));
     }
 }
 
@@ -256,12 +256,18 @@ void Painter::Window(const WindowView& window, bool top) {
         const int closeCols = window.closeBox ? 3 : 0;
         if (!window.caption.empty()) {
             C().Put(cells.col + 2, cells.row, U" " + Utf16ToUtf32(window.caption) + U" ", kBold,
-                    cells.cols - 4 - closeCols);
+                    cells.cols - 4 - closeCols - (window.doneButton ? 4 : 0));
         }
         if (window.closeBox) {
             const int col = cells.col + cells.cols - 1 - closeCols;
             C().Put(col, cells.row, U"[x]", kBold);
             if (top) Claim({col, cells.row, closeCols, 1}, IndexOf(TargetKind::Close));
+        }
+        if (window.doneButton) {
+            // A dialog's own Done, on its caption left of the close box.
+            const int col = cells.col + cells.cols - 1 - closeCols - 4;
+            C().Put(col, cells.row, U"[ok]", kBold);
+            if (top) Claim({col, cells.row, 4, 1}, IndexOf(TargetKind::Done));
         }
     }
     m_used.assign(m_used.size(), false);
@@ -432,7 +438,7 @@ void Painter::EditControl(const ControlView& control, const CellRect& cells, std
 
 void Painter::MenuBar(const MenuBarView& bar) {
     // The rows that lie wholly in the menu bar, under the dialog.
-    const int firstRow = CellOfPixel({0, kScreenHeight - kNavBarHeight + kCellHeight - 1}).y;
+    const int firstRow = CellOfPixel({0, Geometry().menuBar.top + kCellHeight - 1}).y;
     const int rows = kScreenRows + 1 - firstRow;
     C().Fill(1, firstRow, kScreenCols, rows, U' ', kReverse);
     Claim({1, firstRow, kScreenCols, rows}, -1);

@@ -23,19 +23,20 @@
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/TapTargets.h"
+#include "platform/window/WindowSystem.h"
 
 namespace vnr::screen::tty {
 
-constexpr int kCellWidth = 6;
-constexpr int kCellHeight = 13;
-constexpr int kScreenWidth = 240;
-constexpr int kScreenHeight = 320;
+// A cell is the font's base unit; the screen is the window system's.
+constexpr int kCellWidth = win::kBaseUnitX;
+constexpr int kCellHeight = win::kBaseUnitY;
+constexpr int kScreenWidth = win::kScreenWidth;
+constexpr int kScreenHeight = win::kScreenHeight;
 constexpr int kScreenCols = kScreenWidth / kCellWidth;                        // 40
 constexpr int kScreenRows = (kScreenHeight + kCellHeight - 1) / kCellHeight;  // 25
 // The frame around the screen takes one cell on each side.
 constexpr int kFrameCols = kScreenCols + 2;
 constexpr int kFrameRows = kScreenRows + 2;
-constexpr int kNavBarHeight = 26;
 
 enum CellStyle : std::uint8_t {
     kPlain = 0,

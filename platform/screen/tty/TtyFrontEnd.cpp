@@ -61,7 +61,7 @@ private:
     platform::IdleOutcome Step();
     void Draw();
     void DrawCanvas();
-    void DrawLegend(const ScreenView& view);
+    void DrawLegend();
     void DrawTooSmall();
     // Text from `row` down, broken at blanks to the terminal's width.
     void PutWrapped(int row, const std::string& text);
@@ -181,7 +181,7 @@ void TtyFrontEnd::Draw() {
         return;
     }
     DrawCanvas();
-    DrawLegend(view);
+    DrawLegend();
     std::string status;
     if (const TapTarget* current = m_operator.Cursor().Current())
         status = "stylus: " + DescribeTarget(*current);
@@ -205,39 +205,19 @@ void TtyFrontEnd::DrawCanvas() {
     m_cells->Put(m_frame.canvas);
 }
 
-void TtyFrontEnd::DrawLegend(const ScreenView& view) {
+void TtyFrontEnd::DrawLegend() {
     const int legendCol = m_frame.canvas.Cols() + 2;
     if (!LegendFits()) return;
-    // A full-screen window with nothing behind it is the program's main
-    // window: closing it ends the program.
-    const bool last = view.windows.size() == 1 && view.windows.front().fullScreen;
-    std::vector<std::string> lines = {
-        "Ctrl+arrows  move the stylus",
-        "Ctrl-N/P     stylus to next/previous",
-        "Ctrl-T       tap at the stylus",
-        "mouse        tap where clicked",
-        "Tab/S-Tab    next/previous control",
-        "arrows Home End Del  edit, choose",
-        "Alt+Down     open a list",
-        "Kb^ / Kbv    raise / lower the keyboard",
-        last ? "Enter        default: ENDS Velnora" : "Enter        default button",
-        last ? "Esc          cancel: ENDS Velnora" : "Esc          cancel",
-        last ? "F10          Done: ENDS Velnora" : "F10          Done",
-        "F12          close box",
-        "Y/N          answer a message box",
-        "Ctrl-Q       quit Velnora",
-    };
-    for (const TapTarget& target : m_operator.Cursor().Targets()) {
-        if (target.kind != TargetKind::ToolbarButton) continue;
-        std::string key = "F" + std::to_string(target.place);
-        key.resize(13, ' ');
-        lines.push_back(key + ToolbarButtonName(target.id, target.place));
-    }
     int row = 1;
-    for (const std::string& line : lines) {
+    for (const LegendLine& line : m_operator.Legend()) {
         if (row >= LINES) break;
-        mvaddnstr(row++, legendCol, line.c_str(), COLS - legendCol);
+        std::string keys = line.keys;
+        keys.resize(std::max<std::size_t>(keys.size() + 1, 13), ' ');
+        const std::string text = keys + line.what;
+        mvaddnstr(row++, legendCol, text.c_str(), COLS - legendCol);
     }
+    // Ctrl-C and Ctrl-Z work wherever the terminal is.
+    if (row < LINES) mvaddnstr(row, legendCol, "Ctrl-C/Ctrl-Z end / suspend", COLS - legendCol);
 }
 
 void TtyFrontEnd::DrawTooSmall() {
