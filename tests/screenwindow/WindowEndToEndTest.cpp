@@ -199,6 +199,23 @@ std::string Compare(const vnrtest::XwdImage& shown, const vnr::pixels::Canvas& s
     return differing == 0 ? "" : std::to_string(differing) + " pixels differ; the first: " + first;
 }
 
+// Reads the window until it shows `screen` (what Compare says of the last
+// read when it never does): a window is drawn once it has settled.
+std::string WaitUntilShown(const XServer& server, unsigned long window, const vnr::pixels::Canvas& screen,
+                           int scale) {
+    std::string difference = "never read";
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
+        const Ran dump = server.Client({"xwd", "-silent", "-id", std::to_string(window)});
+        std::string error;
+        std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
+        if (!shown) return error;
+        difference = Compare(*shown, screen, scale);
+        if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return difference;
+}
+
 struct ShotCase {
     const char* what;
     int scale;
@@ -230,16 +247,7 @@ TEST_F(WindowScreen, TheWindowShowsThePixelFrontEndsScreenScaledPixelForPixel) {
         const unsigned long window = m_server->WindowOf(vnr->Pid());
         ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
         // The window is drawn once it has settled; until then it may show less.
-        std::string difference = "never read";
-        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
-            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
-            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
-            ASSERT_TRUE(shown.has_value()) << error;
-            difference = Compare(*shown, *screen, c.scale);
-            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_EQ(difference, "");
+        EXPECT_EQ(WaitUntilShown(*m_server, window, *screen, c.scale), "");
         ASSERT_TRUE(m_server->AskToClose(window));
         EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
     }
@@ -437,16 +445,7 @@ void WindowScreen::Ends(const EndCase& c, const std::string& device) {
         ASSERT_TRUE(m_server->AskToClose(window));
     } else {
         // A signal comes by another way: it is sent once the typing shows.
-        std::string difference = "never read";
-        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
-            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
-            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
-            ASSERT_TRUE(shown.has_value()) << error;
-            difference = Compare(*shown, *typed, scale);
-            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_EQ(difference, "");
+        ASSERT_EQ(WaitUntilShown(*m_server, window, *typed, scale), "");
         ASSERT_EQ(::kill(vnr->Pid(), c.signal), 0);
     }
     // As the terminal does: 0 for the close, 128 plus its number for a signal.
@@ -604,16 +603,7 @@ TEST_F(WindowScreen, ALostWindowOrDisplayEndsTheProgramAsAHangUpSoThatTheEditorS
         std::string error;
         const std::optional<vnr::pixels::Canvas> shot = vnr::pixels::ReadPng(png, &error);
         ASSERT_TRUE(shot.has_value()) << error;
-        std::string difference = "never read";
-        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-        while (!difference.empty() && std::chrono::steady_clock::now() < giveUp) {
-            const Ran dump = m_server->Client({"xwd", "-silent", "-id", std::to_string(window)});
-            std::optional<vnrtest::XwdImage> shown = vnrtest::ReadXwd(dump.out, &error);
-            ASSERT_TRUE(shown.has_value()) << error;
-            difference = Compare(*shown, *shot, 2);
-            if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_EQ(difference, "");
+        ASSERT_EQ(WaitUntilShown(*m_server, window, *shot, 2), "");
         if (how == "destroyed") {
             m_server->Client({"xdotool", "windowclose", std::to_string(window)});
         } else {
