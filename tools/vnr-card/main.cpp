@@ -203,6 +203,7 @@ int List(const std::vector<std::string>& words) {
     if (const int result = RequireRegistry(); result != kDone) {
         return result;
     }
+    vnr::registry::ReadSnapshot snapshot;
     for (const CString& name : SortedCardNames()) {
         std::cout << "  " << Shown(stdout, name.ToUtf8()) << '\n';
     }
@@ -218,6 +219,8 @@ int Show(const std::vector<std::string>& words) {
     if (!ParseArguments(words, {{"--default"}}, arguments, problem)) {
         return Usage(problem);
     }
+    // Every value of the card as one moment left them.
+    vnr::registry::ReadSnapshot snapshot;
     CardChoice card;
     if (const int result = ChooseCardArgument(arguments, "show", card); result != kDone) {
         return result;
@@ -368,6 +371,8 @@ int Qr(const std::vector<std::string>& words) {
     if (!ParseArguments(words, {{"--default"}}, arguments, problem)) {
         return Usage(problem);
     }
+    // Every value of the card as one moment left them.
+    vnr::registry::ReadSnapshot snapshot;
     CardChoice card;
     if (const int result = ChooseCardArgument(arguments, "qr", card); result != kDone) {
         return result;

@@ -182,6 +182,8 @@ int Query(const std::vector<std::string>& arguments) {
     if (std::string problem; !KeyAndValueArguments("query", arguments, path, valueName, problem)) {
         return Usage(problem);
     }
+    // The key's values and sub-keys as one moment left them.
+    vnr::registry::ReadSnapshot snapshot;
     KeyPath stored;
     vnr::regtool::OpenKey key;
     LONG result = vnr::regtool::StoredPath(*path, stored);
