@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/AsciiCase.h"
+#include "platform/base/NameRule.h"
 #include "platform/base/Utf.h"
 #include "tools/vnr-card/CardVCardLayout.h"
 #include "tools/vnr-card/VCardWriter.h"
@@ -396,15 +397,6 @@ void ReadNote(CardReading& reading, CardValues& card, bool beamed) {
     }
 }
 
-bool IsBlank(const std::u16string& text) {
-    for (char16_t unit : text) {
-        if (unit != u' ' && unit != u'\t') {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 ImportedCard CardFromVCard(const VCardData& data) {
@@ -436,7 +428,7 @@ ImportedCard CardFromVCard(const VCardData& data) {
         card[u"Pager"],
     };
     for (const std::u16string& candidate : candidates) {
-        if (!IsBlank(candidate)) {
+        if (!candidate.empty() && !vnr::IsBlanksOnly(candidate)) {
             imported.name = candidate;
             break;
         }
