@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/Leftovers.h"
 #include "platform/base/PrivateFolder.h"
 #include "platform/pim/OutboxFileName.h"
 
@@ -38,10 +39,12 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".vnr-";
+
 std::string TemporaryName() {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937_64 random{std::random_device{}()};
-    return ".vnr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+    return NameOfThisProcess(kTemporaryPrefix) + "-" + std::to_string(counter++) + "-" +
            std::to_string(random()) + ".tmp";
 }
 
@@ -91,6 +94,8 @@ std::string WriteOutboxFile(const std::filesystem::path& folder, std::string_vie
     if (dir.Get() < 0) {
         return {};
     }
+    // A send killed half-way left its temporary file, named with its id.
+    RemoveLeftovers(folder, kTemporaryPrefix);
     std::string temporary;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < kMaxAttempts; ++attempt) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +61,23 @@ TEST(InfraredOutbox, AFileThereIsNeverReplaced) {
     EXPECT_EQ(Contents(device.Path() / "Ann-3.vcf"), "second");
     EXPECT_EQ(Names(device.Path()),
               (std::vector<std::string>{"Ann-2.vcf", "Ann-3.vcf", "Ann.vcf", "Bob.vcf"}));
+}
+
+TEST(InfraredOutbox, WhatAKilledSendLeftIsRemovedAndARunningSendsFileKept) {
+    test::TestFolder device;
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string left = ".vnr-" + std::to_string(gone) + "-0-12345.tmp";
+    const std::string running = ".vnr-" + std::to_string(::getppid()) + "-0-678.tmp";
+    for (const std::string& name : {left, running}) {
+        std::ofstream(device.Path() / name) << "half a card";
+    }
+    EXPECT_EQ(WriteOutboxFile(device.Path(), "Ann", "card"), "Ann.vcf");
+    EXPECT_EQ(Names(device.Path()), (std::vector<std::string>{running, "Ann.vcf"}));
 }
 
 TEST(InfraredOutbox, AnOutboxThatIsAFileFailsAndLeavesItAlone) {
