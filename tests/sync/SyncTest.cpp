@@ -179,21 +179,44 @@ TEST_F(DeviceSync, TheProfileIsPrivateKeepsNoPasswordAndAPlainSyncRepeatsIt) {
     }
 }
 
+// The proxy in front of Radicale, for the length of a test.
+class DavProxy {
+public:
+    DavProxy(const std::string& upstream, const std::string& options) {
+        const std::string command = std::string("exec /usr/bin/python3 '") + VNR_DAV_PROXY + "' '" +
+                                    upstream + "' " + RadicaleServer::kUser + " '" +
+                                    RadicaleServer::kPassword + "' " + options;
+        m_pipe = ::popen(command.c_str(), "r");
+        if (m_pipe == nullptr || std::fscanf(m_pipe, "%d %d", &m_port, &m_pid) != 2) {
+            m_port = 0;
+        }
+    }
+    ~DavProxy() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+        }
+        if (m_pipe != nullptr) {
+            ::pclose(m_pipe);
+        }
+    }
+    int Port() const { return m_port; }
+    std::string BookUrl() const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + RadicaleServer::kUser + "/cards/";
+    }
+
+private:
+    FILE* m_pipe = nullptr;
+    int m_port = 0;
+    int m_pid = 0;
+};
+
 TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
     // The proxy passes requests that carry a right Digest answer on to
     // Radicale and refuses every other, Basic among them.
-    const std::string command = std::string("/usr/bin/python3 '") + VNR_DIGEST_PROXY + "' '" +
-                                Server().Base() + "' " + RadicaleServer::kUser + " '" +
-                                RadicaleServer::kPassword + "'";
-    FILE* proxy = ::popen(command.c_str(), "r");
-    ASSERT_NE(proxy, nullptr);
-    int port = 0;
-    int pid = 0;
-    ASSERT_EQ(std::fscanf(proxy, "%d %d", &port, &pid), 2);
-    const std::string book =
-        "http://127.0.0.1:" + std::to_string(port) + "/" + RadicaleServer::kUser + "/cards/";
+    DavProxy proxy(Server().Base(), "--digest");
+    ASSERT_NE(proxy.Port(), 0);
     PutCards("a", 1, 2);
-    const RunResult first = cardtest::RunProgram(Folder(), FirstSync("a", book));
+    const RunResult first = cardtest::RunProgram(Folder(), FirstSync("a", proxy.BookUrl()));
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_TRUE(Contains(first.out, "2 up, ")) << first.out;
     EXPECT_TRUE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), "auth\tdigest\n"));
@@ -203,8 +226,42 @@ TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_TRUE(Contains(again.out, "1 up, ")) << again.out;
     EXPECT_EQ(Server().StoredCards().size(), 3U);
-    ::kill(pid, SIGTERM);
-    ::pclose(proxy);
+}
+
+TEST_F(DeviceSync, AServerFaultEndsTheSyncWithALineAndTheDeviceUntouched) {
+    PutCards("b", 1, 2);
+    ASSERT_EQ(Sync("b").code, 0);
+    PutCards("a", 3, 5);
+    const fs::path before = Folder() / "before.reg";
+    const fs::path after = Folder() / "after.reg";
+    ASSERT_EQ(cardtest::RunProgram(
+                  Folder(), {VNR_REG_BINARY, "--device", Device("a").string(), "export", before.string()})
+                  .code,
+              0);
+    {
+        DavProxy failing(Server().Base(), "--fail-puts-after 1");
+        ASSERT_NE(failing.Port(), 0);
+        const RunResult run = cardtest::RunProgram(Folder(), FirstSync("a", failing.BookUrl()));
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Contains(run.err, "sync failed: PUT ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "the server answered 503 (a fault of the server)")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "the cards on this device are unchanged")) << run.err;
+    }
+    ASSERT_EQ(cardtest::RunProgram(
+                  Folder(), {VNR_REG_BINARY, "--device", Device("a").string(), "export", after.string()})
+                  .code,
+              0);
+    EXPECT_EQ(cardtest::ReadFile(after), cardtest::ReadFile(before));
+    EXPECT_EQ(Server().StoredCards().size(), 3U);
+
+    // Straight to the server, the next sync completes it, doubling nothing.
+    const RunResult next = cardtest::RunProgram(Folder(), FirstSync("a", Server().BookUrl()));
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_TRUE(Contains(next.out, "2 up, 2 down, 0 deleted here, 0 deleted there, 0 conflicts\n"))
+        << next.out;
+    EXPECT_EQ(Server().StoredCards().size(), 5U);
+    EXPECT_EQ(NamesOn("a").size(), 5U);
 }
 
 TEST_F(DeviceSync, HttpsIsVerifiedAndAPrivateCaIsTakenFromCa) {

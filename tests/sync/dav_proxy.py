@@ -1,8 +1,9 @@
-"""A server that takes only Digest authentication (MD5, qop=auth) and passes
-each request it accepts on to a CardDAV server with Basic authentication.
-Radicale speaks Basic only; this puts Digest in front of it for a test.
+"""A server in front of a CardDAV server, for tests of what Radicale alone
+never does: with --digest it takes only Digest authentication (MD5,
+qop=auth) and passes each request it accepts on with Basic authentication;
+with --fail-puts-after N it answers every PUT after the first N with 503.
 
-Usage: digest_proxy.py UPSTREAM_URL USER PASSWORD
+Usage: dav_proxy.py UPSTREAM_URL USER PASSWORD [--digest] [--fail-puts-after N]
 Prints "PORT PID" on its first line once it listens on 127.0.0.1.
 """
 import base64
@@ -16,6 +17,8 @@ import sys
 import urllib.parse
 
 UPSTREAM, USER, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
+DIGEST = "--digest" in sys.argv
+PUTS_LEFT = [int(sys.argv[sys.argv.index("--fail-puts-after") + 1])] if "--fail-puts-after" in sys.argv else None
 REALM = "velnora-test"
 NONCES = set()
 
@@ -38,12 +41,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         nonce = secrets.token_hex(16)
         NONCES.add(nonce)
         self.send_response(401)
-        self.send_header("WWW-Authenticate", 'Digest realm="%s", qop="auth", nonce="%s", algorithm=MD5' % (REALM, nonce))
+        if DIGEST:
+            self.send_header("WWW-Authenticate", 'Digest realm="%s", qop="auth", nonce="%s", algorithm=MD5' % (REALM, nonce))
+        else:
+            self.send_header("WWW-Authenticate", 'Basic realm="%s"' % REALM)
         self.send_header("Content-Length", "0")
         self.end_headers()
 
     def authorized(self):
         header = self.headers.get("Authorization", "")
+        if not DIGEST:
+            return header == "Basic " + base64.b64encode(("%s:%s" % (USER, PASSWORD)).encode()).decode()
         if not header.startswith("Digest "):
             return False
         f = fields(header[7:])
@@ -59,6 +67,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not self.authorized():
             self.challenge()
             return
+        if self.command == "PUT" and PUTS_LEFT is not None:
+            if PUTS_LEFT[0] <= 0:
+                self.send_response(503)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            PUTS_LEFT[0] -= 1
         upstream = urllib.parse.urlsplit(UPSTREAM)
         connection = http.client.HTTPConnection(upstream.hostname, upstream.port)
         headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "depth", "if-match", "if-none-match")}
