@@ -21,6 +21,11 @@ packages=(
   libopenobex2-dev obexftp openobex-apps libsystemd-dev python3-dbusmock dbus
   # CardDAV sync, and the server and client its tests run against
   libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale vdirsyncer khard
+  # the sync tests' private CA and Secret Service, and the sync benchmark's anchor
+  openssl
+  python3-dbus
+  python3-gi
+  curl
 )
 
 missing=()
