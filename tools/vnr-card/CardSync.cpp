@@ -563,21 +563,33 @@ private:
             return true;
         }
         {
-            // Every change to the device's cards in one commit.
+            // Every change to the device's cards in one commit, each card
+            // written as the import writes it.
             vnr::registry::Transaction transaction;
-            EnsureCardRoot();
-            CRegistry reg;
-            for (const std::u16string& name : m_deletes) {
-                DeleteCard(CString(CARD_ROOT) + u"\\" + CString(name));
+            HKEY hRoot = nullptr;
+            LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, CARD_ROOT, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_ALL_ACCESS, nullptr, &hRoot, nullptr);
+            if (result != ERROR_SUCCESS) {
+                m_result.problem = "the registry could not keep the cards";
+                return false;
             }
-            for (const DeviceWrite& write : m_writes) {
-                reg.RecreateKey(HKEY_CURRENT_USER, CARD_ROOT, CString(write.name));
-                const CString key = CString(CARD_ROOT) + u"\\" + CString(write.name);
-                WriteCardValues(key, write.values);
-                if (!CardHolds(key, write.values)) {
-                    m_result.problem = "the registry did not keep the card " + Quoted(write.name);
-                    return false;
+            for (const std::u16string& name : m_deletes) {
+                result = RegDeleteKeyW(hRoot, CString(name));
+                if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+                    m_result.problem = "the registry could not delete the card " + Quoted(name);
+                    break;
                 }
+                result = ERROR_SUCCESS;
+            }
+            for (std::size_t i = 0; i < m_writes.size() && result == ERROR_SUCCESS; ++i) {
+                result = StoreCard(hRoot, CString(m_writes[i].name), m_writes[i].values, true);
+                if (result != ERROR_SUCCESS) {
+                    m_result.problem = "the registry did not keep the card " + Quoted(m_writes[i].name);
+                }
+            }
+            RegCloseKey(hRoot);
+            if (result != ERROR_SUCCESS) {
+                return false;
             }
             if (transaction.Commit() != ERROR_SUCCESS) {
                 m_result.problem = "the registry could not keep the cards";
