@@ -70,10 +70,13 @@ void CursesCells::Put(const Canvas& canvas) {
             const attr_t attributes = AttributesOf(cell.style, m_colours, m_cursorPair);
             const short pair = static_cast<short>(PAIR_NUMBER(attributes));
             std::vector<std::u32string> pieces = SpacingPieces(cell.glyph);
-            if (m_unicode && JoinsWideCharacters(cell.glyph) &&
-                Showable(cell.glyph[0], CellWidth(cell.glyph[0]), true) != L'?') {
+            const int shown = GraphemeWidth(cell.glyph);
+            const int first = CellWidth(cell.glyph[0]);
+            if (m_unicode && CursesWidth(cell.glyph) != shown && first <= shown &&
+                Showable(cell.glyph[0], first, true) != L'?') {
                 m_joined.push_back(Joined{row, col, cell.glyph, cell.style});
                 pieces = {std::u32string(1, cell.glyph[0])};
+                pieces.resize(static_cast<std::size_t>(1 + shown - first), U" ");
             }
             int at = col;
             for (const std::u32string& piece : pieces) {

@@ -1,12 +1,12 @@
 // CursesCells: the canvas's cells written to the terminal through curses.
 // A cell holds a grapheme cluster, and curses takes one spacing character a
 // cell with the marks after it; so a cluster of several spacing characters
-// (a flag, an emoji with a skin tone) goes in as each of them in its own
-// cells, which is where the terminal puts them too. A cluster the terminal
-// draws into the cells of its first character (emoji joined by zero-width
-// joiners) goes to curses as that first character and is written whole over
-// it after each refresh; a line that showed one is drawn afresh once it no
-// longer does, so that nothing of it stays behind.
+// (a flag, an emoji with a skin tone in tmux) goes in as each of them in its
+// own cells, where the terminal puts them too. A cluster the terminal gives
+// other cells than curses would count (emoji joined by zero-width joiners)
+// goes to curses as its first character, blanks after it up to its width,
+// and is written whole over them after each refresh; a line that showed one
+// is drawn afresh once it no longer does, so that nothing of it stays behind.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,13 @@ namespace vnr::screen::tty {
 namespace {
 
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kEmojiSelector = 0xFE0F;
+
+ClusterRules g_rules;
+
+bool IsSkinTone(char32_t c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
 
 // Below the combining marks every character is a cluster of its own (a
 // carriage return before a line feed aside, which the screen never shows).
@@ -32,21 +39,28 @@ icu::BreakIterator* Clusters() {
 
 }  // namespace
 
+void SetClusterRules(const ClusterRules& rules) {
+    g_rules = rules;
+}
+
 int GraphemeWidth(std::u32string_view cluster) {
     int width = 0;
     bool joined = false;
-    for (char32_t c : cluster) {
-        if (!joined) width += CellWidth(c);
+    for (std::size_t i = 0; i < cluster.size(); ++i) {
+        const char32_t c = cluster[i];
+        const bool none =
+            (joined && g_rules.joinsJoinedEmoji) || (i > 0 && IsSkinTone(c) && g_rules.joinsSkinTones);
+        if (!none) width += CellWidth(c);
+        if (c == kEmojiSelector && i == 1 && g_rules.selectorWidens && width == 1) width = 2;
         joined = c == kZeroWidthJoiner;
     }
     return width;
 }
 
-bool JoinsWideCharacters(std::u32string_view cluster) {
-    for (std::size_t i = 1; i < cluster.size(); ++i) {
-        if (cluster[i - 1] == kZeroWidthJoiner && CellWidth(cluster[i]) > 0) return true;
-    }
-    return false;
+int CursesWidth(std::u32string_view cluster) {
+    int width = 0;
+    for (char32_t c : cluster) width += CellWidth(c);
+    return width;
 }
 
 std::vector<Grapheme> GraphemesOf(std::u32string_view text) {

@@ -1,12 +1,12 @@
 // GraphemeWidth: text as the terminal takes it, in grapheme clusters (ICU's
 // character break iterator): a letter with its combining marks, a flag (two
 // regional indicators), an emoji joined to others by zero-width joiners, an
-// emoji with its skin tone. Each cluster takes the cells a terminal gives
-// it: the widths of its characters (CellWidth) added up, except that a
-// character joined by a zero-width joiner draws into the cell of the one
-// before it. So a flag takes two cells, a family of joined emoji the two of
-// its first, an emoji with a skin tone four (the modifier is drawn beside
-// it), as tmux and xterm draw them.
+// emoji with its skin tone. Each cluster takes the cells the terminal gives
+// it: the widths of its characters (CellWidth) added up, by the rules of the
+// terminal at hand (ClusterProbe asks it). Unless it says otherwise, those
+// of tmux: a character joined by a zero-width joiner draws into the cells of
+// the one before it, so a flag takes two cells, a family of joined emoji the
+// two of its first, an emoji with a skin tone four (the tone drawn beside it).
 #pragma once
 
 #include <string>
@@ -15,6 +15,15 @@
 
 namespace vnr::screen::tty {
 
+// Where terminals differ.
+struct ClusterRules {
+    bool joinsJoinedEmoji = true;  // an emoji after a zero-width joiner takes no cells of its own
+    bool joinsSkinTones = false;   // a skin tone takes no cells of its own
+    bool selectorWidens = false;   // the emoji selector (U+FE0F) makes a one-cell character two
+};
+// The rules GraphemeWidth goes by from now on, for the whole process.
+void SetClusterRules(const ClusterRules& rules);
+
 struct Grapheme {
     std::u32string text;
     int width = 0;
@@ -22,9 +31,9 @@ struct Grapheme {
 
 std::vector<Grapheme> GraphemesOf(std::u32string_view text);
 int GraphemeWidth(std::u32string_view cluster);
-// Whether the terminal draws the cluster into one cell from characters that
-// each take cells of their own (a joined emoji sequence): such a cluster
-// cannot be handed to the curses library as one character.
-bool JoinsWideCharacters(std::u32string_view cluster);
+// The cells curses counts for the cluster: the widths of its characters
+// added up, none joined. Where they differ from GraphemeWidth, the cluster
+// cannot be handed to curses character by character.
+int CursesWidth(std::u32string_view cluster);
 
 }  // namespace vnr::screen::tty

@@ -25,6 +25,7 @@
 #include "platform/screen/Operator.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/TapTargets.h"
+#include "platform/screen/tty/ClusterProbe.h"
 #include "platform/screen/tty/CursesCells.h"
 #include "platform/screen/tty/TtyCanvas.h"
 #include "platform/screen/tty/TtyKeys.h"
@@ -130,6 +131,18 @@ void TtyFrontEnd::Begin() {
         init_pair(kCursorColours, COLOR_BLACK, COLOR_YELLOW);
     }
     m_cells.emplace(m_unicode, m_colours, kCursorColours);
+    if (m_unicode) {
+        // How this terminal draws the clusters on which terminals differ,
+        // asked once on the program's own screen; keys typed meanwhile wait.
+        refresh();
+        std::fflush(stdout);
+        std::string typed;
+        if (const auto rules =
+                AskTerminal(STDIN_FILENO, STDOUT_FILENO, std::chrono::milliseconds(300), &typed))
+            SetClusterRules(*rules);
+        for (const Action& action : m_keys.Feed(typed)) m_pending.push_back(action);
+        clearok(curscr, TRUE);
+    }
     m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT},
                                                [this](int signal) { OnSignal(signal); });
     m_source = platform::AddFdSource(STDIN_FILENO, POLLIN, [this](short events) {
