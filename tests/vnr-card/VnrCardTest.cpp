@@ -154,6 +154,20 @@ TEST_F(VnrCardTool, AnExportToATerminalShowsControlCharactersEscapedAndAPipeGets
     EXPECT_NE(shown.find("X-VELNORA-CARD:Home\\x1b]2\\;owned\\x07"), std::string::npos) << shown;
     EXPECT_NE(shown.find("BEGIN:VCARD\n"), std::string::npos) << "line ends stay line ends: " << shown;
 
+    // A QR code's PNG is refused there, pointing at a file; a pipe takes it.
+    const vnr::test::RunResult png = vnr::test::RunProgram(
+        VNR_CARD_BINARY, {.arguments = {"--device", Device().string(), "qr", "Home\x1b]2;owned\x07", "-"},
+                          .environment = {},
+                          .folder = {},
+                          .onTerminal = true});
+    EXPECT_EQ(png.exitCode, 1);
+    EXPECT_NE(png.out.find("standard output is a terminal; give FILE.png"), std::string::npos) << png.out;
+    EXPECT_EQ(png.out.find("PNG"), std::string::npos) << png.out;
+    EXPECT_EQ(ThroughAPipe(std::string("'") + VNR_CARD_BINARY + "' --device '" + Device().string() +
+                           "' qr 'Home\x1b]2;owned\x07' -")
+                  .substr(0, 8),
+              "\x89PNG\r\n\x1a\n");
+
     // A file and a pipe get the vCard as it is, the same bytes both.
     const fs::path file = Folder() / "home.vcf";
     std::vector<std::string> toFile = command;

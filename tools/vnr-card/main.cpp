@@ -92,8 +92,9 @@ Commands:
       line and nothing is written; a card that cannot be taken is skipped
       with a line saying why, and the others are imported.
   qr CARD [FILE.png]
-      The card as a vCard 3.0 in a QR code: written as a PNG, or drawn in
-      the terminal with block characters.
+      The card as a vCard 3.0 in a QR code: written as a PNG (- for
+      standard output, a file or a pipe), or drawn in the terminal with
+      block characters.
   sync [--server URL] [--book NAME] [--user NAME] [--password-command CMD]
        [--ca FILE] [--allow-http] [--prefer server|device] [--dry-run]
       One two-way sync of the named cards with a CardDAV address book. URL
@@ -390,6 +391,10 @@ int Qr(const std::vector<std::string>& words) {
         std::cout << QrBlocks(*code, ::isatty(STDOUT_FILENO) == 1);
         std::cout.flush();
         return std::cout ? kDone : Failed("cannot write to standard output");
+    }
+    // A PNG's bytes would act on a terminal as control characters.
+    if (arguments.arguments[0] == "-" && vnr::IsTerminal(stdout)) {
+        return Failed("standard output is a terminal; give FILE.png, or no FILE to see the code here");
     }
     std::string png;
     if (!QrPng(*code, png, problem) || !vnr::WriteWholeFile(arguments.arguments[0], png, problem)) {
