@@ -116,7 +116,10 @@ public:
         m_temporary = (m_folder / NameOfThisProcess(m_prefix)).string();
         // One of this process's own name can only be a dead process's.
         ::unlink(m_temporary.c_str());
-        m_fd = FileDescriptor(::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        // The unnamed file is named through /proc, without which it could not be.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            m_fd = FileDescriptor(::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        }
         if (m_fd.IsOpen()) {
             return;
         }
