@@ -16,7 +16,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VNR_JOBS:-$(nproc)}
-table="$root/scripts/mutations.tsv"
 commit=$(git -C "$root" rev-parse --short HEAD)
 # As in the test command: a terminal or window test that misses a click on a
 # loaded machine is run once more, so a break is caught only by a failure
@@ -29,6 +28,8 @@ git clone -q "$root" "$scratch/src"
 src="$scratch/src"
 build="$scratch/build"
 log="$scratch/log"
+# The table of the commit under test, so that its texts match its code.
+table="$src/scripts/mutations.tsv"
 
 echo "mutate: building $commit in $scratch" >&2
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNR_BENCH=OFF >/dev/null
@@ -43,8 +44,10 @@ fi
 # there exactly once.
 apply() {
   python3 - "$1" "$2" "$3" <<'PY'
-import sys
+import os, sys
 path, old, new = sys.argv[1:]
+if not os.path.isfile(path):
+    sys.exit(3)
 text = open(path, encoding="utf-8").read()
 if text.count(old) != 1:
     sys.exit(3)
@@ -73,7 +76,7 @@ while IFS=$'\t' read -r name file old new; do
     first=$(grep -m1 -E '\*\*\*(Failed|Timeout|Exception)|SEGFAULT' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' || true)
     caught=$((caught + 1))
   fi
-  git -C "$src" checkout -q -- "$file"
+  git -C "$src" checkout -q -- "$file" 2>/dev/null || true
   echo "| $name | \`$file\` | $result | ${first:+\`$first\`} |"
 done <"$table"
 # The tree is whole again: the next run's first build is the undone one.
