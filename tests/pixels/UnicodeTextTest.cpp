@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "ProgramDialog.h"
+#include "platform/base/Utf.h"
 #include "platform/screen/ScreenModel.h"
 #include "platform/screen/pixels/Canvas.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/ScreenPainter.h"
-#include "platform/screen/pixels/TextPieces.h"
+#include "platform/screen/pixels/TextLayout.h"
 #include "platform/window/DialogManager.h"
 #include "platform/window/Resources.h"
 #include "platform/window/Window.h"
@@ -28,7 +29,7 @@ struct PieceCase {
     std::vector<GlyphSource> sources;
 };
 
-TEST(TextPieces, EachCharacterTakesTheGlyphOfTheFontThatHasIt) {
+TEST(TextLayout, EachCharacterTakesTheGlyphOfTheFontThatHasIt) {
     using enum GlyphSource;
     const PieceCase cases[] = {
         {"ASCII", u"Ab", {U'A', U'b'}, {BuiltIn, BuiltIn}},
@@ -48,34 +49,37 @@ TEST(TextPieces, EachCharacterTakesTheGlyphOfTheFontThatHasIt) {
     for (const PieceCase& c : cases) {
         std::vector<char32_t> codePoints;
         std::vector<GlyphSource> sources;
-        for (const TextPiece& piece : PiecesOf(c.text)) {
-            codePoints.push_back(piece.codePoint);
-            sources.push_back(piece.source);
+        for (const PlacedGlyph& glyph : LayOutLine(c.text).glyphs) {
+            // A shaped glyph draws the characters from its cluster on.
+            codePoints.push_back(glyph.source == GlyphSource::Unicode
+                                     ? vnr::CodePointOf(c.text, glyph.cluster).code
+                                     : glyph.codePoint);
+            sources.push_back(glyph.source);
         }
         EXPECT_EQ(codePoints, c.codePoints) << c.what;
         EXPECT_EQ(sources, c.sources) << c.what;
     }
 }
 
-TEST(TextPieces, WideCharactersTakeTheirWidthAndCombiningMarksNone) {
-    const std::vector<TextPiece> pair = PiecesOf(u"\U0001F600x");
-    ASSERT_EQ(pair.size(), 2u);
-    EXPECT_EQ(pair[0].length, 2u);
-    EXPECT_EQ(pair[1].start, 2u) << "the next piece starts after both units";
+TEST(TextLayout, WideCharactersTakeTheirWidthAndCombiningMarksNone) {
+    const TextLayout pair = LayOutLine(u"\U0001F600x");
+    ASSERT_EQ(pair.glyphs.size(), 2u);
+    EXPECT_EQ(pair.glyphs[1].cluster, 2u) << "the next glyph draws what follows both units";
+    EXPECT_EQ(pair.spans[0].right, pair.spans[1].right) << "both units are one character";
 
-    const int latin = PiecesOf(u"ë")[0].advance;
-    const int cjk = PiecesOf(u"株")[0].advance;
+    const int latin = LayOutLine(u"ë").width;
+    const int cjk = LayOutLine(u"株").width;
     EXPECT_GE(latin, 4);
     EXPECT_LE(latin, 8);
     EXPECT_GE(cjk, 12) << "a wide character is about two narrow ones";
-    const TextPiece emoji = PiecesOf(u"\U0001F600")[0];
+    const PlacedGlyph emoji = LayOutLine(u"\U0001F600").glyphs.at(0);
     ASSERT_NE(emoji.glyph, nullptr);
     EXPECT_EQ(emoji.advance, emoji.glyph->advance) << "it takes its glyph's width";
     EXPECT_GT(emoji.advance, latin);
-    EXPECT_EQ(PiecesOf(u"\u0301")[0].advance, 0);
-    EXPECT_EQ(WidthOf(u"e\u0301"), WidthOf(u"e"));
-    EXPECT_EQ(WidthOf(u"株式会社 Acme"), 4 * cjk + WidthOf(u" Acme"));
-    EXPECT_EQ(WidthOf(u"Title:"), TextWidth(u"Title:")) << "ASCII keeps the built-in widths";
+    EXPECT_EQ(LayOutLine(u"\u0301").width, 0);
+    EXPECT_EQ(Canvas::TextWidth(u"e\u0301"), Canvas::TextWidth(u"e"));
+    EXPECT_EQ(Canvas::TextWidth(u"株式会社 Acme"), 4 * cjk + Canvas::TextWidth(u" Acme"));
+    EXPECT_EQ(Canvas::TextWidth(u"Title:"), TextWidth(u"Title:")) << "ASCII keeps the built-in widths";
 }
 
 TEST(Canvas, AnAccentAndACombiningMarkDrawAboveTheirLetters) {
@@ -171,8 +175,8 @@ TEST_F(UnicodeScreen, AnEditBoxShowsTheCaretAfterAWideCharacterAndItsPair) {
     const Canvas between = PaintScreen(vnr::screen::Capture());
     RECT r{};
     GetWindowRect(edit, &r);
-    const int cjk = PiecesOf(u"株")[0].advance;
-    const int pair = PiecesOf(u"\U0001F600")[0].advance;
+    const int cjk = LayOutLine(u"株").width;
+    const int pair = LayOutLine(u"\U0001F600").width;
     // The same text, so the columns where one picture is black and the other
     // is not are the carets.
     auto caretColumns = [&](const Canvas& with, const Canvas& without) {

@@ -6,7 +6,6 @@
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/TextLayout.h"
-#include "platform/screen/pixels/TextPieces.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Icons.h"
@@ -45,17 +44,27 @@ struct TextLine {
     int start = 0;
 };
 
-// How many UTF-16 units from `from` fit in `width` pixels: whole characters,
-// at least one.
+// How many UTF-16 units from `from` fit in `width` pixels: whole characters
+// (the units one glyph cluster draws) in the text's order, each as wide as
+// it is drawn, at least one.
 std::size_t Fitting(const std::u16string& text, std::size_t from, std::size_t end, int width) {
+    const TextLayout layout = LayOutLine(std::u16string_view(text).substr(from, end - from));
+    const std::vector<CharacterSpan>& spans = layout.spans;
     std::size_t count = 0;
     int used = 0;
-    for (const TextPiece& piece : PiecesOf(std::u16string_view(text).substr(from, end - from))) {
-        if (count > 0 && used + piece.advance - 1 > width) {
+    for (std::size_t unit = 0; unit < spans.size();) {
+        std::size_t next = unit + 1;
+        while (next < spans.size() && spans[next].left == spans[unit].left &&
+               spans[next].right == spans[unit].right) {
+            ++next;
+        }
+        const int advance = spans[unit].right - spans[unit].left;
+        if (count > 0 && used + advance - 1 > width) {
             break;
         }
-        used += piece.advance;
-        count = piece.start + piece.length;
+        used += advance;
+        count = next;
+        unit = next;
     }
     return std::max<std::size_t>(count, 1);
 }

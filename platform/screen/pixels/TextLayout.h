@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen/pixels/TextPieces.h"
 #include "platform/screen/pixels/UnicodeFont.h"
 
 namespace vnr::pixels {
+
+enum class GlyphSource { BuiltIn, Unicode, Replacement };
 
 struct PlacedGlyph {
     GlyphSource source = GlyphSource::BuiltIn;
