@@ -264,6 +264,39 @@ TEST_F(DeviceSync, AServerFaultEndsTheSyncWithALineAndTheDeviceUntouched) {
     EXPECT_EQ(NamesOn("a").size(), 5U);
 }
 
+TEST_F(DeviceSync, ACardChangedHereDuringASyncKeepsTheChangeAndTheNextSyncMeetsBoth) {
+    const fs::path hook = Folder() / "hook";
+    DavProxy proxy(Server().Base(), "--multiget-hook '" + hook.string() + "'");
+    ASSERT_NE(proxy.Port(), 0);
+    PutCards("a", 1, 1);
+    ASSERT_EQ(cardtest::RunProgram(Folder(), FirstSync("a", proxy.BookUrl())).code, 0);
+    ASSERT_EQ(Sync("b").code, 0);
+    SetValue("b", CardName(1), u"Email", u"from-b@example.org");
+    ASSERT_EQ(Sync("b").code, 0);
+
+    // While A's sync fetches B's change, the card program on A changes the
+    // same card.
+    cardtest::WriteFile(hook,
+                        std::string("'") + VNR_REG_BINARY + "' --device '" + Device("a").string() +
+                            "' set 'HKEY_CURRENT_USER\\Software\\VNR\\Card 1' Mobile --sz '+1 555 0999'\n");
+    const RunResult during = Sync("a");
+    EXPECT_EQ(during.code, 0) << during.err;
+    EXPECT_FALSE(fs::exists(hook)) << "the sync fetched no card";
+    EXPECT_EQ(during.out,
+              "skipped \"Card 1\": changed on this device during the sync\n0 up, 0 down, 0 deleted "
+              "here, 0 deleted there, 0 conflicts\n");
+    CardValues mine = NumberedCard(1);
+    mine[u"Mobile"] = u"+1 555 0999";
+    EXPECT_EQ(ValuesOf("a", CardName(1)), mine);
+
+    const RunResult next = Sync("a");
+    EXPECT_EQ(next.code, 3) << next.out << next.err;
+    EXPECT_EQ(ValuesOf("a", CardName(1)), mine);
+    CardValues theirs = NumberedCard(1);
+    theirs[u"Email"] = u"from-b@example.org";
+    EXPECT_EQ(ValuesOf("a", u"Card 1 (from server)"), theirs);
+}
+
 TEST_F(DeviceSync, HttpsIsVerifiedAndAPrivateCaIsTakenFromCa) {
     const fs::path certificate = Folder() / "server.pem";
     const fs::path key = Folder() / "server.key";

@@ -1,9 +1,12 @@
 """A server in front of a CardDAV server, for tests of what Radicale alone
 never does: with --digest it takes only Digest authentication (MD5,
 qop=auth) and passes each request it accepts on with Basic authentication;
-with --fail-puts-after N it answers every PUT after the first N with 503.
+with --fail-puts-after N it answers every PUT after the first N with 503;
+with --multiget-hook FILE, when FILE exists as an addressbook-multiget
+arrives, its text is run by /bin/sh and the file removed before the
+request goes on (another program's write in the middle of a sync).
 
-Usage: dav_proxy.py UPSTREAM_URL USER PASSWORD [--digest] [--fail-puts-after N]
+Usage: dav_proxy.py UPSTREAM_URL USER PASSWORD [--digest] [--fail-puts-after N] [--multiget-hook FILE]
 Prints "PORT PID" on its first line once it listens on 127.0.0.1.
 """
 import base64
@@ -13,12 +16,14 @@ import http.server
 import os
 import re
 import secrets
+import subprocess
 import sys
 import urllib.parse
 
 UPSTREAM, USER, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
 DIGEST = "--digest" in sys.argv
 PUTS_LEFT = [int(sys.argv[sys.argv.index("--fail-puts-after") + 1])] if "--fail-puts-after" in sys.argv else None
+HOOK = sys.argv[sys.argv.index("--multiget-hook") + 1] if "--multiget-hook" in sys.argv else None
 REALM = "velnora-test"
 NONCES = set()
 
@@ -67,6 +72,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not self.authorized():
             self.challenge()
             return
+        if HOOK and b"addressbook-multiget" in body and os.path.exists(HOOK):
+            with open(HOOK) as f:
+                command = f.read()
+            os.remove(HOOK)
+            subprocess.run(["/bin/sh", "-c", command], check=True)
         if self.command == "PUT" and PUTS_LEFT is not None:
             if PUTS_LEFT[0] <= 0:
                 self.send_response(503)

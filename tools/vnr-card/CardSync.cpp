@@ -113,6 +113,13 @@ struct DeviceWrite {
     std::u16string name;
     CardValues values;
     std::size_t entry;  // the state entry whose hash the written card gives
+    std::size_t line;   // the line that says so, or npos
+    int* counter;       // the count that line added to, or nullptr
+};
+
+struct DeviceDelete {
+    std::u16string name;
+    std::size_t line;
 };
 
 class Sync {
@@ -259,8 +266,11 @@ private:
         return m_result.state.cards.size() - 1;
     }
 
-    void WriteHere(const std::u16string& name, const CardValues& values, std::size_t entry) {
-        m_writes.push_back({name, values, entry});
+    // A card to be written here; the line that says so comes next, and adds
+    // to counter.
+    void WriteHere(const std::u16string& name, const CardValues& values, std::size_t entry, int* counter) {
+        m_writes.push_back(
+            {name, values, entry, counter == nullptr ? std::string::npos : m_result.lines.size(), counter});
         m_taken.insert(vnr::FoldCase(name));
     }
 
@@ -334,7 +344,8 @@ private:
         std::string href = server.href;
         std::string etag = server.etag;
         if (m_options.prefer == Prefer::Server) {
-            WriteHere(device.name, server.values, AddEntry({device.name, href, etag, uid, std::string()}));
+            WriteHere(device.name, server.values, AddEntry({device.name, href, etag, uid, std::string()}),
+                      &m_result.counts.down);
             Line("conflict " + Quoted(device.name) + ": the server's version taken");
             ++m_result.counts.down;
             return true;
@@ -357,7 +368,7 @@ private:
                 return true;
             }
             WriteHere(beside, server.values,
-                      AddEntry({beside, besideHref, besideEtag, besideUid, std::string()}));
+                      AddEntry({beside, besideHref, besideEtag, besideUid, std::string()}), nullptr);
             Line("conflict " + Quoted(device.name) +
                  ": the device's card kept; the server's version is beside it as " + Quoted(beside));
             ++m_result.counts.conflicts;
@@ -431,7 +442,8 @@ private:
                 if (serverChanged) {
                     // A change is worth more than a deletion: it comes back.
                     WriteHere(entry.name, server->values,
-                              AddEntry({entry.name, entry.href, serverEtag, entry.uid, std::string()}));
+                              AddEntry({entry.name, entry.href, serverEtag, entry.uid, std::string()}),
+                              &m_result.counts.down);
                     Line("down " + Quoted(entry.name));
                     ++m_result.counts.down;
                     continue;
@@ -460,7 +472,7 @@ private:
                     }
                     continue;
                 }
-                m_deletes.push_back(device->name);
+                m_deletes.push_back({device->name, m_result.lines.size()});
                 Line("deleted here " + Quoted(device->name));
                 ++m_result.counts.deletedHere;
                 continue;
@@ -474,7 +486,8 @@ private:
                 }
             } else if (serverChanged) {
                 WriteHere(device->name, server->values,
-                          AddEntry({device->name, entry.href, serverEtag, entry.uid, std::string()}));
+                          AddEntry({device->name, entry.href, serverEtag, entry.uid, std::string()}),
+                          &m_result.counts.down);
                 Line("down " + Quoted(device->name));
                 ++m_result.counts.down;
             } else if (deviceChanged) {
@@ -545,11 +558,47 @@ private:
             // A card that came without a UID is given one: the next upload
             // of it carries it.
             const std::u16string uid = server->read.uid.empty() ? NewUid() : server->read.uid;
-            WriteHere(name, server->values, AddEntry({name, server->href, server->etag, uid, {}}));
+            WriteHere(name, server->values, AddEntry({name, server->href, server->etag, uid, {}}),
+                      &m_result.counts.down);
             Line("down " + Quoted(name));
             ++m_result.counts.down;
         }
         return true;
+    }
+
+    // Whether the card is still as ReadDevice found it (or still absent):
+    // the card program may have changed it since.
+    bool StillAsRead(HKEY hRoot, const std::u16string& name) {
+        const DeviceCard* read = DeviceCardNamed(name);
+        HKEY hKey = nullptr;
+        const bool exists = RegOpenKeyExW(hRoot, CString(name), 0, KEY_READ, &hKey) == ERROR_SUCCESS;
+        if (exists) {
+            RegCloseKey(hKey);
+        }
+        if (read == nullptr || !exists) {
+            return read == nullptr && !exists;
+        }
+        return ReadCardValues(CString(CARD_ROOT) + u"\\" + CString(name)) == read->values;
+    }
+
+    // A card changed here during the sync keeps that change: what the sync
+    // would have written over it is left for the next sync, which meets both.
+    void LeaveForNextSync(std::size_t line, int* counter, const std::u16string& name) {
+        if (line != std::string::npos) {
+            m_result.lines[line] = "skipped " + Quoted(name) + ": changed on this device during the sync";
+        }
+        if (counter != nullptr) {
+            --*counter;
+        }
+    }
+
+    const SyncedCard* PreviousEntryNamed(const std::u16string& name) const {
+        for (const SyncedCard& entry : m_previous.cards) {
+            if (vnr::FoldCase(entry.name) == vnr::FoldCase(name)) {
+                return &entry;
+            }
+        }
+        return nullptr;
     }
 
     bool ApplyToDevice() {
@@ -562,9 +611,13 @@ private:
         if (m_writes.empty() && m_deletes.empty()) {
             return true;
         }
+        std::vector<bool> dropped(m_result.state.cards.size(), false);
+        std::vector<bool> written(m_writes.size(), false);
         {
             // Every change to the device's cards in one commit, each card
-            // written as the import writes it.
+            // written as the import writes it. The transaction holds the
+            // registry's write lock, so no other program changes a card
+            // between its check and its write.
             vnr::registry::Transaction transaction;
             HKEY hRoot = nullptr;
             LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, CARD_ROOT, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -573,18 +626,33 @@ private:
                 m_result.problem = "the registry could not keep the cards";
                 return false;
             }
-            for (const std::u16string& name : m_deletes) {
-                result = RegDeleteKeyW(hRoot, CString(name));
+            for (const DeviceDelete& deletion : m_deletes) {
+                if (!StillAsRead(hRoot, deletion.name)) {
+                    LeaveForNextSync(deletion.line, &m_result.counts.deletedHere, deletion.name);
+                    continue;
+                }
+                result = RegDeleteKeyW(hRoot, CString(deletion.name));
                 if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
-                    m_result.problem = "the registry could not delete the card " + Quoted(name);
+                    m_result.problem = "the registry could not delete the card " + Quoted(deletion.name);
                     break;
                 }
                 result = ERROR_SUCCESS;
             }
             for (std::size_t i = 0; i < m_writes.size() && result == ERROR_SUCCESS; ++i) {
-                result = StoreCard(hRoot, CString(m_writes[i].name), m_writes[i].values, true);
+                const DeviceWrite& write = m_writes[i];
+                if (!StillAsRead(hRoot, write.name)) {
+                    LeaveForNextSync(write.line, write.counter, write.name);
+                    if (const SyncedCard* previous = PreviousEntryNamed(write.name)) {
+                        m_result.state.cards[write.entry] = *previous;
+                    } else {
+                        dropped[write.entry] = true;
+                    }
+                    continue;
+                }
+                result = StoreCard(hRoot, CString(write.name), write.values, true);
+                written[i] = true;
                 if (result != ERROR_SUCCESS) {
-                    m_result.problem = "the registry did not keep the card " + Quoted(m_writes[i].name);
+                    m_result.problem = "the registry did not keep the card " + Quoted(write.name);
                 }
             }
             RegCloseKey(hRoot);
@@ -596,10 +664,19 @@ private:
                 return false;
             }
         }
-        for (const DeviceWrite& write : m_writes) {
-            m_result.state.cards[write.entry].hash =
-                CardValuesHash(ReadCardValues(CString(CARD_ROOT) + u"\\" + CString(write.name)));
+        for (std::size_t i = 0; i < m_writes.size(); ++i) {
+            if (written[i]) {
+                m_result.state.cards[m_writes[i].entry].hash =
+                    CardValuesHash(ReadCardValues(CString(CARD_ROOT) + u"\\" + CString(m_writes[i].name)));
+            }
         }
+        std::vector<SyncedCard> kept;
+        for (std::size_t i = 0; i < m_result.state.cards.size(); ++i) {
+            if (!dropped[i]) {
+                kept.push_back(std::move(m_result.state.cards[i]));
+            }
+        }
+        m_result.state.cards = std::move(kept);
         return true;
     }
 
@@ -615,7 +692,7 @@ private:
     std::unordered_map<std::u16string, std::size_t> m_deviceIndex;
     std::set<std::u16string> m_taken;  // folded names of cards here, or to be
     std::vector<DeviceWrite> m_writes;
-    std::vector<std::u16string> m_deletes;
+    std::vector<DeviceDelete> m_deletes;
 };
 
 }  // namespace
