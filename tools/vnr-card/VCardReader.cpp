@@ -277,6 +277,9 @@ void DecodeValue(const std::string& raw, bool fromUnicodeFile, const VCardReadOp
     }
     DecodedText decoded =
         DecodeText(bytes, AsciiUpper(ParamValue(property, "CHARSET")), fromUnicodeFile, options);
+    // A NUL (a quoted-printable =00) would end the stored text there and lose
+    // the rest of it: it is dropped.
+    std::erase(decoded.text, '\0');
     property.value = std::move(decoded.text);
     property.problem = std::move(decoded.problem);
     property.guessedCharacterSet = decoded.guessed;
@@ -496,16 +499,21 @@ std::string Unescaped(std::string_view text, VCardVersion version, bool structur
 // with one converted. Nothing, with the reason, for what cannot be vCards.
 std::optional<std::string> FileText(std::string_view bytes, bool& converted, std::string& problem) {
     converted = false;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return std::string(bytes.substr(3));
+    const bool utf8Mark = bytes.starts_with("\xEF\xBB\xBF");
+    if (utf8Mark) {
+        bytes.remove_prefix(3);
     }
-    const bool little = bytes.starts_with("\xFF\xFE");
-    if (little || bytes.starts_with("\xFE\xFF")) {
+    const bool little = !utf8Mark && bytes.starts_with("\xFF\xFE");
+    if (little || (!utf8Mark && bytes.starts_with("\xFE\xFF"))) {
         std::optional<std::string> text =
             Utf8FromCharacterSet(bytes.substr(2), little ? "UTF-16LE" : "UTF-16BE");
         if (!text) {
             problem = std::string("the file is UTF-16 (") + (little ? "little" : "big") +
                       "-endian) but holds a byte pair that is no character";
+            return std::nullopt;
+        }
+        if (text->find('\0') != std::string::npos) {
+            problem = "the file holds NUL characters, which no vCard has";
             return std::nullopt;
         }
         converted = true;
