@@ -73,6 +73,15 @@ Outcome Operator::Do(const Action& action) {
             if (!m_cursor.Move(action.direction)) return {"the stylus can go no further that way"};
             return {};
         case ActionKind::StylusNext:
+            if (action.number != kAfterTap && LinesUnderThePanelAfterCursor()) {
+                // The lines under the raised panel are reached by lowering
+                // it, as the owner would: then the stylus goes on to them.
+                Outcome outcome{TapSipButton()};
+                if (!outcome.said.empty()) return outcome;
+                outcome.said = "lowered the input panel to reach the lines under it";
+                outcome.then = Of(ActionKind::StylusNext, kAfterTap);
+                return outcome;
+            }
             m_cursor.Next();
             return {};
         case ActionKind::StylusPrevious:
@@ -86,6 +95,25 @@ Outcome Operator::Do(const Action& action) {
             return {ScrollOpenList(action.number)};
     }
     return {};
+}
+
+bool Operator::LinesUnderThePanelAfterCursor() const {
+    if (!m_view.sipUp || m_view.windows.empty()) return false;
+    const TapTarget* current = m_cursor.Current();
+    const auto& targets = m_cursor.Targets();
+    if (current == nullptr || current->kind != TargetKind::Control) return false;
+    // The cursor is on the last control that shows...
+    const std::size_t at = *m_cursor.CurrentIndex();
+    for (std::size_t i = at + 1; i < targets.size(); ++i) {
+        if (targets[i].kind == TargetKind::Control) return false;
+    }
+    // ...and a control that takes taps lies under the panel.
+    for (const ControlView& control : m_view.windows.front().controls) {
+        if (!control.visible || !control.enabled) continue;
+        const bool taps = control.className == "Static" ? (control.style & SS_NOTIFY) != 0 : true;
+        if (taps && (control.rect.top + control.rect.bottom) / 2 >= m_view.sipRect.top) return true;
+    }
+    return false;
 }
 
 Outcome Operator::TapPlace(std::size_t index) {

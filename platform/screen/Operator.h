@@ -81,6 +81,9 @@ private:
     bool OnlyBoxUnreachable(const ControlView& box) const;
     Outcome Toolbar(int number);
     bool FocusOnEdit() const;
+    // The cursor is on the last control that shows above the raised input
+    // panel, and controls that take taps lie under it.
+    bool LinesUnderThePanelAfterCursor() const;
     bool FocusTakesSpace() const;
     bool MessageBoxOnTop() const;
 

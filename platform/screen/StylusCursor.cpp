@@ -1,5 +1,6 @@
 #include "platform/screen/StylusCursor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -40,10 +41,46 @@ void StylusCursor::Show(std::vector<TapTarget> targets, HWND topWindow) {
     std::optional<TapTarget> was;
     if (const TapTarget* current = Current()) was = *current;
     const bool sameWindow = topWindow == m_topWindow;
+    if (!sameWindow) {
+        // The place is kept for the window left, so that the stylus is back on
+        // it when that window is on top again (the line whose editor closed).
+        // Windows come and go as a stack: back on a window kept below, those
+        // that were over it are gone.
+        auto kept = std::find_if(m_kept.begin(), m_kept.end(),
+                                 [topWindow](const auto& entry) { return entry.first == topWindow; });
+        if (kept != m_kept.end()) {
+            was = kept->second;
+            m_kept.erase(kept, m_kept.end());
+        } else {
+            if (m_topWindow != nullptr && was) m_kept.emplace_back(m_topWindow, *was);
+            was.reset();
+        }
+    }
     m_targets = std::move(targets);
     m_topWindow = topWindow;
     m_current.reset();
     if (m_targets.empty()) return;
+    if (!sameWindow && was) {
+        // Back on a window: its place, else the control nearest to it (the
+        // input panel may lie over the place now).
+        std::optional<std::size_t> nearest;
+        long best = std::numeric_limits<long>::max();
+        for (std::size_t i = 0; i < m_targets.size(); ++i) {
+            if (m_targets[i].SamePlace(*was)) {
+                m_current = i;
+                return;
+            }
+            const long d = DistanceSquared(Middle(m_targets[i].rect), Middle(was->rect));
+            if (m_targets[i].kind == TargetKind::Control && d < best) {
+                best = d;
+                nearest = i;
+            }
+        }
+        if (nearest) {
+            m_current = nearest;
+            return;
+        }
+    }
     if (sameWindow && was) {
         for (std::size_t i = 0; i < m_targets.size(); ++i) {
             if (m_targets[i].SamePlace(*was)) {

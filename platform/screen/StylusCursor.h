@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/TapTargets.h"
@@ -17,9 +18,10 @@ enum class Direction { Up, Down, Left, Right };
 class StylusCursor {
 public:
     // The places of a newly drawn screen. The cursor stays on its place while
-    // that is still there and the top window is the same; on another top
-    // window it starts on the first control; else it goes to the place
-    // nearest to where it was.
+    // that is still there and the top window is the same, else it goes to the
+    // place nearest to where it was; on another top window it starts on the
+    // first control, or on the place it was on when that window was last on
+    // top (so that it is back on a line whose editor has closed).
     void Show(std::vector<TapTarget> targets, HWND topWindow);
 
     // The place under the cursor, or null when the screen has none.
@@ -43,6 +45,9 @@ private:
     std::vector<TapTarget> m_targets;
     std::optional<std::size_t> m_current;
     HWND m_topWindow = nullptr;
+    // The windows under the top one, bottom first, with the place each was
+    // left on.
+    std::vector<std::pair<HWND, TapTarget>> m_kept;
 };
 
 }  // namespace vnr::screen

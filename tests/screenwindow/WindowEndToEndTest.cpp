@@ -560,8 +560,9 @@ TEST_F(WindowScreen, TextTypedAtOnceReachesTheBoxOnTheFirstStartAndInAnEditor) {
     m_server->Keys(window, {"F10"});
     ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
 
-    // The stylus starts on the Name line; Position, then Company.
-    m_server->Keys(window, {"ctrl+n", "ctrl+n", "ctrl+t"});
+    // The click put the stylus on Company, and it is back there now that the
+    // editor has closed: Ctrl-N and Ctrl-P go there and back.
+    m_server->Keys(window, {"ctrl+n", "ctrl+p", "ctrl+t"});
     ASSERT_TRUE(m_server->WaitForName(window, editor)) << m_server->NameOf(window) << Shot(window);
     m_server->Keys(window, {"End"});
     m_server->Type(window, " Ltd");

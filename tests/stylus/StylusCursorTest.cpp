@@ -201,6 +201,32 @@ TEST(StylusCursor, KeepsItsPlaceOnARedrawAndStartsAfreshOnAnotherWindow) {
     EXPECT_NE(cursor.Tap(), "") << "nothing to tap";
 }
 
+TEST(StylusCursor, IsBackOnTheLineWhoseEditorClosedWhenItsWindowIsOnTopAgain) {
+    StylusCursor cursor;
+    cursor.Show(TapTargetsOf(CardLike(8)), Handle(0));
+    for (int i = 0; i < 5; ++i) cursor.Move(Direction::Down);
+    ASSERT_EQ(cursor.Current()->id, 6);
+    // An editor over the card, then another over it.
+    ScreenView editor = CardLike(2);
+    editor.windows.front().hwnd = Handle(50);
+    cursor.Show(TapTargetsOf(editor), Handle(50));
+    EXPECT_EQ(cursor.Current()->id, 1) << "the editor starts on its first control";
+    cursor.Move(Direction::Down);
+    ScreenView question = CardLike(3);
+    question.windows.front().hwnd = Handle(60);
+    cursor.Show(TapTargetsOf(question), Handle(60));
+    EXPECT_EQ(cursor.Current()->id, 1);
+    cursor.Show(TapTargetsOf(editor), Handle(50));
+    EXPECT_EQ(cursor.Current()->id, 2) << "back where it was in the editor";
+    cursor.Show(TapTargetsOf(CardLike(8)), Handle(0));
+    EXPECT_EQ(cursor.Current()->id, 6) << "back on the line whose editor closed";
+    // The editor closed: a window opened later starts afresh.
+    cursor.Show(TapTargetsOf(editor), Handle(50));
+    EXPECT_EQ(cursor.Current()->id, 1);
+    cursor.Show(TapTargetsOf(CardLike(8)), Handle(0));
+    EXPECT_EQ(cursor.Current()->id, 6) << "and the card's line is kept still";
+}
+
 TEST(TapTargets, APlaceIsDescribedByWhatItShows) {
     // Only captions take "&" as a mnemonic's mark; typed text and list items
     // show every "&".

@@ -88,6 +88,11 @@ TEST_P(CardLineInTerminal, OpensItsEditorWhichSavesWhatIsTyped) {
         terminal.Keys({"F10"});
     }
     ASSERT_TRUE(terminal.WaitFor(kCardFace));
+    // The stylus is back on the line whose editor closed, unless the input
+    // panel the editor left up lies over it.
+    if (way == Way::Keys && line.below <= 10) {
+        EXPECT_TRUE(terminal.WaitFor(std::string("stylus: ") + line.saved));
+    }
 
     // A one-value editor leaves the input panel up over the lowest lines;
     // its button lowers it.
@@ -96,9 +101,14 @@ TEST_P(CardLineInTerminal, OpensItsEditorWhichSavesWhatIsTyped) {
             const auto [sipCol, sipRow] = terminal.Locate("Kbv |");
             terminal.Click(sipCol + 1, sipRow);
         } else {
-            // Before the first line come Done and, round the end, the button.
-            terminal.Keys({"C-p"});
-            terminal.Keys({"C-p"});
+            // Back from the line, past Done and round the end, to the button.
+            for (int i = 0;
+                 i < 40 && terminal.Screen().find("stylus: input-panel button") == std::string::npos; ++i) {
+                const std::string before = terminal.Screen();
+                terminal.Keys({"C-p"});
+                ASSERT_TRUE(terminal.WaitUntil([&before](const std::string& now) { return now != before; },
+                                               "moved the stylus"));
+            }
             ASSERT_TRUE(terminal.WaitFor("stylus: input-panel button"));
             terminal.Keys({"C-t"});
         }

@@ -213,3 +213,42 @@ TEST_F(TerminalScreen, CtrlZSuspendsAndFgBringsTheScreenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+// With the input panel raised over the card's lowest lines, Ctrl-N still
+// reaches every line (the panel is lowered on the way), and once an editor
+// closes the stylus is back on the line that opened it.
+TEST_F(TerminalScreen, EveryLineIsReachedByCtrlNWithThePanelUpAndTheStylusReturnsToItsLine) {
+    MakeCard();
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("Kb^ |"));
+    const auto [col, row] = terminal.Locate("Kb^ |");
+    terminal.Click(col, row);
+    ASSERT_TRUE(terminal.WaitFor("Kbv |"));
+    ASSERT_TRUE(terminal.WaitForGone("| Slogans:")) << "the panel lies over the lowest lines";
+    ASSERT_TRUE(StylusTo(terminal, "Slogans:"));
+    EXPECT_TRUE(terminal.WaitFor("| Slogans:")) << "the line shows";
+    terminal.Keys({"C-t"});
+    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    terminal.Text("Always");
+    ASSERT_TRUE(terminal.WaitFor("Always___"));
+    terminal.Keys({"F10"});
+    ASSERT_TRUE(terminal.WaitFor("| Name:"));
+    EXPECT_NE(CardValue("Work", "Slogans").find("Always"), std::string::npos);
+    // The editor left the panel up over Slogans: the stylus is on the line
+    // nearest to it that shows.
+    ASSERT_TRUE(terminal.WaitFor("stylus: Street Addr:")) << "next to the line whose editor closed";
+    ASSERT_TRUE(StylusTo(terminal, "Company:"));
+    terminal.Keys({"C-t"});
+    ASSERT_TRUE(terminal.WaitForGone("| Name:"));
+    terminal.Keys({"Escape"});
+    ASSERT_TRUE(terminal.WaitFor("| Name:"));
+    ASSERT_TRUE(terminal.WaitFor("stylus: Company:")) << "back on the line whose editor closed";
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+}  // namespace
