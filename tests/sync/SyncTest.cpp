@@ -65,6 +65,51 @@ TEST_F(DeviceSync, CardsGoUpComeDownWholeAndChangesAndDeletionsReachTheOtherDevi
     EXPECT_EQ(b.out, "0 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
 }
 
+TEST_F(DeviceSync, ATokenTheServerRefusesAndAListingByPropfindFindTheSameChanges) {
+    // How A lists the book next: a token the server no longer knows (it
+    // lists the book whole again), or ETags by PROPFIND, as for a server
+    // without sync-collection.
+    struct Case {
+        const char* behaviour;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"a refused token", "token\thttp", "token\thttp://radicale.org/ns/sync/forgotten"},
+        {"PROPFIND", "listing\tsync-collection", "listing\tpropfind"},
+    };
+    int first = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        PutCards("a", first, first + 2);
+        ASSERT_EQ(Sync("a").code, 0);
+        ASSERT_EQ(Sync("b").code, 0);
+        const fs::path state = Device("a") / "sync" / "state";
+        std::string text = cardtest::ReadFile(state);
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = text.find('\n', at);
+        text.replace(at, end - at, c.to);
+        cardtest::WriteFile(state, text);
+
+        SetValue("b", CardName(first), u"Pager", u"0190 99");
+        RemoveCard("b", CardName(first + 1));
+        ASSERT_EQ(Sync("b").code, 0);
+        const RunResult a = Sync("a");
+        EXPECT_EQ(a.code, 0) << a.err;
+        EXPECT_TRUE(Contains(a.out, "down \"" + vnr::Utf16ToUtf8(CardName(first)) + "\"\n")) << a.out;
+        EXPECT_TRUE(Contains(a.out, "deleted here \"" + vnr::Utf16ToUtf8(CardName(first + 1)) + "\"\n"))
+            << a.out;
+        EXPECT_TRUE(Contains(a.out, "0 up, 1 down, 1 deleted here, 0 deleted there, 0 conflicts\n")) << a.out;
+        EXPECT_EQ(ValuesOf("a", CardName(first))[u"Pager"], u"0190 99");
+        EXPECT_EQ(NamesOn("a"), NamesOn("b"));
+        EXPECT_EQ(Sync("a").out, "0 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
+        first += 3;
+    }
+    EXPECT_TRUE(Contains(cardtest::ReadFile(Device("a") / "sync" / "state"), "listing\tpropfind\n"));
+    EXPECT_EQ(Server().StoredCards().size(), 4U);
+}
+
 TEST_F(DeviceSync, TheFirstSyncOfTwoDevicesMergesByNameAndDeletesNothing) {
     PutCard("a", CardName(1), NumberedCard(1));
     PutCard("a", CardName(2), NumberedCard(2));
