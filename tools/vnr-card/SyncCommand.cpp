@@ -103,7 +103,7 @@ void MergeArguments(const SyncArguments& arguments, SyncProfile& profile) {
 
 }  // namespace
 
-int RunSyncCommand(const SyncArguments& arguments) {
+int RunSyncCommand(const SyncArguments& arguments, std::string& usageProblem) {
     const std::filesystem::path folder = vnr::registry::CurrentFolder() / "sync";
     std::string problem;
     SyncProfile profile;
@@ -113,13 +113,13 @@ int RunSyncCommand(const SyncArguments& arguments) {
     SyncProfile saved = profile;
     MergeArguments(arguments, profile);
     if (profile.server.empty()) {
-        std::cerr << "vnr-card: no server: give --server URL once; it is kept for the next syncs\n";
+        usageProblem = "no server: give --server URL once; it is kept for the next syncs";
         return kUsage;
     }
     const std::optional<carddav::Url> server = carddav::ParseUrl(profile.server);
     if (!server) {
-        std::cerr << "vnr-card: " << vnr::ForStream(stderr, profile.server)
-                  << ": not an http or https address (and no user name or password belongs in it)\n";
+        usageProblem =
+            profile.server + ": not an http or https address (and no user name or password belongs in it)";
         return kUsage;
     }
     if (const std::string refused = carddav::RefusedAddress(*server, profile.allowHttp); !refused.empty()) {

@@ -20,7 +20,9 @@ struct SyncArguments {
     SyncOptions options;
 };
 
-// The exit status: 0 done, 1 failed, 2 usage, 3 done with conflicts kept.
-int RunSyncCommand(const SyncArguments& arguments);
+// The exit status: 0 done, 1 failed, 2 usage (with the problem in
+// usageProblem, for the caller to print with the usage line), 3 done with
+// conflicts kept.
+int RunSyncCommand(const SyncArguments& arguments, std::string& usageProblem);
 
 }  // namespace vnr::cardtool

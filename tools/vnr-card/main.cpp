@@ -444,8 +444,9 @@ int Sync(const std::vector<std::string>& words) {
             return Usage("--prefer takes server or device");
         }
     }
-    const int result = RunSyncCommand(sync);
-    return result == kUsage ? Usage("sync needs a server") : result;
+    std::string usageProblem;
+    const int result = RunSyncCommand(sync, usageProblem);
+    return result == kUsage ? Usage(usageProblem) : result;
 }
 
 struct CommandEntry {
