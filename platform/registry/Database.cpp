@@ -4,6 +4,7 @@
 
 #include "platform/registry/HeaderCheck.h"
 #include "platform/registry/PageCheckStamp.h"
+#include "platform/registry/PageChecksums.h"
 #include "platform/registry/ReadOnlyStorage.h"
 #include "platform/registry/RegistryFileMaker.h"
 #include "platform/registry/Schema.h"
@@ -26,6 +27,8 @@ std::string Refusal(const std::filesystem::path& file, const std::string& proble
 [[maybe_unused]] const bool g_pageCacheConfigured =
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+// Then every connection of the process goes through the page checksums.
+[[maybe_unused]] const bool g_pageChecksums = InstallPageChecksums();
 
 }  // namespace
 
@@ -69,15 +72,63 @@ std::string Database::LastError() const {
     if (!m_damage.empty()) {
         return m_damage;
     }
+    if (m_db != nullptr && sqlite3_extended_errcode(m_db) == SQLITE_IOERR_DATA) {
+        return LastChecksumFailure();
+    }
     if (!m_failure.empty()) {
         return m_failure;
     }
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
 }
 
+bool Database::AddPageChecksums() {
+    // VACUUM writes every page again, each with the reserved bytes asked for
+    // and its checksum in them; the checkpoint puts them in the file itself.
+    // Another program writing at the moment only puts it off to the next open.
+    int reserve = kChecksumBytes;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 0);
+    const bool added = Exec("VACUUM");
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return added;
+}
+
+std::string Database::IntegrityCheck() {
+    Statement check;
+    if (!check.Prepare(m_db, "PRAGMA integrity_check")) {
+        return LastError();
+    }
+    std::string found;
+    int rc = 0;
+    while ((rc = sqlite3_step(check.Get())) == SQLITE_ROW) {
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check.Get(), 0));
+        const std::string text = line != nullptr ? line : "";
+        if (text != "ok") {
+            found += text + "\n";
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        found += LastError() + "\n";
+    }
+    return found;
+}
+
 bool Database::Exec(const char* sql) {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+namespace {
+
+bool CheckWhole(sqlite3* db, std::uint32_t version, bool checksums, std::string& problem) {
+    CountPageCheck();
+    return checksums ? CheckEveryPage(db, problem) && CheckKeyNames(db, problem)
+                     : CheckPages(db, version, problem);
+}
+
+}  // namespace
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std::string& message,
                                          bool& busy) {
@@ -117,7 +168,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     // Damaged pages anywhere are found before the first write, which would
-    // otherwise be checkpointed into the damaged file. The check reads the
+    // otherwise be checkpointed into the damaged file. With page checksums,
+    // reading every page of the file once is the check (the log is looked at
+    // whole when SQLite recovers it); a file of an older build without them
+    // is checked by SQLite's own look at its pages and rows. Either reads the
     // whole file, so a file found whole before and unchanged since is not
     // read again; a file with writes in its log is always checked.
     // The stamp speaks for the file that was looked at only while the path
@@ -128,9 +182,13 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     // One read transaction, so that another program's upgrade cannot land between the two looks.
     std::uint32_t version = 0;
     if (!db->Exec("BEGIN") || !ReadVersion(handle, version, problem) ||
-        !CheckSchema(handle, version, problem) || (!unchanged && !CheckPages(handle, version, problem)) ||
+        !CheckSchema(handle, version, problem) ||
+        (!unchanged && !CheckWhole(handle, version, state.reserve == kChecksumBytes, problem)) ||
         !db->Exec("COMMIT")) {
         int code = sqlite3_errcode(handle) & 0xff;
+        if (sqlite3_extended_errcode(handle) == SQLITE_IOERR_DATA) {
+            problem = "is damaged (" + LastChecksumFailure() + ")";
+        }
         // What read-only storage keeps SQLite from (making the log's index) is not damage.
         if (!readOnly.empty() && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
             message = Refusal(file, "cannot be read here, where " + ReadOnlyProblem(readOnly) +
@@ -159,6 +217,12 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, std:
     }
     db->m_version = version;
     db->m_names = state.names;
+    // A registry of this layout made without page checksums gets them now;
+    // one of an older layout at the first open after the upgrade its first
+    // write makes (a command that only reads leaves such a file as it is).
+    if (readOnly.empty() && state.reserve != kChecksumBytes && version == schema::kVersion) {
+        db->AddPageChecksums();
+    }
     int persist = 1;
     sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -183,7 +247,8 @@ void Database::RemoveLeftovers(const std::filesystem::path& file) {
 
 bool Database::Damaged() const {
     const int code = m_db != nullptr ? sqlite3_errcode(m_db) & 0xff : SQLITE_OK;
-    return !m_damage.empty() || code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    return !m_damage.empty() || code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
+           (m_db != nullptr && sqlite3_extended_errcode(m_db) == SQLITE_IOERR_DATA);
 }
 
 bool Database::NoteDamage(const std::string& what) {

@@ -69,6 +69,15 @@ public:
     // (.registry.db.new-* and their log files); makers still at work keep theirs.
     static void RemoveLeftovers(const std::filesystem::path& file);
 
+    // Gives a registry of this layout made without page checksums its
+    // checksums (see PageChecksums.h), outside any transaction; false when
+    // another program's write or the storage puts it off.
+    bool AddPageChecksums();
+    // SQLite's full check of every page, row and index (which the page
+    // checksums do not replace: they vouch for pages, not for what the rows
+    // mean): empty when it finds nothing, else what it found, a line each.
+    std::string IntegrityCheck();
+
     // What the last failing statement said, for the diagnostic line.
     std::string LastError() const;
     // Whether the last failure was damage: pages SQLite found malformed, or a

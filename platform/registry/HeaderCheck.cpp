@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/registry/PageChecksums.h"
 #include "platform/registry/Schema.h"
 #include "platform/registry/Storage.h"
 
@@ -79,6 +80,12 @@ bool CheckHeader(const std::filesystem::path& file, std::string& problem, FileSt
         return false;
     }
     state.names = encoding == SQLITE_UTF8 ? NameEncoding::Utf8 : NameEncoding::Utf16;
+    // Page checksums, or none yet.
+    if (header[20] != 0 && header[20] != kChecksumBytes) {
+        problem = "is damaged (its header does not match a registry)";
+        return false;
+    }
+    state.reserve = header[20];
     return true;
 }
 

@@ -19,6 +19,8 @@ struct FileState {
     bool logPending = false;
     // How the file holds names: as its text encoding says.
     NameEncoding names = NameEncoding::Utf8;
+    // The bytes each page reserves: 8 for a page checksum, 0 in a file of an older build.
+    int reserve = 0;
 };
 
 // False, with problem saying why ("is not a regular file"), when the file must be refused.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/FileDescriptor.h"
+#include "platform/registry/PageChecksums.h"
 #include "platform/registry/Schema.h"
 #include "platform/registry/Storage.h"
 
@@ -90,6 +91,11 @@ bool MakeRegistryFile(const std::filesystem::path& file, std::string& message) {
                          "; PRAGMA user_version = " + std::to_string(schema::kVersion) + "; " +
                          schema::kKeysTable + "; " + schema::kValuesTable + "; " + schema::kKeysIndex + "; " +
                          schema::kRoots + "; COMMIT;";
+    // Every page keeps its checksum in its last bytes (see PageChecksums.h).
+    int reserve = kChecksumBytes;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_file_control(handle, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    }
     if (rc == SQLITE_OK) {
         rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, nullptr);
     }

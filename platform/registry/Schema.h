@@ -68,6 +68,9 @@ inline constexpr const char* kBrokenRules =
     "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (length(CAST(name AS BLOB)) = 0 OR "
     "instr(CAST(name AS TEXT), '\\') > 0 OR length(CAST(name AS TEXT)) > 259)) + (SELECT count(*) FROM vals3 "
     "WHERE length(CAST(name AS TEXT)) > 16383 OR size > 1048576 OR size < length(data))";
+inline constexpr const char* kBrokenKeyNames =
+    "SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (length(CAST(name AS BLOB)) = 0 OR "
+    "instr(CAST(name AS TEXT), '\\') > 0 OR length(CAST(name AS TEXT)) > 259)";
 inline constexpr const char* kBrokenRulesOfVersion2 =
     "SELECT (SELECT count(*) FROM keys WHERE parent IS NOT NULL AND (instr(name, '\\') > 0 OR "
     "length(name) > 259)) + (SELECT count(*) FROM vals2 WHERE length(name) > 16383 OR size > 1048576 OR "

@@ -120,7 +120,6 @@ bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem) {
 }
 
 bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem) {
-    g_pageChecks.fetch_add(1, std::memory_order_relaxed);
     Statement check;
     if (!check.Prepare(db, "PRAGMA quick_check(1)")) {
         problem = "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
@@ -141,8 +140,7 @@ bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem) {
     const char* rules = version == schema::kVersion1   ? schema::kBrokenRulesOfVersion1
                         : version == schema::kVersion2 ? schema::kBrokenRulesOfVersion2
                                                        : schema::kBrokenRules;
-    if (!names.Prepare(db, rules) ||
-        sqlite3_step(names.Get()) != SQLITE_ROW) {
+    if (!names.Prepare(db, rules) || sqlite3_step(names.Get()) != SQLITE_ROW) {
         problem = "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
         return false;
     }
@@ -151,6 +149,23 @@ bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem) {
         return false;
     }
     return true;
+}
+
+bool CheckKeyNames(sqlite3* db, std::string& problem) {
+    Statement names;
+    if (!names.Prepare(db, schema::kBrokenKeyNames) || sqlite3_step(names.Get()) != SQLITE_ROW) {
+        problem = "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
+        return false;
+    }
+    if (sqlite3_column_int64(names.Get(), 0) != 0) {
+        problem = "is damaged (it holds a key name that breaks the registry's rules)";
+        return false;
+    }
+    return true;
+}
+
+void CountPageCheck() {
+    g_pageChecks.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint64_t PageChecksMade() {

@@ -16,7 +16,11 @@ bool ReadVersion(sqlite3* db, std::uint32_t& version, std::string& problem);
 bool CheckSchema(sqlite3* db, std::uint32_t version, std::string& problem);
 // Reads every page, and every row's name and size against the registry's rules.
 bool CheckPages(sqlite3* db, std::uint32_t version, std::string& problem);
-// How many times this process has run CheckPages.
+// The names of the keys alone, which a file with page checksums is checked
+// for at open (a value breaking the rules is found as its key is read).
+bool CheckKeyNames(sqlite3* db, std::string& problem);
+// How many times this process has checked a whole file at open.
+void CountPageCheck();
 std::uint64_t PageChecksMade();
 // Inside the write transaction begun: brings a file still of an older
 // version (another program may have upgraded it since it was opened) up to
