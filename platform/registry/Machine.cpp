@@ -196,6 +196,17 @@ std::string Machine::Check() {
     return m_state == State::Refused ? m_refusal : std::string();
 }
 
+std::string Machine::CheckWhole() {
+    if (std::string refusal = Check(); !refusal.empty()) {
+        return refusal;
+    }
+    if (m_state == State::Absent || !m_db) {
+        return "registry: " + File().string() + " does not exist";
+    }
+    const std::string found = m_db->IntegrityCheck();
+    return found.empty() ? std::string() : "registry: " + File().string() + " is damaged:\n" + found;
+}
+
 LONG Machine::OpenFile(bool report) {
     std::string message;
     bool busy = false;

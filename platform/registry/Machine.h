@@ -53,6 +53,7 @@ public:
     void UseFolder(const std::filesystem::path& folder);
     std::filesystem::path Folder();
     std::string Check();
+    std::string CheckWhole();
     std::uint64_t KeysLoaded() const { return m_keysLoaded; }
 
     // The calling thread's transaction, group of writes and snapshot (see Registry.h).

@@ -145,7 +145,7 @@ bool LogWhole(sqlite3_file* log, const char* name, std::string& problem) {
         if (!thisLog) {
             int differing = 0;
             for (int i = 8; i < 16; ++i) {
-                differing += frame[static_cast<std::size_t>(i)] != header[i];
+                differing += frame[static_cast<std::size_t>(i)] != header[i + 8];
             }
             if (differing == 1) {
                 problem = std::string(name) + " is damaged (frame " + std::to_string(index + 1) +

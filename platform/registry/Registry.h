@@ -122,6 +122,12 @@ std::filesystem::path CurrentFolder();
 // and schema). Returns an empty string when it is usable or does not exist
 // yet, otherwise a message naming the file, for the program to print.
 std::string CheckDatabase();
+// SQLite's full check of every page, row and index of the registry file,
+// which opening does not make (it reads each page's checksum): empty when
+// it finds nothing, else a message that names the file and says what was
+// found, a line each. A registry that cannot be opened gives the reason, and
+// none at all says that there is none.
+std::string CheckWholeDatabase();
 
 // What the reads of a transaction see.
 enum class TransactionReads {

@@ -73,6 +73,12 @@ std::string CheckDatabase() {
     return machine.Check();
 }
 
+std::string CheckWholeDatabase() {
+    Machine& machine = Machine::Instance();
+    Machine::CallLock lock(machine);
+    return machine.CheckWhole();
+}
+
 LONG BeginTransaction(TransactionReads reads) {
     Machine& machine = Machine::Instance();
     Machine::CallLock lock(machine);

@@ -32,7 +32,7 @@ constexpr int kUsage = 2;
 
 constexpr const char* kUsageLine =
     "usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...\n"
-    "       commands: query, set, delete, export, import, backup; see vnr-reg --help\n";
+    "       commands: query, set, delete, export, import, backup, check; see vnr-reg --help\n";
 
 constexpr const char* kHelp = R"(usage: vnr-reg [--device DIR | --desktop [DIR]] COMMAND ...
 
@@ -73,6 +73,12 @@ Commands:
       with its line number and nothing is imported. REGEDIT4 files, files
       cut short (a last line without its line end, hex data ending on a
       comma) and lines of more than 4194304 characters are refused.
+  check
+      Runs SQLite's full check over the registry: every page, every row
+      and every index against its table (opening the registry reads each
+      page's checksum, which finds damage to a page, but not rows that
+      disagree with their index). Prints "ok", or what it found; exit
+      status 1 when it found anything or the registry cannot be opened.
   backup [--replace] FILE
       Writes a whole copy of the registry to FILE: every key and value in
       one consistent state, even while programs write to it. The copy is a
@@ -92,7 +98,7 @@ Options:
   --help          this text
   --version       the version
 
-Commands that only read (query, export, backup) never create a registry.
+Commands that only read (query, export, backup, check) never create a registry.
 A command that changes the registry first checks that it can be written;
 if not, it says which folder or file and why, and changes nothing.
 Exit status: 0 done, 1 failed, 2 wrong usage.
@@ -407,14 +413,26 @@ int Backup(const std::vector<std::string>& arguments) {
     return problem.empty() ? kDone : Failed(problem);
 }
 
+int Check(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        return Usage("check takes nothing");
+    }
+    const std::string found = vnr::registry::CheckWholeDatabase();
+    if (!found.empty()) {
+        return Failed(found);
+    }
+    std::cout << "ok\n";
+    return kDone;
+}
+
 struct CommandEntry {
     const char* name;
     int (*run)(const std::vector<std::string>&);
 };
 
 const CommandEntry kCommands[] = {
-    {"query", Query},   {"set", Set},       {"delete", Delete},
-    {"export", Export}, {"import", Import}, {"backup", Backup},
+    {"query", Query},   {"set", Set},       {"delete", Delete}, {"export", Export},
+    {"import", Import}, {"backup", Backup}, {"check", Check},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {
