@@ -12,7 +12,9 @@
 #
 #   scripts/mutate.sh [NAME...]    every break, or only those named
 #
-# VNR_JOBS caps the parallel builds and tests. Prints a Markdown table.
+# VNR_JOBS caps the parallel builds and tests; MUTATE_EXCLUDE, a CTest
+# regular expression, leaves out tests known to be unreliable at the commit
+# (the table's last line names them). Prints a Markdown table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VNR_JOBS:-$(nproc)}
@@ -21,6 +23,9 @@ commit=$(git -C "$root" rev-parse --short HEAD)
 # loaded machine is run once more, so a break is caught only by a failure
 # that happens twice.
 retry=(--repeat until-pass:2)
+if [ -n "${MUTATE_EXCLUDE:-}" ]; then
+  retry+=(-E "$MUTATE_EXCLUDE")
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vnr-mutate-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -82,4 +87,4 @@ done <"$table"
 # The tree is whole again: the next run's first build is the undone one.
 cmake --build "$build" -j "$jobs" >"$log" 2>&1 || true
 echo
-echo "On $commit, $(date -u +%Y-%m-%d): $caught caught, $missed missed, $other stale or not building."
+echo "On $commit, $(date -u +%Y-%m-%d): $caught caught, $missed missed, $other stale or not building.${MUTATE_EXCLUDE:+ Tests left out: $MUTATE_EXCLUDE.}"
