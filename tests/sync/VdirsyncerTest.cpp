@@ -114,6 +114,30 @@ TEST_F(Vdirsyncer, SeesVelnorasCardsAndACardItUploadsComesIntoADevice) {
     EXPECT_EQ(NamesOn("b"), NamesOn("a"));
 }
 
+TEST_F(Vdirsyncer, WhatNoCardValueHoldsStaysOnTheServerThroughAChangeMadeOnADevice) {
+    cardtest::WriteFile(Folder() / "vcf" / "laptop.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:laptop-2\r\nN:Sato;Yuki;;;\r\nFN:Yuki Sato\r\n"
+                        "NICKNAME:Yu\r\nBDAY:1984-02-29\r\nitem1.X-ABLABEL:assistant\r\n"
+                        "X-SOCIALPROFILE;TYPE=\"x,y\":https://example.org/yuki\\,sato\r\n"
+                        "EMAIL;TYPE=INTERNET:yuki@example.jp\r\nEND:VCARD\r\n");
+    ASSERT_EQ(Vdir("sync").code, 0);
+    ASSERT_EQ(Sync("a").code, 0);
+    SetValue("a", u"Yuki Sato", u"Email", u"yuki.sato@example.jp");
+    const RunResult a = Sync("a");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, "up \"Yuki Sato\"\n1 up, 0 down, 0 deleted here, 0 deleted there, 0 conflicts\n");
+    ASSERT_EQ(Vdir("sync").code, 0);
+    ASSERT_EQ(Files().size(), 1U);
+    const nlohmann::json card = ReadByVobject(Files()[0]);
+    EXPECT_EQ(card["EMAIL"][0]["value"], "yuki.sato@example.jp");
+    EXPECT_EQ(card["UID"][0]["value"], "laptop-2");
+    EXPECT_EQ(card["NICKNAME"][0]["value"], "Yu");
+    EXPECT_EQ(card["BDAY"][0]["value"], "1984-02-29");
+    EXPECT_EQ(card["X-ABLABEL"][0]["value"], "assistant");
+    EXPECT_EQ(card["X-SOCIALPROFILE"][0]["value"], "https://example.org/yuki,sato");
+    EXPECT_EQ(card["X-SOCIALPROFILE"][0]["types"], nlohmann::json::array({"X", "Y"}));
+}
+
 TEST_F(Vdirsyncer, ACardChangedOnADeviceAndThroughVdirsyncerKeepsBothVersions) {
     PutCard("a", CardName(1), NumberedCard(1));
     PutCard("a", CardName(2), NumberedCard(2));

@@ -277,8 +277,17 @@ private:
     // A card goes up: to its own href with If-Match, or as a new card with
     // If-None-Match. The outcome is the server's.
     WriteOutcome Upload(const std::u16string& name, const CardValues& values, const std::u16string& uid,
-                        std::string& href, std::string& etag) {
-        const std::string vcard = ComposeCardVCard(values, name, VCardVersion::V30, uid);
+                        std::string& href, std::string& etag,
+                        const std::vector<std::string>* carried = nullptr) {
+        // A card the server holds keeps, through a change made here, what
+        // no card value comes from (a birthday, a photo).
+        static const std::vector<std::string> kNone;
+        const auto server = href.empty() ? m_fetched.end() : m_fetched.find(href);
+        const std::vector<std::string>& further = carried != nullptr ? *carried
+                                                  : server == m_fetched.end()
+                                                      ? kNone
+                                                      : server->second.read.furtherLines;
+        const std::string vcard = ComposeCardVCard(values, name, VCardVersion::V30, uid, further);
         if (href.empty()) {
             href = carddav::WithTrailingSlash(m_book.path) + HrefNameOf(uid) + ".vcf";
         }
@@ -357,7 +366,8 @@ private:
             const std::u16string besideUid = NewUid();
             std::string besideHref;
             std::string besideEtag;
-            const WriteOutcome outcome = Upload(beside, server.values, besideUid, besideHref, besideEtag);
+            const WriteOutcome outcome =
+                Upload(beside, server.values, besideUid, besideHref, besideEtag, &server.read.furtherLines);
             if (outcome == WriteOutcome::Failed) {
                 return false;
             }
@@ -417,6 +427,19 @@ private:
     }
 
     bool SettleSyncedCards() {
+        // The server's copy of each card changed here only, for what the
+        // upload carries on: one more request, only when cards changed.
+        std::vector<std::string> changedHere;
+        for (const SyncedCard& entry : m_previous.cards) {
+            const DeviceCard* device = DeviceCardNamed(entry.name);
+            if (device != nullptr && m_serverEtags.count(entry.href) != 0 &&
+                m_fetched.count(entry.href) == 0 && CardValuesHash(device->values) != entry.hash) {
+                changedHere.push_back(entry.href);
+            }
+        }
+        if (!FetchInto(changedHere)) {
+            return false;
+        }
         for (const SyncedCard& entry : m_previous.cards) {
             DeviceCard* device = DeviceCardNamed(entry.name);
             if (device != nullptr) {

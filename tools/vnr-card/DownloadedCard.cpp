@@ -4,6 +4,36 @@
 
 namespace vnr::cardtool {
 
+namespace {
+
+// What the card's values are made from, or what an upload writes afresh.
+bool IsCardsOwn(const std::string& name) {
+    static const char* const kOwn[] = {"VERSION", "N",   "FN",   "ORG", "TITLE",  "TEL", "EMAIL",
+                                       "URL",     "ADR", "NOTE", "UID", "PRODID", "REV"};
+    for (const char* own : kOwn) {
+        if (name == own) {
+            return true;
+        }
+    }
+    return name.starts_with("X-VELNORA-");
+}
+
+std::string ParamText(const std::string& value) {
+    return value.find_first_of(",;:") == std::string::npos ? value : "\"" + value + "\"";
+}
+
+// The property as a content line again: its value is kept escaped as read.
+std::string ContentLine(const VCardProperty& property) {
+    std::string line = property.group.empty() ? std::string() : property.group + ".";
+    line += property.name;
+    for (const auto& [name, value] : property.params) {
+        line += ";" + name + "=" + ParamText(value);
+    }
+    return line + ":" + property.value;
+}
+
+}  // namespace
+
 DownloadedCard ReadDownloadedCard(std::string_view vcard) {
     DownloadedCard downloaded;
     const VCardReadResult read = ReadVCards(vcard);
@@ -24,6 +54,9 @@ DownloadedCard ReadDownloadedCard(std::string_view vcard) {
     for (const VCardProperty& property : data.properties) {
         if (property.name == "UID") {
             downloaded.uid = vnr::Utf8ToUtf16(TextValue(property, data.version));
+        } else if (data.version != VCardVersion::V21 && property.problem.empty() &&
+                   !IsCardsOwn(property.name)) {
+            downloaded.furtherLines.push_back(ContentLine(property));
         }
     }
     downloaded.ok = true;

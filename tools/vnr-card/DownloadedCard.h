@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/vnr-card/CardFromVCard.h"
 
@@ -16,6 +17,10 @@ struct DownloadedCard {
     std::string problem;  // why it cannot be taken, when !ok
     ImportedCard card;    // its values and the name it asks for
     std::u16string uid;   // its UID, empty when it has none
+    // The content lines of the properties that no card value comes from
+    // (BDAY, PHOTO, NICKNAME, X-...), as written, for a 3.0 or 4.0 card: an
+    // upload of the card's change carries them on.
+    std::vector<std::string> furtherLines;
 };
 
 // The one vCard of a downloaded resource.

@@ -121,6 +121,8 @@ public:
 
     void Raw(std::string_view line) { m_out += std::string(line) + "\r\n"; }
 
+    void Folded(std::string_view line) { AppendFolded(m_out, line); }
+
     std::string Take() { return std::move(m_out); }
 
 private:
@@ -163,7 +165,7 @@ std::u16string CardFormattedName(const CardValues& card) {
 }
 
 std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version,
-                             std::u16string_view uid) {
+                             std::u16string_view uid, const std::vector<std::string>& furtherLines) {
     const Dialect& dialect = DialectOf(version);
     Composer out(version);
     out.Raw("BEGIN:VCARD");
@@ -193,6 +195,9 @@ std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardNam
     out.TextIfAny(kFaxExtProperty, card[u"FaxExt"]);
     out.TextIfAny(kCertificationsProperty, card[u"Certifications"]);
     out.TextIfAny(kCardNameProperty, cardName);
+    for (const std::string& line : furtherLines) {
+        out.Folded(line);
+    }
     out.Raw("END:VCARD");
     return out.Take();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/vnr-card/CardValues.h"
 #include "tools/vnr-card/VCardReader.h"
@@ -17,8 +18,10 @@ namespace vnr::cardtool {
 // characters. An empty card name (the default card) writes no X-VELNORA-CARD.
 // A UID, when given, follows FN: the one identity a card keeps in an address
 // book that others share.
+// Further content lines (unfolded, as a vCard of the same version writes
+// them) go last, folded as the others.
 std::string ComposeCardVCard(const CardValues& card, std::u16string_view cardName, VCardVersion version,
-                             std::u16string_view uid = {});
+                             std::u16string_view uid = {}, const std::vector<std::string>& furtherLines = {});
 
 // The card's FN: the name parts that are not empty, joined by blanks, else
 // the company.
