@@ -44,8 +44,7 @@ bool Operator::MessageBoxOnTop() const {
 }
 
 void Operator::EndBy(int signal) {
-    if (!m_end.Ending()) m_endSignal = signal;
-    m_end.Start();
+    m_end.StartFor(signal);
 }
 
 Outcome Operator::Do(const Action& action) {

@@ -59,7 +59,7 @@ public:
     bool EndStep() { return m_end.Step(); }
     bool Ending() const { return m_end.Ending(); }
     // The process's exit status once the program has returned `exitCode`.
-    int ExitStatus(int exitCode) const { return m_endSignal != 0 ? 128 + m_endSignal : exitCode; }
+    int ExitStatus(int exitCode) const { return m_end.ExitStatus(exitCode); }
 
     // The keys that do something on the screen in front of the person, for
     // a legend: a key that does nothing there is left out.
@@ -90,7 +90,6 @@ private:
     ScreenView m_view;
     StylusCursor m_cursor;
     EndFromTheTop m_end;
-    int m_endSignal = 0;
 };
 
 }  // namespace vnr::screen

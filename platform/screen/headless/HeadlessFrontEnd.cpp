@@ -81,7 +81,6 @@ private:
     // SIGINT, SIGTERM and SIGHUP end the program from the top, as the end of
     // the script does; the exit status then says which signal it was.
     int m_signalSource = 0;
-    int m_endSignal = 0;
 };
 
 const std::array<HeadlessFrontEnd::VerbEntry, 13> HeadlessFrontEnd::kVerbs{{
@@ -128,12 +127,8 @@ bool HeadlessFrontEnd::Prepare(std::string* error) {
 
 void HeadlessFrontEnd::Begin() {
     ResumeReading();
-    m_signalSource = platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP}, [this](int signal) {
-        if (m_endSignal == 0 && !m_end.Ending()) {
-            m_endSignal = signal;
-        }
-        m_end.Start();
-    });
+    m_signalSource =
+        platform::AddSignalSource({SIGINT, SIGTERM, SIGHUP}, [this](int signal) { m_end.StartFor(signal); });
     platform::SetIdleHandler([this] { return Step(); });
 }
 
@@ -226,12 +221,8 @@ int HeadlessFrontEnd::End(int exitCode) {
         platform::RemoveSignalSource(m_signalSource);
         m_signalSource = 0;
     }
-    if (m_endSignal != 0) {
-        // Ended by a signal: the exit status says which, as the shell reports one.
-        return 128 + m_endSignal;
-    }
     if (m_end.Ending()) {
-        return exitCode;
+        return m_end.ExitStatus(exitCode);
     }
     // Whatever the script still holds comes after the program's end. A
     // person typing at a terminal is not waited for.
