@@ -139,9 +139,11 @@ Outcome Operator::TapBox(const ControlView& box, const Action& then) {
             Outcome outcome = TapPlace(i);
             if (!outcome.said.empty()) return outcome;
             outcome.said = "tapped " + DescribeTarget(target);
-            Action after = then;
-            after.number = kAfterTap;
-            outcome.then = after;
+            if (then.kind != ActionKind::None) {
+                Action after = then;
+                after.number = kAfterTap;
+                outcome.then = after;
+            }
             return outcome;
         }
     }

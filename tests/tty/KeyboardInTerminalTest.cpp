@@ -252,3 +252,29 @@ TEST_F(TerminalScreen, EveryLineIsReachedByCtrlNWithThePanelUpAndTheStylusReturn
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vnr::test;
+
+// The field editor's box has no tab stop: Tab is taken as the way to it,
+// and taps it as the owner would (the input panel comes up).
+TEST_F(TerminalScreen, TabReachesTheOnlyBoxThatHasNoTabStopByTappingIt) {
+    MakeCard();
+    Terminal terminal(UserCommand());
+    ASSERT_TRUE(terminal.WaitFor("| Company:"));
+    ASSERT_TRUE(OpenLine(terminal, "Company:"));
+    EXPECT_EQ(terminal.Screen().find("Kbv |"), std::string::npos) << "no box has the focus yet";
+    terminal.Keys({"Tab"});
+    ASSERT_TRUE(terminal.WaitFor("tapped box"));
+    ASSERT_TRUE(terminal.WaitFor("Kbv |")) << "the box's own focus handling raised the panel";
+    terminal.Keys({"BTab"});
+    terminal.Text("Acme");
+    ASSERT_TRUE(terminal.WaitFor("Acme____"));
+    terminal.Keys({"F10"});
+    ASSERT_TRUE(terminal.WaitFor("Company: Acme"));
+    terminal.Keys({"C-q"});
+    ASSERT_TRUE(terminal.WaitFor("EXIT=0"));
+}
+
+}  // namespace
