@@ -620,3 +620,51 @@ TEST_F(WindowScreen, ALostWindowOrDisplayEndsTheProgramAsAHangUpSoThatTheEditorS
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse wheel scrolls the picker's open list one row a notch: three
+// notches down, and the first row is the fourth card, which opens.
+TEST_F(WindowScreen, TheWheelScrollsThePickersOpenListOneRowANotch) {
+    if (!StartServer()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_server->Started());
+    std::string seed = "tap IDC_CARD_NAME\ntype Card 1\ntap IDOK\n";
+    for (int i = 2; i <= 8; ++i)
+        seed += "toolbar ID_CARD_NEW\ntap IDC_CARD_NAME\ntype Card " + std::to_string(i) + "\ntap IDOK\n";
+    Headless("device", seed + "done\n");
+    const std::vector<nlohmann::json> layout =
+        Headless("device", "dump\ntap IDC_CARD_LIST\ndump\ntapitem 0\ntap IDOK\ndump\n");
+    ASSERT_EQ(layout.size(), 3u);
+    const std::string picker = TopWindow(layout[0]).at("caption");
+    const std::string card = TopWindow(layout[2]).at("caption");
+    const nlohmann::json& list = TopWindow(layout[1]).at("controls").at(1).at("list").at("rect");
+    const Rect rows{list.at(0), list.at(1), list.at(2), list.at(3)};
+    const Rect combo = ControlRect(TopWindow(layout[0]), 1022);
+    const Rect company = ControlRect(TopWindow(layout[2]), kCompany);
+    const int scale = 2;
+
+    std::unique_ptr<Process> vnr = Start("device", {"--window"});
+    const unsigned long window = m_server->WindowOf(vnr->Pid());
+    ASSERT_NE(window, 0u) << "no window shown; " << vnr->Err();
+    ASSERT_TRUE(m_server->WaitForName(window, picker)) << m_server->NameOf(window);
+    m_server->Click(window, combo.MiddleX() * scale, combo.MiddleY() * scale);
+    m_server->Client({"xdotool", "mousemove", "--window", std::to_string(window),
+                      std::to_string(rows.MiddleX() * scale), std::to_string(rows.MiddleY() * scale), "click",
+                      "5", "click", "5", "click", "5"});
+    m_server->Click(window, rows.MiddleX() * scale, (rows.y + 6) * scale);
+    m_server->Keys(window, {"Return"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    m_server->Click(window, company.MiddleX() * scale, company.MiddleY() * scale);
+    ASSERT_TRUE(m_server->WaitForName(window, "Dialog")) << m_server->NameOf(window);
+    m_server->Type(window, "WheelCo");
+    m_server->Keys(window, {"F10"});
+    ASSERT_TRUE(m_server->WaitForName(window, card)) << m_server->NameOf(window);
+    m_server->Keys(window, {"ctrl+q"});
+    EXPECT_EQ(vnr->Wait(kPatience), std::optional<int>(0)) << vnr->Err();
+    const Ran stored = vnrtest::Run(
+        {VNR_REG, "--device", Folder("device").string(), "query", "HKCU\\Software\\VNR\\Card 4", "Company"},
+        {});
+    EXPECT_EQ(stored.out, "Company\tREG_SZ\tWheelCo\n") << "the fourth card was chosen; " << stored.err;
+}
+
+}  // namespace
