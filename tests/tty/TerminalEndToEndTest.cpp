@@ -87,6 +87,7 @@ TEST_F(TerminalScreen, AWriteThatFailsIsSaidOnceAfterTheTerminalIsRestored) {
     terminal.Keys({"Tab"});
     terminal.Text("Trip");
     terminal.Keys({"Enter"});
+    ASSERT_TRUE(terminal.WaitForGone("Card Name:"));
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     const std::string during = terminal.Screen();
     EXPECT_EQ(during.find("registry"), std::string::npos) << "nothing is said while the program runs:\n"
@@ -129,6 +130,8 @@ TEST_F(TerminalScreen, MessageBoxIsAnsweredWithYAndN) {
     ASSERT_TRUE(terminal.WaitFor("[Yes]"));
     EXPECT_TRUE(terminal.WaitFor("| (X)")) << "the question's error symbol";
     terminal.Text("n");
+    // The card's Done shows under the box too, dimmed: the box's own going is waited for.
+    ASSERT_TRUE(terminal.WaitForGone("[Yes]"));
     ASSERT_TRUE(terminal.WaitFor("[Done]"));
     EXPECT_EQ(terminal.Locate("[Yes]").first, -1) << "No closes the box";
     terminal.Keys({"F3"});
