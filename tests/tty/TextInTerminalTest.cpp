@@ -121,18 +121,21 @@ std::vector<std::string> CharactersBeyondAscii(const std::string& text) {
 struct Text {
     const char* name;
     const char* utf8;
+    int firstCells;  // of its first character as shown
 };
 
 const Text kTexts[] = {
-    {"Ascii", "Acme Widgets"},
-    {"Latin", "Zo\u00EB \u00C5ngstr\u00F6m"},
-    {"Cjk", "\u682A\u5F0F\u4F1A\u793E Acme"},
-    {"Emoji", "Smile \U0001F600 now"},
-    {"Combining", "Cafe\u0301 Noir"},
-    {"Flag", "Paris \U0001F1EB\U0001F1F7 office"},
-    {"ZwjFamily", "Family \U0001F468\u200D\U0001F469\u200D\U0001F467 firm"},
-    {"SkinTone", "Thumbs \U0001F44D\U0001F3FD up"},
-    {"FlagAndFamily", "\U0001F1EB\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EF\U0001F1F5 x"},
+    {"Ascii", "Acme Widgets", 1},
+    {"Latin", "Zo\u00EB \u00C5ngstr\u00F6m", 1},
+    {"Cjk", "\u682A\u5F0F\u4F1A\u793E Acme", 2},
+    {"Emoji", "Smile \U0001F600 now", 1},
+    {"Combining", "Cafe\u0301 Noir", 1},
+    {"Flag", "Paris \U0001F1EB\U0001F1F7 office", 1},
+    {"ZwjFamily", "Family \U0001F468\u200D\U0001F469\u200D\U0001F467 firm", 1},
+    {"SkinTone", "Thumbs \U0001F44D\U0001F3FD up", 1},
+    {"FamilyFirst", "\U0001F468\u200D\U0001F469\u200D\U0001F467 and kin", 2},
+    {"FlagAndFamily", "\U0001F1EB\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EF\U0001F1F5 x",
+     2},
 };
 
 // Under tmux's default terminal type and its own entry, whose capabilities
@@ -163,6 +166,23 @@ TEST_P(TextInTerminal, FillsItsCellsOnTheCardAndInTheBoxAndLeavesNothingBehind) 
     ASSERT_TRUE(terminal.WaitFor(text + "____"));
     EXPECT_TRUE(FrameIsWhole(terminal.Screen())) << "the Company editor";
     const int boxEnd = BoxEnd(terminal.Screen(), text);
+    // In the box, Home puts the caret before the text's first cluster, and
+    // the terminal's cursor stands there, whatever is drawn in that cell.
+    std::istringstream editorRows(terminal.Screen());
+    int boxRow = 0, boxCol = -1;
+    for (std::string line; std::getline(editorRows, line); ++boxRow) {
+        if (const auto at = line.find(text + "_"); at != std::string::npos) {
+            boxCol = CellCount(line.substr(0, at));
+            break;
+        }
+    }
+    terminal.Click(boxCol, boxRow);
+    ASSERT_TRUE(terminal.WaitFor("Kbv |")) << "the box has the focus";
+    terminal.Keys({"Home"});
+    ASSERT_TRUE(terminal.WaitUntil(
+        [&](const std::string&) { return terminal.Cursor() == std::make_pair(boxCol, boxRow); },
+        "put the cursor at the box's start (" + std::to_string(boxCol) + ", " + std::to_string(boxRow) +
+            ")"));
     terminal.Keys({"F10"});
     ASSERT_TRUE(terminal.WaitFor("| Name:"));
     EXPECT_TRUE(NothingOfTheTextBut(terminal.Screen(), text, {"| Name:", "| Company:"})) << "the card again";

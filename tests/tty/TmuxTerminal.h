@@ -85,6 +85,14 @@ public:
     ~Terminal() { Tmux({"kill-server"}); }
 
     std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}).out; }
+    // Where the terminal's cursor is (column, row), 0-based.
+    std::pair<int, int> Cursor() {
+        const std::string at = Tmux({"display", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}).out;
+        std::istringstream numbers(at);
+        int col = -1, row = -1;
+        numbers >> col >> row;
+        return {col, row};
+    }
     // The screen with the escape sequences of its colours and attributes.
     std::string StyledScreen() { return Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out; }
     void Resize(int cols, int rows) {

@@ -1,7 +1,10 @@
 #include "platform/screen/tty/CursesCells.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -12,6 +15,7 @@
 
 // Last: it defines TRUE, FALSE, OK and ERR as macros.
 #include <curses.h>
+#include <term.h>
 
 namespace vnr::screen::tty {
 namespace {
@@ -41,6 +45,14 @@ wchar_t Showable(char32_t c, int width, bool unicode) {
     if (!unicode) return L'?';
     const int shown = ::wcwidth(static_cast<wchar_t>(c));
     return shown == width ? static_cast<wchar_t>(c) : L'?';
+}
+
+// What Refresh writes over curses' screen, gathered by the terminal calls.
+thread_local std::string t_output;
+
+int Collect(int byte) {
+    t_output += static_cast<char>(byte);
+    return byte;
 }
 
 // A spacing character with the zero-width ones after it, up to the next.
@@ -116,21 +128,27 @@ void CursesCells::Refresh() {
         m_shown.clear();
         return;
     }
+    // Written in one piece after curses' own output, which refresh has sent:
+    // each cluster at its place in its cell's attributes, then the plain
+    // attributes and the cursor where curses left them.
     int cursorRow = 0, cursorCol = 0;
     getyx(curscr, cursorRow, cursorCol);
-    int row = cursorRow, col = cursorCol;
+    t_output.clear();
     for (const Joined& joined : m_joined) {
-        mvcur(row, col, joined.row, joined.col);
+        tputs(tiparm(cursor_address, joined.row, joined.col), 1, Collect);
         const attr_t attributes = AttributesOf(joined.style, m_colours, m_cursorPair);
-        vid_attr(attributes, static_cast<short>(PAIR_NUMBER(attributes)), nullptr);
-        putp(Utf16ToUtf8(Utf32ToUtf16(joined.text)).c_str());
-        row = joined.row;
-        col = joined.col + GraphemeWidth(joined.text);
+        vid_puts(attributes, static_cast<short>(PAIR_NUMBER(attributes)), nullptr, Collect);
+        t_output += Utf16ToUtf8(Utf32ToUtf16(joined.text));
     }
-    vid_attr(A_NORMAL, 0, nullptr);
-    mvcur(row, col, cursorRow, cursorCol);
-    // The terminal calls write through the C library's standard output.
+    vid_puts(A_NORMAL, 0, nullptr, Collect);
+    tputs(tiparm(cursor_address, cursorRow, cursorCol), 1, Collect);
     std::fflush(stdout);
+    for (std::size_t done = 0; done < t_output.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, t_output.data() + done, t_output.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
     m_shown = m_joined;
 }
 
