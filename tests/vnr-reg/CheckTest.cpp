@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TestProcess.h"
+#include "tests/vnr-reg/VnrRegRun.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ using vnr::test::RunResult;
 using vnr::test::TempFolder;
 using vnr::test::WriteFile;
 
-RunResult VnrReg(const fs::path& device, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device", device.string()});
-    return RunProgram(VNR_REG_BINARY, {.arguments = arguments, .environment = {}, .folder = {}});
-}
+using vnrregtest::VnrReg;
 
 TEST(VnrRegCheck, SaysOkOfAWholeRegistryAndWhatItFoundOfADamagedOne) {
     TempFolder folder;

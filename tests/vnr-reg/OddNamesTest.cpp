@@ -10,6 +10,7 @@
 #include "TestProcess.h"
 #include "platform/base/Utf.h"
 #include "tests/OddNames.h"
+#include "tests/vnr-reg/VnrRegRun.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using vnr::test::RunResult;
 using vnr::test::TempFolder;
 using vnr::test::WriteFile;
 
-RunResult VnrReg(const fs::path& device, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device", device.string()});
-    return RunProgram(VNR_REG_BINARY, {.arguments = arguments, .environment = {}, .folder = {}});
-}
+using vnrregtest::VnrReg;
 
 // A .reg file as the export writes one: UTF-16LE with its byte order mark, CRLF.
 std::string RegFile(const std::u16string& text) {
