@@ -1,5 +1,6 @@
 #include "platform/screen/ScreenModel.h"
 
+#include "platform/shell/ShellNotice.h"
 #include "platform/shell/ShellState.h"
 #include "platform/window/Controls.h"
 #include "platform/window/WindowSystem.h"
@@ -97,6 +98,7 @@ ScreenView Capture() {
     screen.sipUp = vnr::shell::IsSipUp();
     screen.sipRect = vnr::shell::SipRect();
     screen.sipButton = vnr::shell::SipButton();
+    screen.notice = vnr::shell::Notice();
     bool menuBarGiven = false;
     for (HWND h : vnr::win::ZOrder()) {
         const Window* w = Find(h);

@@ -87,6 +87,8 @@ struct ScreenView {
     RECT sipRect{};
     // The input-panel button on the menu bar; none while no bar shows.
     std::optional<RECT> sipButton;
+    // The shell's notice over everything, while it shows one.
+    std::optional<std::u16string> notice;
 };
 
 ScreenView Capture();

@@ -16,6 +16,11 @@
 //                                 a message, for drawing only on change
 //   SetWorkBrackets               what runs before and after each piece of
 //                                 work the loop hands out
+//   WaitWithInputHeld             the wait of the user-interface thread while
+//                                 work runs elsewhere: the screen is drawn,
+//                                 input is kept for later
+//   WakeBy                        a time by which the loop looks again (a
+//                                 notice that goes away by itself)
 //
 // The loop never blocks in a read: it polls every registered descriptor, and
 // wakes for the idle handler's deadline.
@@ -74,5 +79,15 @@ std::uint64_t MessagesTaken();
 // piece there, and what it does after that loop belongs to the last message
 // that loop took. Empty functions remove them.
 void SetWorkBrackets(std::function<void()> begin, std::function<void()> end);
+
+// Until `wake` is readable: polls the registered descriptors and runs the
+// idle handler, with InputHeld() true so that the front end draws but takes
+// no input (what arrives waits for the loop's return) and no message of the
+// program is dispatched.
+void WaitWithInputHeld(int wake);
+bool InputHeld();
+
+// The loop's waits end by `when` at the latest, and the idle handler runs then.
+void WakeBy(std::chrono::steady_clock::time_point when);
 
 }  // namespace vnr::platform

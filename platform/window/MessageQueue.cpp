@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/window/EventLoop.h"
@@ -37,6 +38,8 @@ struct Queue {
     // Which keys are down, as of the last key message taken from the queue.
     std::array<bool, 256> keysDown{};
     std::uint64_t taken = 0;
+    bool held = false;
+    std::optional<std::chrono::steady_clock::time_point> wakeBy;
 };
 
 Queue& Q() {
@@ -105,6 +108,21 @@ bool Wait(std::optional<std::chrono::milliseconds> timeout) {
     return true;
 }
 
+// The wait bounded by WakeBy; a wake time that has come is spent.
+std::optional<std::chrono::milliseconds> BoundedByWake(std::optional<std::chrono::milliseconds> timeout) {
+    Queue& q = Q();
+    if (!q.wakeBy) {
+        return timeout;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*q.wakeBy - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        q.wakeBy.reset();
+        return std::chrono::milliseconds(0);
+    }
+    return timeout && *timeout < left ? *timeout : left;
+}
+
 }  // namespace
 
 namespace vnr::platform {
@@ -136,6 +154,38 @@ bool QueueIsIdle() {
 
 std::uint64_t MessagesTaken() {
     return Q().taken;
+}
+
+void WaitWithInputHeld(int wake) {
+    Queue& q = Q();
+    // As in a modal loop, the handler's piece of work ends here; what it does
+    // after the wait is a piece of its own.
+    EndWork();
+    bool woken = false;
+    const bool wasHeld = std::exchange(q.held, true);
+    const int source = AddFdSource(wake, POLLIN, [&woken](short) { woken = true; });
+    while (!woken) {
+        std::optional<std::chrono::milliseconds> timeout;
+        if (q.idle) {
+            const IdleOutcome outcome = Bracketed(q.idle);
+            timeout = outcome.acted ? std::chrono::milliseconds(0) : outcome.wakeAfter;
+        }
+        Wait(BoundedByWake(timeout));
+    }
+    RemoveFdSource(source);
+    q.held = wasHeld;
+    BeginWork();
+}
+
+bool InputHeld() {
+    return Q().held;
+}
+
+void WakeBy(std::chrono::steady_clock::time_point when) {
+    Queue& q = Q();
+    if (!q.wakeBy || when < *q.wakeBy) {
+        q.wakeBy = when;
+    }
 }
 
 }  // namespace vnr::platform
@@ -241,7 +291,7 @@ BOOL GetMessageW(MSG* lpMsg, HWND, UINT, UINT) {
             }
             timeout = outcome.wakeAfter;
         }
-        if (!Wait(timeout)) {
+        if (!Wait(BoundedByWake(timeout))) {
             std::fputs("vnr: the program waits for input and nothing can give it any; ending it\n", stderr);
             PostQuitMessage(1);
         }

@@ -117,7 +117,8 @@ std::string DumpJson(const ScreenView& screen) {
         out += (i == 0 ? "" : ", ") + Window(screen.windows[i]);
     }
     return out + "], \"sip\": \"" + (screen.sipUp ? "up" : "down") +
-           "\", \"sipbutton\": " + (screen.sipButton ? Rect(*screen.sipButton) : std::string("null")) + "}";
+           "\", \"notice\": " + (screen.notice ? JsonString(*screen.notice) : std::string("null")) +
+           ", \"sipbutton\": " + (screen.sipButton ? Rect(*screen.sipButton) : std::string("null")) + "}";
 }
 
 }  // namespace vnr::screen::headless

@@ -6,13 +6,14 @@
 //     "rect": [x, y, w, h], "enabled": true}, ...],
 //     "menubar": {"buttons": [{"id": 32774, "rect": [...]}, ...],
 //     "button_size": [23, 21], "image_size": [16, 15]}}, ...],
-//    "sip": "down", "sipbutton": [x, y, w, h]}
+//    "sip": "down", "notice": null, "sipbutton": [x, y, w, h]}
 //
 // Windows front first; combo boxes add "items" and "dropped", and while
 // their list is open "list": {"rect": [x, y, w, h], "first": N, "rows": N};
 // message boxes add "type", the type passed to MessageBoxW; only the
 // frontmost full-screen window has "menubar"; "sipbutton" is null while the
-// screen shows no input-panel button.
+// screen shows no input-panel button; "notice" is the text the shell shows
+// over the screen, null when it shows none.
 #pragma once
 
 #include <string>

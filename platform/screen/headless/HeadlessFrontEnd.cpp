@@ -170,6 +170,10 @@ void HeadlessFrontEnd::Fail(int line, const std::string& message) {
 }
 
 platform::IdleOutcome HeadlessFrontEnd::Step() {
+    // While the shell holds the input, the script's next line waits.
+    if (platform::InputHeld()) {
+        return platform::IdleOutcome{false, std::nullopt};
+    }
     // At the script's end, or on a signal, what is open is cancelled from the
     // top; a wait does not hold that back.
     if (m_end.Step()) {

@@ -6,6 +6,7 @@
 #include "platform/screen/TapTargets.h"
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/TextLayout.h"
+#include "platform/shell/ShellNotice.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Icons.h"
@@ -147,6 +148,9 @@ public:
         PaintMenuBar();
         if (m_view.sipUp) {
             PaintInputPanel(m_view.sipRect);
+        }
+        if (m_view.notice) {
+            PaintNotice(*m_view.notice);
         }
         return std::move(m_canvas);
     }
@@ -600,6 +604,24 @@ private:
                               : key.rect.left + (Width(key.rect) - Canvas::TextWidth(key.label)) / 2;
             m_canvas.Text(x, key.rect.top + (Height(key.rect) - kCellHeight) / 2, key.label, kBlack,
                           key.rect);
+        }
+    }
+
+    // The shell's notice, over everything: a raised box, its lines centred.
+    void PaintNotice(const std::u16string& text) {
+        const RECT box = shell::kNoticeRect;
+        m_canvas.Fill(box, kFace);
+        m_canvas.Frame(box, kBlack);
+        m_canvas.Bevel(Deflate(box, 1, 1), false);
+        const RECT inside = Deflate(box, 4, 3);
+        const std::vector<TextLine> lines = LayOut(text, Width(inside), true);
+        const int shown = std::min<int>(static_cast<int>(lines.size()), Height(inside) / kCellHeight);
+        int y = inside.top + (Height(inside) - shown * kCellHeight) / 2;
+        for (int i = 0; i < shown; ++i) {
+            const std::u16string& line = lines[static_cast<std::size_t>(i)].text;
+            m_canvas.Text(inside.left + (Width(inside) - Canvas::TextWidth(line)) / 2, y, line, kBlack,
+                          inside);
+            y += kCellHeight;
         }
     }
 

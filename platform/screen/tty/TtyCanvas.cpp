@@ -5,6 +5,7 @@
 #include "platform/base/Utf.h"
 #include "platform/screen/tty/DisplayWidth.h"
 #include "platform/screen/tty/GraphemeWidth.h"
+#include "platform/shell/ShellNotice.h"
 #include "platform/window/ComboListParts.h"
 #include "platform/window/Controls.h"
 #include "platform/window/PrefixText.h"
@@ -84,6 +85,7 @@ private:
     void MenuBar(const MenuBarView& bar);
     void SipButton(const RECT& button, bool sipUp);
     void InputPanel(const RECT& panel);
+    void Notice(const std::u16string& text);
     void OpenList(const ControlView& combo);
     void MessageIconOf(const WindowView& window);
 
@@ -154,6 +156,24 @@ void Painter::Paint(const ScreenView& view) {
         }
     }
     NavigationBar(view);
+    if (view.notice) Notice(*view.notice);
+}
+
+// The shell's notice over everything, framed, its lines centred.
+void Painter::Notice(const std::u16string& text) {
+    const CellRect cells = CellsTouched(shell::kNoticeRect);
+    C().Fill(cells.col, cells.row, cells.cols, cells.rows, U' ', kPlain);
+    C().Box(cells.col, cells.row, cells.cols, cells.rows, kBold);
+    const int width = cells.cols - 4;
+    const std::vector<std::u32string> lines = LayOut(ToUtf32(text), width, true);
+    const int rows = std::min<int>(static_cast<int>(lines.size()), cells.rows - 2);
+    const int first = cells.row + 1 + (cells.rows - 2 - rows) / 2;
+    for (int i = 0; i < rows; ++i) {
+        const std::u32string& line = lines[static_cast<std::size_t>(i)];
+        int used = 0;
+        for (char32_t c : line) used += CellWidth(c);
+        C().Put(cells.col + 2 + (width - used) / 2, first + i, line, kBold, width);
+    }
 }
 
 void Painter::SipButton(const RECT& button, bool sipUp) {

@@ -158,6 +158,11 @@ void TtyFrontEnd::Begin() {
 }
 
 platform::IdleOutcome TtyFrontEnd::Step() {
+    // While the shell holds the input, the screen is drawn and keys wait.
+    if (platform::InputHeld()) {
+        Draw();
+        return {false, std::nullopt};
+    }
     if (m_operator.EndStep()) {
         return {true, std::nullopt};
     }

@@ -22,6 +22,7 @@
 #include "platform/screen/window/SdlLibrary.h"
 #include "platform/screen/window/WindowIcon.h"
 #include "platform/screen/window/WindowKeys.h"
+#include "platform/shell/ShellNotice.h"
 #include "platform/window/EventLoop.h"
 #include "platform/window/WindowHooks.h"
 
@@ -99,6 +100,7 @@ private:
     // What the screen was drawn after: the loop's count of messages taken,
     // and whether input or a raise has come since.
     std::uint64_t m_messagesWhenDrawn = 0;
+    std::optional<std::u16string> m_noticeDrawn;
     bool m_changedSinceDrawn = true;
 };
 
@@ -194,13 +196,16 @@ void WindowFrontEnd::CatchEndSignals() {
 }
 
 platform::IdleOutcome WindowFrontEnd::Step() {
-    if (m_operator.EndStep()) {
+    // While the shell holds the input, only the end from the top and input
+    // wait: the window is still drawn.
+    const bool held = platform::InputHeld();
+    if (!held && m_operator.EndStep()) {
         return {true, std::nullopt};
     }
     if (LoseDisplay()) {
         // Nothing more is drawn or read: what came before the loss is done,
         // then the end its place in the queue holds.
-        if (m_pending.empty()) {
+        if (held || m_pending.empty()) {
             return {false, std::nullopt};
         }
         const Action action = m_pending.front();
@@ -214,7 +219,8 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     TakeEvents();
     // Drawn only when something may have changed: on the timer's path the
     // loop wakes a hundred times a second with nothing new.
-    if (m_exposed || m_changedSinceDrawn || platform::MessagesTaken() != m_messagesWhenDrawn) {
+    if (m_exposed || m_changedSinceDrawn || platform::MessagesTaken() != m_messagesWhenDrawn ||
+        shell::Notice() != m_noticeDrawn) {
         Draw();
     }
     TakeEvents();
@@ -223,6 +229,9 @@ platform::IdleOutcome WindowFrontEnd::Step() {
     }
     if (m_exposed) {
         return {true, std::nullopt};
+    }
+    if (held) {
+        return {false, std::nullopt};
     }
     return Pending();
 }
@@ -258,6 +267,7 @@ void WindowFrontEnd::Draw() {
     m_changedSinceDrawn = false;
     m_messagesWhenDrawn = platform::MessagesTaken();
     const ScreenView view = Capture();
+    m_noticeDrawn = view.notice;
     const std::string title =
         view.windows.empty() ? m_args.program : Utf16ToUtf8(view.windows.front().caption);
     if (title != m_title) {
