@@ -12,6 +12,7 @@
 #include "platform/base/Utf.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/Startup.h"
+#include "platform/pim/BeamTarget.h"
 #include "platform/pim/InfraredOutbox.h"
 #include "platform/registry/Diagnostics.h"
 #include "platform/registry/Registry.h"
@@ -122,6 +123,10 @@ int RunProgram(int argc, char** argv) {
     if (!ParseCommandLine(args, &options, &error)) {
         return UsageError(program, error);
     }
+    if (std::string problem;
+        !options.beamTo.empty() && !vnr::pim::ParseBeamTarget(options.beamTo, &problem)) {
+        return UsageError(program, "--beam-to: " + problem);
+    }
     if (options.help) {
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
@@ -151,6 +156,7 @@ int RunProgram(int argc, char** argv) {
     if (options.infrared) {
         vnr::pim::SetInfraredOutbox(*options.infrared);
     }
+    vnr::pim::SetBeamTarget(options.beamTo);
     // A registry that cannot keep what the owner types is said before
     // anything is shown, not found out after the typing is lost.
     for (auto check : {&RegistryRefusal, &RegistryNotWritable}) {

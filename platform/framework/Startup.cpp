@@ -48,7 +48,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
                        {"--device", OptionValue::Required},
                        {"--desktop", OptionValue::Required},
                        {"--script", OptionValue::Required},
-                       {"--ir", OptionValue::Required}},
+                       {"--ir", OptionValue::Required},
+                       {"--beam-to", OptionValue::Required}},
                       ArgumentsEnd::AtLastWord, parsed, *error)) {
         return false;
     }
@@ -77,12 +78,23 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
     if (const std::optional<std::string> infrared = parsed.Value("--ir")) {
         o.infrared = std::filesystem::path(*infrared);
     }
+    if (const std::optional<std::string> beamTo = parsed.Value("--beam-to")) {
+        if (beamTo->empty()) {
+            *error = "--beam-to needs a target";
+            return false;
+        }
+        o.beamTo = *beamTo;
+    }
     if (scriptGiven && !o.headless && !o.help && !o.version) {
         *error = "--script needs --headless";
         return false;
     }
     if (int(o.headless) + int(o.window) + int(o.terminal) > 1) {
         *error = "choose one of --headless, --window and --terminal";
+        return false;
+    }
+    if (o.infrared && !o.beamTo.empty()) {
+        *error = "give --beam-to or --ir, not both";
         return false;
     }
     if (scaleGiven && (o.headless || o.terminal)) {
@@ -95,7 +107,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, StartOptions* option
 
 std::string UsageLine(const std::string& program) {
     return "usage: " + program +
-           " [--device DIR] [--desktop DIR] [--ir DIR] [--window [--scale N] | --terminal |"
+           " [--device DIR] [--desktop DIR] [--beam-to TARGET | --ir DIR] [--window [--scale N] |"
+           " --terminal |"
            " --headless [--script FILE|-]] [--help] [--version]";
 }
 
@@ -106,8 +119,18 @@ std::string HelpText(const std::string& program) {
            "                   $XDG_DATA_HOME/velnora/device)\n"
            "  --desktop DIR    the desktop folder (default: $VELNORA_DESKTOP, else\n"
            "                   $XDG_DATA_HOME/velnora/desktop)\n"
-           "  --ir DIR         the infrared folder beamed cards go to (default: $VELNORA_IR,\n"
-           "                   else the device's own)\n"
+           "  --beam-to TARGET where a beamed card goes:\n"
+           "                     obex://HOST[:PORT]   OBEX Object Push over TCP (port 650\n"
+           "                                          when none is given)\n"
+           "                     bluetooth://AA:BB:CC:DD:EE:FF\n"
+           "                                          Object Push through BlueZ\n"
+           "                     DIR                  a folder the card's .vcf is written to\n"
+           "                   (default: $VELNORA_BEAM_TO, else the device's setting, the\n"
+           "                   value Target of HKEY_LOCAL_MACHINE\\Software\\Velnora\\Beam,\n"
+           "                   else the outbox folder: $VELNORA_IR, else DEVICE/infrared);\n"
+           "                   a card that could not be sent waits in\n"
+           "                   DEVICE/infrared/unsent (vnr-card outbox --send)\n"
+           "  --ir DIR         the same as --beam-to DIR\n"
            "  --window         show the screen in a window on the desktop (the default\n"
            "                   when a display is there)\n"
            "  --scale N        window pixels per screen pixel, 1 to 8 (default: 2)\n"

@@ -2,8 +2,8 @@
 // services plug into it.
 //
 //   ParseCommandLine        --device, --desktop, --headless, --script,
-//                           --window, --terminal, --scale, --ir, --help,
-//                           --version
+//                           --window, --terminal, --scale, --ir, --beam-to,
+//                           --help, --version
 //   DeviceFolder ...        the folders chosen at start-up, for the platform's
 //                           services (the contact store reads
 //                           InfraredFolderOverride)
@@ -27,6 +27,7 @@ struct StartOptions {
     bool terminal = false;                          // --terminal: the screen in the terminal
     int scale = 2;                                  // --scale N: screen pixels to window pixels
     std::optional<std::filesystem::path> infrared;  // --ir
+    std::string beamTo;                             // --beam-to (the contact store checks it)
     bool help = false;
     bool version = false;
 };

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "platform/pim/BeamTarget.h"
 #include "platform/pim/ComObject.h"
 #include "platform/pim/ContactInterfaces.h"
 #include "platform/pim/ContactStore.h"
@@ -27,6 +29,10 @@ private:
     Folder(std::shared_ptr<ContactStore> store, int olFolder, std::filesystem::path deviceFolder)
         : m_store(std::move(store)), m_olFolder(olFolder), m_deviceFolder(std::move(deviceFolder)) {}
     ~Folder() override = default;
+
+    // The send to another device, with the shell's notice while it runs.
+    HRESULT SendToDevice(const std::vector<ContactStore::QueuedContact>& queue,
+                         const SettledBeamTarget& settled);
 
     std::shared_ptr<ContactStore> m_store;
     int m_olFolder;

@@ -72,12 +72,14 @@ void SetInfraredOutbox(const std::filesystem::path& folder) {
     g_outbox = folder.empty() ? folder : std::filesystem::absolute(folder);
 }
 
+std::filesystem::path CommandLineOutbox() {
+    std::lock_guard lock(g_outboxMutex);
+    return g_outbox;
+}
+
 std::filesystem::path InfraredOutboxFolder(const std::filesystem::path& deviceFolder) {
-    {
-        std::lock_guard lock(g_outboxMutex);
-        if (!g_outbox.empty()) {
-            return g_outbox;
-        }
+    if (std::filesystem::path outbox = CommandLineOutbox(); !outbox.empty()) {
+        return outbox;
     }
     if (const char* variable = std::getenv("VELNORA_IR"); variable != nullptr && variable[0] != '\0') {
         return std::filesystem::absolute(variable);

@@ -12,6 +12,9 @@ namespace vnr::pim {
 // The program's --ir option. An empty path goes back to the default.
 void SetInfraredOutbox(const std::filesystem::path& folder);
 
+// The --ir folder, or empty.
+std::filesystem::path CommandLineOutbox();
+
 // The --ir folder, else VELNORA_IR when set and not empty, else
 // <device>/infrared.
 std::filesystem::path InfraredOutboxFolder(const std::filesystem::path& deviceFolder);
