@@ -19,6 +19,7 @@
 #include "store/CardFaceLines.h"
 #include "store/CardStore.h"
 #include "tools/vnr-card/CardImport.h"
+#include "tools/vnr-card/CardReceiver.h"
 #include "tools/vnr-card/CardValues.h"
 #include "tools/vnr-card/CharacterSet.h"
 #include "tools/vnr-card/QrCode.h"
@@ -310,6 +311,25 @@ int Export(const std::vector<std::string>& words) {
     return kDone;
 }
 
+// What an import did, said as import says it; its exit code.
+int Reported(const ImportResult& result, bool quiet) {
+    for (const ImportMessage& message : result.messages) {
+        if (!quiet || message.kind != ImportMessage::Kind::LeftOut) {
+            std::cerr << "vnr-card: " << Shown(stderr, message.text) << '\n';
+        }
+    }
+    if (!result.written && !result.failure.empty()) {
+        return Failed(result.failure + "\nvnr-card: nothing was imported");
+    }
+    for (const std::u16string& name : result.imported) {
+        std::cout << "imported " << Shown(stdout, vnr::Utf16ToUtf8(name)) << '\n';
+    }
+    if (const std::string summary = result.Summary(); !summary.empty()) {
+        std::cerr << "vnr-card: " << summary << '\n';
+    }
+    return result.ExitCode();
+}
+
 int Import(const std::vector<std::string>& words) {
     Arguments arguments;
     std::string problem;
@@ -347,23 +367,7 @@ int Import(const std::vector<std::string>& words) {
     if (!vnr::ReadWholeFile(file, bytes, problem)) {
         return Failed(problem);
     }
-    const ImportResult result = ImportVCards(bytes, options);
-    const bool quiet = arguments.Has("--quiet");
-    for (const ImportMessage& message : result.messages) {
-        if (!quiet || message.kind != ImportMessage::Kind::LeftOut) {
-            std::cerr << "vnr-card: " << Shown(stderr, message.text) << '\n';
-        }
-    }
-    if (!result.written && !result.failure.empty()) {
-        return Failed(result.failure + "\nvnr-card: nothing was imported");
-    }
-    for (const std::u16string& name : result.imported) {
-        std::cout << "imported " << Shown(stdout, vnr::Utf16ToUtf8(name)) << '\n';
-    }
-    if (const std::string summary = result.Summary(); !summary.empty()) {
-        std::cerr << "vnr-card: " << summary << '\n';
-    }
-    return result.ExitCode();
+    return Reported(ImportVCards(bytes, options), arguments.Has("--quiet"));
 }
 
 int Qr(const std::vector<std::string>& words) {
@@ -449,6 +453,26 @@ int Sync(const std::vector<std::string>& words) {
     return result == kUsage ? Usage(usageProblem) : result;
 }
 
+// The device folder the command works on, as the registry uses it.
+std::filesystem::path g_deviceFolder;
+
+// A received card is taken in by the rules of the import command; a name
+// that is a card already gets " (2)", as a file imported twice does.
+int ImportReceivedCard(const std::filesystem::path& file) {
+    std::string bytes;
+    std::string problem;
+    if (!vnr::ReadWholeFile(file.string(), bytes, problem)) {
+        return Failed(problem);
+    }
+    ImportOptions options;
+    options.source = file.filename().string();
+    return Reported(ImportVCards(bytes, options), false);
+}
+
+int Receive(const std::vector<std::string>& words) {
+    return RunReceive(words, g_deviceFolder, ImportReceivedCard);
+}
+
 struct CommandEntry {
     const char* name;
     int (*run)(const std::vector<std::string>&);
@@ -456,6 +480,7 @@ struct CommandEntry {
 
 const CommandEntry kCommands[] = {
     {"list", List}, {"show", Show}, {"export", Export}, {"import", Import}, {"qr", Qr}, {"sync", Sync},
+    {"receive", Receive},
 };
 
 }  // namespace
@@ -493,7 +518,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                                         arguments.end());
 
-    vnr::registry::UseFolder(device ? std::filesystem::path(*device) : vnr::DefaultDeviceFolder());
+    g_deviceFolder = device ? std::filesystem::path(*device) : vnr::DefaultDeviceFolder();
+    vnr::registry::UseFolder(g_deviceFolder);
     const std::string problem = vnr::registry::CheckDatabase();
     if (!problem.empty()) {
         return Failed(problem);
