@@ -255,7 +255,7 @@ std::string ResponseName(std::uint8_t code) {
         {kUnsupportedMediaType, "Unsupported Media Type"},
         {kInternalError, "Internal Server Error"},
         {kNotImplemented, "Not Implemented"},
-        {0xD3, "Service Unavailable"},
+        {kServiceUnavailable, "Service Unavailable"},
         {0xE0, "Database Full"},
         {0xE1, "Database Locked"},
     };

@@ -37,6 +37,7 @@ inline constexpr std::uint8_t kEntityTooLarge = 0xCD;
 inline constexpr std::uint8_t kUnsupportedMediaType = 0xCF;
 inline constexpr std::uint8_t kInternalError = 0xD0;
 inline constexpr std::uint8_t kNotImplemented = 0xD1;
+inline constexpr std::uint8_t kServiceUnavailable = 0xD3;
 
 // Header ids.
 inline constexpr std::uint8_t kName = 0x01;

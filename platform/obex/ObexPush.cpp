@@ -34,6 +34,14 @@ public:
         }
         const PacketFields fields = request.code == kConnect ? PacketFields::Connect : PacketFields::None;
         std::optional<Packet> answer = ParsePacket(bytes, fields, nullptr);
+        // A peer that refuses a connection may leave out the fields of a
+        // connection it does not make.
+        if (!answer && fields == PacketFields::Connect) {
+            answer = ParsePacket(bytes, PacketFields::None, nullptr);
+            if (answer && answer->code == kSuccess) {
+                answer.reset();
+            }
+        }
         if (!answer) {
             failure->status = PushStatus::Lost;
         }

@@ -51,7 +51,7 @@ TEST(HeadlessRun, TheFirstDumpShowsTheMainWindowFullScreenWithItsMenuBar) {
         "menubar": {"buttons": [{"id": 40001, "rect": [0, 296, 23, 22]}, {"id": 0, "rect": [23, 296, 6, 22]},
                                 {"id": 40002, "rect": [29, 296, 23, 22]}],
                     "button_size": [23, 22], "image_size": [16, 15]}}],
-      "sip": "down", "sipbutton": [214, 296, 24, 22]})");
+      "sip": "down", "notice": null, "sipbutton": [214, 296, 24, 22]})");
     EXPECT_EQ(run.dumps[0], expected);
 }
 

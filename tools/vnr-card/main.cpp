@@ -19,6 +19,7 @@
 #include "store/CardFaceLines.h"
 #include "store/CardStore.h"
 #include "tools/vnr-card/CardImport.h"
+#include "tools/vnr-card/CardOutbox.h"
 #include "tools/vnr-card/CardReceiver.h"
 #include "tools/vnr-card/CardValues.h"
 #include "tools/vnr-card/CharacterSet.h"
@@ -50,7 +51,7 @@ constexpr int kUsage = 2;
 
 constexpr const char* kUsageLine =
     "usage: vnr-card [--device DIR] COMMAND ...\n"
-    "       commands: list, show, export, import, qr, sync; see vnr-card --help\n";
+    "       commands: list, show, export, import, qr, sync, receive, outbox; see vnr-card --help\n";
 
 constexpr const char* kHelp = R"help(usage: vnr-card [--device DIR] COMMAND ...
 
@@ -110,6 +111,19 @@ Commands:
       server's version comes in beside it as "NAME (from server)";
       --prefer server|device takes one side instead. --dry-run says what
       would be done and changes nothing.
+  receive [--listen HOST:PORT | --bluetooth] [--once] [--import]
+      Takes cards that another device beams (OBEX Object Push of
+      text/x-vcard, or a .vcf name, up to 1 MiB) over TCP on HOST:PORT
+      (default 127.0.0.1:650; port 0 takes a free one, said on standard
+      error), or with --bluetooth through BlueZ's OBEX service. Each card
+      is written whole into DEVICE/inbox (no file replaced) and named on
+      one line; --import takes it in as import does; --once ends after the
+      first card. A connection has 30 seconds.
+  outbox [--send [--beam-to TARGET]]
+      The cards whose beam did not reach the device, waiting in
+      DEVICE/infrared/unsent; --send sends each again, to TARGET or where
+      vnr would beam (VELNORA_BEAM_TO, else the device's setting, else the
+      outbox folder), and removes what was sent.
 
 Options:
   --device DIR    the device folder whose registry.db is used (default:
@@ -473,14 +487,18 @@ int Receive(const std::vector<std::string>& words) {
     return RunReceive(words, g_deviceFolder, ImportReceivedCard);
 }
 
+int Outbox(const std::vector<std::string>& words) {
+    return RunOutbox(words, g_deviceFolder);
+}
+
 struct CommandEntry {
     const char* name;
     int (*run)(const std::vector<std::string>&);
 };
 
 const CommandEntry kCommands[] = {
-    {"list", List}, {"show", Show}, {"export", Export}, {"import", Import}, {"qr", Qr}, {"sync", Sync},
-    {"receive", Receive},
+    {"list", List}, {"show", Show}, {"export", Export},   {"import", Import},
+    {"qr", Qr},     {"sync", Sync}, {"receive", Receive}, {"outbox", Outbox},
 };
 
 }  // namespace
