@@ -51,6 +51,7 @@ std::string BeamedBytes(const fs::path& device) {
 TEST(BeamToDevice, TwoDevicesOnThisMachineTheSecondImportsTheFirstsCard) {
     vnr::test::TestFolder folder;
     const fs::path a = DeviceWithCard(folder.Path(), "a");
+    const vnr::cardtool::CardValues sent = vnr::cardtool::ReadCardValues(kCardKey);
     const fs::path b = folder.Path() / "b";
     Receiver receiver(b, {"--once", "--import"}, folder.Path() / "receiver");
     ASSERT_NE(receiver.Port(), 0) << receiver.Process().Err();
@@ -66,8 +67,15 @@ TEST(BeamToDevice, TwoDevicesOnThisMachineTheSecondImportsTheFirstsCard) {
     const std::vector<fs::path> inbox = FilesIn(b / "inbox");
     ASSERT_EQ(inbox.size(), 1U);
     EXPECT_EQ(ReadBytes(inbox[0]), BeamedBytes(a));
+    // The import undoes what the beam's 2.1 text composed: B's card holds
+    // A's 24 values.
     vnr::registry::UseFolder(b);
-    EXPECT_TRUE(vnr::cardtool::FindCardKey(u"Dr. J\u00FCrgen K. M\u00FCller; Sohn Jr."));
+    const std::optional<CString> key = vnr::cardtool::FindCardKey(u"Dr. J\u00FCrgen K. M\u00FCller; Sohn Jr.");
+    ASSERT_TRUE(key);
+    const vnr::cardtool::CardValues received = vnr::cardtool::ReadCardValues(*key);
+    for (const char16_t* value : ValueNames()) {
+        EXPECT_EQ(vnr::Utf16ToUtf8(received[value]), vnr::Utf16ToUtf8(sent[value])) << vnr::Utf16ToUtf8(value);
+    }
 }
 
 // A listening socket on a free port of 127.0.0.1 that no one accepts on:
