@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/base/CommandLine.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
@@ -56,23 +57,19 @@ pim::BeamOutcome Deliver(const pim::BeamTarget& target, const std::filesystem::p
 }  // namespace
 
 int RunOutbox(const std::vector<std::string>& words, const std::filesystem::path& deviceFolder) {
-    bool send = false;
-    std::string beamTo;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "--send" && !send) {
-            send = true;
-        } else if (words[i] == "--beam-to" && beamTo.empty()) {
-            if (i + 1 >= words.size() || words[i + 1].empty()) {
-                return Usage("--beam-to needs a target");
-            }
-            beamTo = words[++i];
-            std::string problem;
-            if (!pim::ParseBeamTarget(beamTo, &problem)) {
-                return Usage("--beam-to: " + problem);
-            }
-        } else {
-            return Usage("outbox: unknown or repeated argument " + words[i]);
-        }
+    ParsedOptions parsed;
+    std::string problem;
+    if (!ParseOptions(words, {{"--send"}, {"--beam-to", OptionValue::Required}}, ArgumentsEnd::AtLastWord,
+                      parsed, problem)) {
+        return Usage(problem);
+    }
+    if (!parsed.arguments.empty()) {
+        return Usage("outbox takes no " + parsed.arguments.front());
+    }
+    const bool send = parsed.Has("--send");
+    const std::string beamTo = parsed.Value("--beam-to").value_or("");
+    if (!beamTo.empty() && !pim::ParseBeamTarget(beamTo, &problem)) {
+        return Usage("--beam-to: " + problem);
     }
     if (!beamTo.empty() && !send) {
         return Usage("--beam-to goes with --send");

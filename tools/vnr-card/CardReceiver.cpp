@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/base/CommandLine.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
@@ -46,39 +47,30 @@ struct ReceiveOptions {
 };
 
 std::optional<ReceiveOptions> ParseReceive(const std::vector<std::string>& words, std::string* problem) {
+    ParsedOptions parsed;
+    if (!ParseOptions(words, {{"--listen", OptionValue::Required}, {"--once"}, {"--import"}, {"--bluetooth"}},
+                      ArgumentsEnd::AtLastWord, parsed, *problem)) {
+        return std::nullopt;
+    }
+    if (!parsed.arguments.empty()) {
+        *problem = "receive takes no " + parsed.arguments.front();
+        return std::nullopt;
+    }
     ReceiveOptions options;
-    bool listenGiven = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word == "--once" && !options.once) {
-            options.once = true;
-        } else if (word == "--import" && !options.import) {
-            options.import = true;
-        } else if (word == "--bluetooth" && !options.bluetooth) {
-            options.bluetooth = true;
-        } else if (word == "--listen" && !listenGiven) {
-            if (i + 1 >= words.size()) {
-                *problem = "--listen needs HOST:PORT";
-                return std::nullopt;
-            }
-            const std::optional<obex::TcpEndpoint> endpoint = obex::ParseTcpEndpoint(words[++i]);
-            if (!endpoint) {
-                *problem = "--listen takes HOST:PORT, not " + words[i];
-                return std::nullopt;
-            }
-            options.listen = *endpoint;
-            listenGiven = true;
-        } else if (word.starts_with("-")) {
-            *problem = "receive: unknown or repeated option " + word;
-            return std::nullopt;
-        } else {
-            *problem = "receive takes no " + word;
+    options.once = parsed.Has("--once");
+    options.import = parsed.Has("--import");
+    options.bluetooth = parsed.Has("--bluetooth");
+    if (const std::optional<std::string> listen = parsed.Value("--listen")) {
+        if (options.bluetooth) {
+            *problem = "give --listen or --bluetooth, not both";
             return std::nullopt;
         }
-    }
-    if (listenGiven && options.bluetooth) {
-        *problem = "give --listen or --bluetooth, not both";
-        return std::nullopt;
+        const std::optional<obex::TcpEndpoint> endpoint = obex::ParseTcpEndpoint(*listen);
+        if (!endpoint) {
+            *problem = "--listen takes HOST:PORT, not " + *listen;
+            return std::nullopt;
+        }
+        options.listen = *endpoint;
     }
     return options;
 }
