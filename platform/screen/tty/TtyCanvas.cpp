@@ -165,14 +165,12 @@ void Painter::Notice(const std::u16string& text) {
     C().Fill(cells.col, cells.row, cells.cols, cells.rows, U' ', kPlain);
     C().Box(cells.col, cells.row, cells.cols, cells.rows, kBold);
     const int width = cells.cols - 4;
-    const std::vector<std::u32string> lines = LayOut(ToUtf32(text), width, true);
+    const std::vector<std::u32string> lines = LayOut(Utf16ToUtf32(text), width, true);
     const int rows = std::min<int>(static_cast<int>(lines.size()), cells.rows - 2);
     const int first = cells.row + 1 + (cells.rows - 2 - rows) / 2;
     for (int i = 0; i < rows; ++i) {
         const std::u32string& line = lines[static_cast<std::size_t>(i)];
-        int used = 0;
-        for (char32_t c : line) used += CellWidth(c);
-        C().Put(cells.col + 2 + (width - used) / 2, first + i, line, kBold, width);
+        C().Put(cells.col + 2 + (width - TextWidth(line)) / 2, first + i, line, kBold, width);
     }
 }
 
