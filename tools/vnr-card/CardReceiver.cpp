@@ -21,6 +21,7 @@
 #include "platform/obex/ObexPacket.h"
 #include "platform/obex/ObexSession.h"
 #include "platform/obex/TcpEndpoint.h"
+#include "tools/vnr-card/BluetoothInbox.h"
 #include "tools/vnr-card/CardInbox.h"
 
 namespace vnr::cardtool {
@@ -204,6 +205,15 @@ int RunReceive(const std::vector<std::string>& words, const std::filesystem::pat
         return Usage(problem);
     }
     Receiver receiver(*options, InboxFolder(deviceFolder), import);
+    if (options->bluetooth) {
+        // BlueZ writes each push it is let into a file of its own here.
+        const bool served =
+            ReceiveOverBluetooth(options->once, deviceFolder / "bluetooth-incoming",
+                                 [&](const obex::ReceivedObject& object, const std::string& from) {
+                                     return receiver.Take(object, from);
+                                 });
+        return !served ? kFailed : receiver.ImportFailed() ? kFailed : kDone;
+    }
     return ReceiveOverTcp(*options, receiver);
 }
 
