@@ -4,6 +4,7 @@
 
 #include "platform/screen/pixels/PixelFont.h"
 #include "platform/screen/pixels/ScreenPainter.h"
+#include "platform/shell/ShellNotice.h"
 #include "platform/window/Resources.h"
 #include "platform/window/WinConst.h"
 #include "platform/window/Window.h"
@@ -448,4 +449,23 @@ TEST(ScreenPainter, AMessageBoxDrawsTheSymbolOfItsType) {
         drawn.push_back(Area(screen, iconRect));
     }
     EXPECT_NE(drawn[2], drawn[3]) << "a question and information differ by their mark";
+}
+
+TEST(ScreenPainter, TheShellsNoticeLiesOverTheWindowsWithItsTextInside) {
+    ScreenView view;
+    view.windows.push_back(
+        FullScreenWindow(u"Card", {Control("Static", u"Company: Acme", RECT{8, 130, 200, 143}, SS_LEFT)}));
+    const Canvas without = PaintScreen(view);
+    view.notice = u"Beaming to 192.168.1.20...";
+    const Canvas with = PaintScreen(view);
+    const RECT box = vnr::shell::kNoticeRect;
+    EXPECT_NE(Area(with, box), Area(without, box));
+    EXPECT_GT(Count(with, box, kBlack), 2 * (box.right - box.left)) << "its frame and its text";
+    const RECT above{0, 0, kScreenWidth, box.top};
+    const RECT below{0, box.bottom, kScreenWidth, kScreenHeight};
+    EXPECT_EQ(Area(with, above), Area(without, above)) << "the rest of the screen stays as it was";
+    EXPECT_EQ(Area(with, below), Area(without, below));
+
+    view.notice = u"No device answered at 192.168.1.20:650";
+    EXPECT_NE(Area(PaintScreen(view), box), Area(with, box)) << "another notice, other text";
 }

@@ -584,3 +584,29 @@ TEST(TtyRender, AMessageBoxShowsTheSymbolOfItsType) {
 }
 
 }  // namespace
+
+TEST(TtyRender, TheShellsNoticeIsFramedOverTheScreenAndWrapsItsText) {
+    ScreenView view;
+    view.windows.push_back(FullScreen(u"Velnora"));
+    view.notice = u"No device answered at 192.168.100.200:650";
+    const Frame frame = RenderScreen(view);
+    std::string shown;
+    int rowsWithText = 0;
+    for (int row = 0; row < frame.canvas.Rows(); ++row) {
+        const std::string text = Row(frame, row);
+        if (text.find("No device") != std::string::npos || text.find("answered") != std::string::npos ||
+            text.find("192.168.100.200:650") != std::string::npos) {
+            ++rowsWithText;
+            shown += text;
+        }
+    }
+    EXPECT_GE(rowsWithText, 1);
+    for (const char* word : {"No", "device", "answered", "at", "192.168.100.200:650"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(Find(frame, 1, "Velnora"), 2) << "the bars stay";
+    view.notice.reset();
+    for (int row = 0; row < RenderScreen(view).canvas.Rows(); ++row) {
+        EXPECT_EQ(Row(RenderScreen(view), row).find("answered"), std::string::npos);
+    }
+}
