@@ -190,7 +190,7 @@ ChangeCounter::~ChangeCounter() {
     Detach();
 }
 
-bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, bool settle) {
+bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, Settle settle) {
     Detach();
     InstallBusHandler();
     bool made = false;
@@ -221,10 +221,13 @@ bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, bool 
             made = true;
             continue;
         }
-        if (made && settle) {
-            std::this_thread::sleep_for(EveryLook());
-        } else if (settle) {
-            WaitForEveryLookSince(st.st_ctim);
+        // A file made here counts from now: its link time is only known to the coarse clock.
+        struct timespec placed = st.st_ctim;
+        if (made) {
+            ::clock_gettime(CLOCK_REALTIME, &placed);
+        }
+        if (settle == Settle::Now) {
+            WaitForEveryLookSince(placed);
         }
         void* map = ::mmap(nullptr, kMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
         if (map == MAP_FAILED) {
@@ -235,6 +238,8 @@ bool ChangeCounter::Attach(const std::filesystem::path& file, bool create, bool 
         m_fd = std::move(fd);
         m_highest = Load();
         m_lookedAt = CoarseNow();
+        m_settled = settle != Settle::BeforeStamping;
+        m_placed = placed;
         return true;
     }
     errno = EAGAIN;
@@ -259,6 +264,8 @@ void ChangeCounter::Detach() {
     m_fd.Reset();
     m_highest = 0;
     m_lookedAt = -1;
+    m_settled = false;
+    m_placed = {};
 }
 
 bool ChangeCounter::Intact(Look look) {
@@ -294,6 +301,13 @@ std::uint64_t ChangeCounter::Stamp(std::int64_t key) const {
 }
 
 std::uint64_t ChangeCounter::BeginWrite() {
+    if (!m_settled) {
+        // Mapped to read, before this process came to write: a process that
+        // read the file before this one was put in its place may not have
+        // looked at the path yet, and would keep what this write changes.
+        WaitForEveryLookSince(m_placed);
+        m_settled = true;
+    }
     std::atomic_ref<std::uint64_t> word(m_words[0]);
     // A writer killed before its end leaves the number odd; stepping by two
     // keeps it odd but new. The exchange keeps a late EndWrite of the writer

@@ -35,10 +35,12 @@
 // each process looks at the path (one fstat) once per tick of the coarse
 // clock, and a process that makes the file again waits a few ticks before
 // its first commit, so that every process that may still trust the old one
-// has looked by then; so does a writer that finds a file put there a moment ago.
+// has looked by then; so does a writer that finds a file put there a moment
+// ago, even when it mapped that file to read before it came to write.
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -78,14 +80,18 @@ public:
     // Maps the file. A missing file is made (mode 0600) only with create. A
     // short one (cut, or of an older build that kept the counter alone) is
     // replaced by a whole new file that keeps its number, and so is a retired
-    // one. With settle (a writer about to stamp), a file made here, or put at
-    // the path a moment ago by anyone, is only mapped once every process that
-    // may still map the one before has looked at the path.
-    bool Attach(const std::filesystem::path& file, bool create, bool settle = false);
+    // one. A file made here, or put at the path a moment ago by anyone, is
+    // only stamped once every process that may still map the one before has
+    // looked at the path: with Settle::Now (a writer about to stamp) Attach
+    // waits for that, otherwise the first BeginWrite does. Settle::Never is
+    // for a file made with the database, that no process has trusted yet.
+    enum class Settle { BeforeStamping, Now, Never };
+    bool Attach(const std::filesystem::path& file, bool create, Settle settle = Settle::BeforeStamping);
     // Marks the mapped file retired, for every process that maps it.
     void Retire();
     void Detach();
-    // With the database's write lock held, before the commit; gives the odd number it set.
+    // With the database's write lock held, before the commit; gives the odd
+    // number it set. The first one into a file mapped unsettled may wait a few ticks.
     std::uint64_t BeginWrite();
     // With the write lock held, after BeginWrite and before the commit.
     void StampKey(std::int64_t key, std::uint64_t begun);
@@ -104,6 +110,8 @@ private:
     std::uint64_t m_highest = 0;       // the highest counter seen
     std::int64_t m_lookedAt = -1;      // the coarse clock's tick when the path was last looked at
     int m_slot = -1;                   // the mapping's place among those a SIGBUS is checked against
+    bool m_settled = false;            // every process that may map the file before has looked since
+    struct timespec m_placed {};       // when the mapped file was put at the path, at the latest
 };
 
 }  // namespace vnr::registry

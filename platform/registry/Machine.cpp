@@ -243,7 +243,9 @@ bool Machine::CounterTrusted(bool create) {
         m_counter.Detach();
         ForgetCache();
     }
-    return m_counter.Attach(CounterFile(), create, create && m_state == State::Open);
+    return m_counter.Attach(CounterFile(), create,
+                            create && m_state == State::Open ? ChangeCounter::Settle::Now
+                                                             : ChangeCounter::Settle::BeforeStamping);
 }
 
 void Machine::RepairCounter() {
@@ -281,7 +283,7 @@ LONG Machine::Prepare(bool create) {
             return ERROR_REGISTRY_IO_FAILED;
         }
         // The counter comes first, so that whoever finds the database finds it too.
-        if (!m_counter.Attach(CounterFile(), true)) {
+        if (!m_counter.Attach(CounterFile(), true, ChangeCounter::Settle::Never)) {
             Report("registry: " + CounterFile().string() + " cannot be made" + Reason(errno));
             return ERROR_REGISTRY_IO_FAILED;
         }

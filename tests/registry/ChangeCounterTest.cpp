@@ -170,7 +170,8 @@ TEST_P(Disturbed, TheMappingIsInDoubtAndReadsDoNotFault) {
     std::uint64_t begun = m_second.BeginWrite();
     m_second.StampKey(kFar, begun);
     m_second.EndWrite(begun);
-    EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now)) << GetParam().what << ": the doubt stays until the file is mapped again";
+    EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now))
+        << GetParam().what << ": the doubt stays until the file is mapped again";
 
     ChangeCounter again;
     ASSERT_TRUE(again.Attach(file, true)) << GetParam().what;
@@ -212,6 +213,24 @@ TEST_F(Counter, AShortFileIsReplacedNotGrown) {
     EXPECT_FALSE(m_first.Intact(ChangeCounter::Look::Now));
     EXPECT_FALSE(m_second.Intact(ChangeCounter::Look::Now));
     EXPECT_TRUE(reader.Intact(ChangeCounter::Look::Now));
+}
+
+// A file put in place of the one a reader maps, then mapped by a process to
+// read before it comes to write: its first write waits until the reader's
+// next cheap look finds its file gone, so that the reader cannot keep a key
+// that write changes.
+TEST_F(Counter, AFileMappedToReadIsStampedOnlyOnceEveryReaderHasLooked) {
+    const std::filesystem::path file = m_folder / "counter";
+    const std::filesystem::path older = m_folder / "older";
+    std::filesystem::copy_file(file, older);
+    ASSERT_TRUE(m_second.Intact(ChangeCounter::Look::Now));
+    std::filesystem::rename(older, file);
+    ChangeCounter writer;
+    ASSERT_TRUE(writer.Attach(file, false));
+    std::uint64_t begun = writer.BeginWrite();
+    writer.StampKey(9, begun);
+    writer.EndWrite(begun);
+    EXPECT_FALSE(m_second.Intact()) << "the reader still trusts the file the write did not stamp";
 }
 
 // Found in doubt by one process, the file is retired for every other that
