@@ -8,13 +8,15 @@ Writes vCard 3.0 files of 1,000, 10,000 and 100,000 cards as a phone's
 export has them (name, company, title, two numbers, e-mail, a link written
 with \\:, an address, a note with an escape), then, for each size:
   - vnr-card import into a fresh device: wall time and the process's peak
-    resident memory (getrusage of the child), the median of RUNS runs;
+    resident memory, the median of RUNS runs. The peak is the one GNU time
+    (/usr/bin/time, Debian's time) reports for the import it starts: the
+    resource usage this process could read itself would carry this
+    process's own high-water mark (the parsed files) into the child's exec;
   - vobject (Debian's /usr/bin/python3): readComponents over the whole
     file, every card's every property read, in this process, the median of
     RUNS runs (the 100,000-card file once: it takes minutes).
 """
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -41,13 +43,16 @@ def card(i):
 def import_once(binary, file, work):
     device = os.path.join(work, "device")
     shutil.rmtree(device, ignore_errors=True)
+    peak_file = os.path.join(work, "peak")
     start = time.perf_counter()
-    child = subprocess.Popen([binary, "--device", device, "import", file], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.call(
+        ["/usr/bin/time", "-f", "%M", "-o", peak_file, binary, "--device", device, "import", file],
+        stdout=subprocess.DEVNULL)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"vnr-card import of {file} failed: status {status}")
-    return wall, usage.ru_maxrss / 1024.0  # MiB
+    with open(peak_file) as f:
+        return wall, int(f.read().split()[-1]) / 1024.0  # KiB to MiB
 
 
 def vobject_once(text):

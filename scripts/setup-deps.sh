@@ -21,6 +21,8 @@ packages=(
   libopenobex2-dev obexftp openobex-apps libsystemd-dev python3-dbusmock dbus
   # CardDAV sync, and the server and client its tests run against
   libcurl4-openssl-dev libxml2-dev libsecret-1-dev radicale vdirsyncer khard
+  # the children's own peak memory in the whole-process benchmarks
+  time
   # the sync tests' private CA and Secret Service, and the sync benchmark's anchor
   openssl
   python3-dbus
