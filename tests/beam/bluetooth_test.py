@@ -158,18 +158,20 @@ class Bluetooth(dbusmock.DBusTestCase):
         raise AssertionError('no connection of the receiver')
 
     def incoming(self, number, name, kind, size):
+        """A transfer as BlueZ offers it; a size of None is one the peer did not give."""
         session = '/org/bluez/obex/server/session%d' % number
         self.obex_mock.AddObject(session, 'org.bluez.obex.Session1', {'Destination': ADDRESS}, [])
         transfer = session + '/transfer0'
-        self.obex_mock.AddObject(transfer, 'org.bluez.obex.Transfer1',
-                                 {'Name': name, 'Type': kind, 'Size': dbus.UInt64(size), 'Status': 'queued',
-                                  'Session': dbus.ObjectPath(session)}, [])
+        properties = {'Name': name, 'Type': kind, 'Status': 'queued', 'Session': dbus.ObjectPath(session)}
+        if size is not None:
+            properties['Size'] = dbus.UInt64(size)
+        self.obex_mock.AddObject(transfer, 'org.bluez.obex.Transfer1', properties, [])
         return transfer
 
     def test_the_receiver_takes_a_pushed_vcard_whole_and_rejects_what_is_not_one(self):
         device = os.path.join(self.folder, 'b')
         program = subprocess.Popen([VNR_CARD, '--device', device, 'receive', '--bluetooth', '--once', '--import'],
-                                   stdout=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             agent = self.agent_of(program)
             for number, (name, kind, size) in enumerate((('song.mp3', 'audio/mpeg', 10),
@@ -177,7 +179,22 @@ class Bluetooth(dbusmock.DBusTestCase):
                 with self.assertRaises(dbus.exceptions.DBusException) as refused:
                     agent.AuthorizePush(self.incoming(number, name, kind, size))
                 self.assertEqual(refused.exception.get_dbus_name(), 'org.bluez.obex.Error.Rejected')
-            transfer = self.incoming(2, 'Ann Lee.vcf', 'text/x-vcard', len(CARD))
+            # A peer that gives no size is let in, but what it writes past a
+            # card's worth is refused once it is complete.
+            for number, size in ((2, None), (3, 0)):
+                unsized = self.incoming(number, 'big%d.vcf' % number, 'text/x-vcard', size)
+                staged = str(agent.AuthorizePush(unsized))
+                with open(staged, 'wb') as f:
+                    f.write(CARD[:-len(b'END:VCARD\r\n')] + b'NOTE:' + b'x' * (1024 * 1024) + b'\r\nEND:VCARD\r\n')
+                self.mock_of(unsized).UpdateProperties('org.bluez.obex.Transfer1', {'Status': 'complete'})
+                wait_for(lambda: not os.path.exists(staged), 'the refused file to go')
+            # A push called off takes its staged file with it at once.
+            cancelled = str(agent.AuthorizePush(self.incoming(4, 'Off.vcf', 'text/x-vcard', len(CARD))))
+            with open(cancelled, 'wb') as f:
+                f.write(CARD[:20])
+            agent.Cancel()
+            self.assertFalse(os.path.exists(cancelled), 'the cancelled push leaves nothing staged')
+            transfer = self.incoming(5, 'Ann Lee.vcf', 'text/x-vcard', len(CARD))
             filename = str(agent.AuthorizePush(transfer))
             with open(filename, 'wb') as f:
                 f.write(CARD[:20])
@@ -185,7 +202,7 @@ class Bluetooth(dbusmock.DBusTestCase):
             with open(filename, 'ab') as f:
                 f.write(CARD[20:])
             self.mock_of(transfer).UpdateProperties('org.bluez.obex.Transfer1', {'Status': 'complete'})
-            out, _ = program.communicate(timeout=30)
+            out, err = program.communicate(timeout=30)
         finally:
             if program.poll() is None:
                 program.kill()
@@ -193,6 +210,9 @@ class Bluetooth(dbusmock.DBusTestCase):
         self.assertEqual(program.returncode, 0)
         self.assertEqual(out.decode(), 'received Ann Lee.vcf from %s (%d bytes)\nimported Ann Lee\n' % (ADDRESS, len(CARD)))
         self.assertEqual(os.listdir(os.path.join(device, 'inbox')), ['Ann Lee.vcf'])
+        for number in (2, 3):
+            self.assertIn('vnr-card: refused big%d.vcf from %s: not a card of at most 1 MiB\n' % (number, ADDRESS),
+                          err.decode())
         with open(os.path.join(device, 'inbox', 'Ann Lee.vcf'), 'rb') as f:
             self.assertEqual(f.read(), CARD)
         self.assertFalse(os.path.exists(filename), 'the staged file is removed')

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/PrivateFolder.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WholeFile.h"
 #include "platform/obex/BluetoothPush.h"
@@ -129,7 +130,15 @@ int OnRelease(sd_bus_message* message, void* userdata, sd_bus_error*) {
     return sd_bus_reply_method_return(message, "");
 }
 
-int OnCancel(sd_bus_message* message, void*, sd_bus_error*) {
+// The push last let in is called off before BlueZ had the answer: what it
+// may have staged goes now, not when the receiver ends.
+int OnCancel(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    Agent& agent = *static_cast<Agent*>(userdata);
+    if (!agent.incoming.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(agent.incoming.back().file, ignored);
+        agent.incoming.pop_back();
+    }
     return sd_bus_reply_method_return(message, "");
 }
 
@@ -145,11 +154,15 @@ int OnTransferChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
         if (it->transfer != path) {
             continue;
         }
+        // The size BlueZ was told at the start may be missing or wrong: no
+        // more than a card's worth of what it wrote is read.
         std::string body;
         std::string problem;
-        if (status == "complete" && ReadWholeFile(it->file.string(), body, problem) &&
-            body.size() <= kMaxCardBytes) {
-            if ((*agent.take)({it->name, it->type, body}, it->from) == obex::kSuccess) {
+        if (status == "complete") {
+            if (!ReadWholeFile(it->file.string(), body, problem, kMaxCardBytes)) {
+                std::cerr << "vnr-card: refused " << ForStream(stderr, Utf16ToUtf8(it->name)) << " from "
+                          << it->from << ": not a card of at most 1 MiB\n";
+            } else if ((*agent.take)({it->name, it->type, body}, it->from) == obex::kSuccess) {
                 agent.taken = true;
             }
         }
