@@ -30,4 +30,20 @@ bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+bool EndsWithNoCaseAscii(std::u16string_view text, std::u16string_view end) {
+    if (text.size() < end.size()) {
+        return false;
+    }
+    const auto upper = [](char16_t unit) {
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    };
+    text.remove_prefix(text.size() - end.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        if (upper(text[i]) != upper(end[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace vnr

@@ -13,5 +13,8 @@ char AsciiUpper(char c);
 std::string AsciiUpper(std::string_view text);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix);
+// For names that come as UTF-16 (a file's extension): units past ASCII
+// stand for themselves.
+bool EndsWithNoCaseAscii(std::u16string_view text, std::u16string_view end);
 
 }  // namespace vnr

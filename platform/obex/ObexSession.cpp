@@ -2,39 +2,11 @@
 
 #include <optional>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/obex/ObexPacket.h"
 
 namespace vnr::obex {
 namespace {
-
-bool EndsWithNoCase(std::u16string_view text, std::u16string_view end) {
-    if (text.size() < end.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        char16_t unit = text[text.size() - end.size() + i];
-        if (unit >= u'A' && unit <= u'Z') {
-            unit = static_cast<char16_t>(unit - u'A' + u'a');
-        }
-        if (unit != end[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // One PUT while its packets arrive.
 struct PutInProgress {
@@ -203,9 +175,9 @@ private:
 
 bool IsVCardObject(std::u16string_view name, std::string_view type) {
     if (!type.empty()) {
-        return EqualsNoCase(type, "text/x-vcard") || EqualsNoCase(type, "text/vcard");
+        return EqualsNoCaseAscii(type, "text/x-vcard") || EqualsNoCaseAscii(type, "text/vcard");
     }
-    return EndsWithNoCase(name, u".vcf");
+    return EndsWithNoCaseAscii(name, u".vcf");
 }
 
 SessionEnd ServeObexSession(int fd, const SessionLimits& limits, const TakeObject& take) {

@@ -34,4 +34,23 @@ TEST(AsciiCase, OnlyTheAsciiLettersHaveCase) {
     EXPECT_FALSE(vnr::StartsWithNoCaseAscii("tem:", "tel:"));
 }
 
+TEST(AsciiCase, EndingsOfUtf16Names) {
+    struct EndCase {
+        std::u16string_view text;
+        std::u16string_view end;
+        bool ends;
+    };
+    const EndCase cases[] = {
+        {u"Ann Lee.VCF", u".vcf", true},
+        {u"ann.vcf", u".VcF", true},
+        {u"vcf", u".vcf", false},
+        {u"ann.vcf.txt", u".vcf", false},
+        {u"a.É", u".é", false},  // É and é are no ASCII letters
+        {u"", u"", true},
+    };
+    for (const EndCase& c : cases) {
+        EXPECT_EQ(vnr::EndsWithNoCaseAscii(c.text, c.end), c.ends) << c.ends;
+    }
+}
+
 }  // namespace

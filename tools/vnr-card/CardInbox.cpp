@@ -1,5 +1,6 @@
 #include "tools/vnr-card/CardInbox.h"
 
+#include "platform/base/AsciiCase.h"
 #include "platform/pim/InfraredOutbox.h"
 #include "platform/pim/OutboxFileName.h"
 
@@ -17,14 +18,8 @@ std::string KeepInInbox(const std::filesystem::path& inbox, std::u16string_view 
     if (const std::size_t slash = name.find_last_of(u"/\\"); slash != std::u16string_view::npos) {
         name.remove_prefix(slash + 1);
     }
-    if (name.size() >= 4) {
-        std::u16string end(name.substr(name.size() - 4));
-        for (char16_t& unit : end) {
-            unit = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-        }
-        if (end == u".vcf") {
-            name.remove_suffix(4);
-        }
+    if (EndsWithNoCaseAscii(name, u".vcf")) {
+        name.remove_suffix(4);
     }
     return vnr::pim::WriteOutboxFile(inbox, vnr::pim::OutboxFileStem(name), body);
 }
