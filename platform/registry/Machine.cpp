@@ -232,9 +232,9 @@ LONG Machine::OpenFile(bool report) {
     return ERROR_SUCCESS;
 }
 
-bool Machine::CounterTrusted(bool create) {
-    // A writer looks at the path every time: its stamps must reach the file every reader maps.
-    if (m_counter.Intact(create ? ChangeCounter::Look::Now : ChangeCounter::Look::WhenDue)) {
+bool Machine::CounterTrusted(bool create, ChangeCounter::Look look) {
+    // A writer looks at the path before it stamps: its stamps must reach the file every reader maps.
+    if (m_counter.Intact(look)) {
         return true;
     }
     if (m_counter.IsAttached()) {
@@ -705,15 +705,18 @@ LONG Machine::Write(bool create, LONG whenAbsent, const Work& work, const Follow
         return whenAbsent;
     }
     Database& db = *m_db;
-    if (!m_writing) {
+    const bool began = !m_writing;
+    if (began) {
         if (!db.BeginWrite()) {
             m_doomed = m_doomed || joined;
             return Failed(db);
         }
         m_writing = true;
     }
-    // Readers elsewhere trust their caches by the stamps, so no write may happen without them.
-    if (!CounterTrusted(true)) {
+    // Readers elsewhere trust their caches by the stamps, so no write may
+    // happen without them. The later calls of a long transaction look at the
+    // path once a tick: the commit looks again before it stamps.
+    if (!CounterTrusted(true, began ? ChangeCounter::Look::Now : ChangeCounter::Look::WhenDue)) {
         Report("registry: " + CounterFile().string() + " cannot be opened" + Reason(errno));
         if (joined) {
             m_doomed = true;

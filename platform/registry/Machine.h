@@ -150,7 +150,10 @@ private:
     // (removed, cut short, rewound, retired by another process), every cached
     // key goes, the file is retired for the others that map it, and it is
     // mapped again (made again, with create) before anything is trusted.
-    bool CounterTrusted(bool create);
+    bool CounterTrusted(bool create) {
+        return CounterTrusted(create, create ? ChangeCounter::Look::Now : ChangeCounter::Look::WhenDue);
+    }
+    bool CounterTrusted(bool create, ChangeCounter::Look look);
     void Reset();
     void CloseAtExit();
     void ForgetCache();
