@@ -45,6 +45,27 @@ TEST(CardDavUrl, AddressesAreSplitAndReferencesResolved) {
     }
 }
 
+TEST(CardDavUrl, AnOriginIsSchemeHostAndPortWithThePortTheSchemeImplies) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"https://Dav.Example.com/ann/", "https://dav.example.com:443/bob/x.vcf", true},
+        {"http://127.0.0.1/", "http://127.0.0.1:80/", true},
+        {"http://[::1]:5232/a/", "http://[::1]:5232/b/", true},
+        {"http://127.0.0.1:5232/", "http://127.0.0.1:5233/", false},
+        {"http://dav.example.com/", "https://dav.example.com/", false},
+        {"https://dav.example.com/", "https://dav.example.com.evil.example/", false},
+        {"http://[::1]:80/", "http://[::2]:80/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Origin(*ParseUrl(c.a)) == Origin(*ParseUrl(c.b)), c.same) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(Origin(*ParseUrl("http://[::1]:5232/a/")), "http://[::1]:5232");
+}
+
 TEST(CardDavUrl, PlainHttpGoesOnlyToThisMachine) {
     struct Case {
         const char* url;
@@ -138,10 +159,10 @@ TEST(CardDavListing, PropfindAndSyncCollectionNameTheSameCardsAndEtags) {
         RadicaleServer server(folder);
         ASSERT_TRUE(server.Start());
         ASSERT_TRUE(server.MakeBook());
-        HttpClient http(
-            {std::string(), false, RadicaleServer::kUser, RadicaleServer::kPassword, AuthScheme::Unknown});
-        CardDavClient client(http);
         const Url book = *ParseUrl(server.BookUrl());
+        HttpClient http({std::string(), false, RadicaleServer::kUser, RadicaleServer::kPassword,
+                         AuthScheme::Unknown, book});
+        CardDavClient client(http);
         std::string problem;
         std::vector<std::string> etags;
         for (const char* uid : {"one", "two", "three"}) {
@@ -209,6 +230,27 @@ TEST(CardDavListing, PropfindAndSyncCollectionNameTheSameCardsAndEtags) {
         EXPECT_NE(cards[0].vcard.find("FN:1"), std::string::npos);
         EXPECT_EQ(cards[0].etag, changes.members[0].etag);
         EXPECT_FALSE(cards[1].found);
+
+        // An answer longer than the client takes fails its request; the
+        // same answer within the limit comes whole.
+        HttpResponse whole;
+        ASSERT_TRUE(http.Request("GET", Resolve(book, "one.vcf"), {}, "", whole, problem)) << problem;
+        ASSERT_EQ(whole.status, 200);
+        for (const std::size_t limit : {whole.body.size() - 1, whole.body.size()}) {
+            SCOPED_TRACE(limit);
+            HttpClient capped({std::string(), false, RadicaleServer::kUser, RadicaleServer::kPassword,
+                               AuthScheme::Basic, book, limit});
+            HttpResponse response;
+            problem.clear();
+            const bool answered = capped.Request("GET", Resolve(book, "one.vcf"), {}, "", response, problem);
+            EXPECT_EQ(answered, limit == whole.body.size()) << problem;
+            if (answered) {
+                EXPECT_EQ(response.body, whole.body);
+            } else {
+                EXPECT_EQ(problem, Resolve(book, "one.vcf").Text() + ": the server's answer is larger than " +
+                                       std::to_string(limit) + " bytes");
+            }
+        }
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -150,11 +150,12 @@ bool RadicaleServer::MakeBook(const std::string& book, const std::string& displa
         "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype>"
         "<D:collection/><C:addressbook/></D:resourcetype><D:displayname>" +
         displayName + "</D:displayname></D:prop></D:set></D:mkcol>";
-    vnr::carddav::HttpClient http({std::string(), false, kUser, kPassword, vnr::carddav::AuthScheme::Basic});
+    const vnr::carddav::Url url = *vnr::carddav::ParseUrl(BookUrl(book));
+    vnr::carddav::HttpClient http(
+        {std::string(), false, kUser, kPassword, vnr::carddav::AuthScheme::Basic, url});
     vnr::carddav::HttpResponse response;
     std::string problem;
-    return http.Request("MKCOL", *vnr::carddav::ParseUrl(BookUrl(book)),
-                        {{"Content-Type", "application/xml"}}, body, response, problem) &&
+    return http.Request("MKCOL", url, {{"Content-Type", "application/xml"}}, body, response, problem) &&
            response.status == 201;
 }
 

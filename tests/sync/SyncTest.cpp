@@ -273,6 +273,47 @@ TEST_F(DeviceSync, AServerThatTakesOnlyDigestIsAnsweredWithDigest) {
     EXPECT_EQ(Server().StoredCards().size(), 3U);
 }
 
+TEST_F(DeviceSync, ARedirectOrAnHrefToAnotherServerEndsTheSyncAndGetsNoPassword) {
+    // Another port on this machine stands for another server: it records
+    // the Authorization header of whatever reaches it.
+    const fs::path record = Folder() / "foreign-record";
+    DavProxy foreign(Server().Base(), "--record '" + record.string() + "'");
+    ASSERT_NE(foreign.Port(), 0);
+    const std::string foreignBase = "http://127.0.0.1:" + std::to_string(foreign.Port());
+    PutCards("b", 1, 1);
+    ASSERT_EQ(Sync("b").code, 0);
+    struct Case {
+        const char* behaviour;
+        std::string options;
+        bool toBook;  // the book's address given, else the server's root
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a redirect", "--redirect-to " + foreignBase, false,
+         foreignBase + "/.well-known/carddav is not on http://127.0.0.1:"},
+        {"a principal's href", "--foreign-hrefs " + foreignBase, false,
+         foreignBase + "/" + RadicaleServer::kUser + "/ is not on http://127.0.0.1:"},
+        {"a card's href", "--foreign-hrefs " + foreignBase, true,
+         "the server lists a card at " + foreignBase + "/" + RadicaleServer::kUser + "/cards/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove_all(Device("a") / "sync");
+        DavProxy proxy(Server().Base(), c.options);
+        ASSERT_NE(proxy.Port(), 0);
+        const std::string address =
+            c.toBook ? proxy.BookUrl() : "http://127.0.0.1:" + std::to_string(proxy.Port()) + "/";
+        const RunResult run = cardtest::RunProgram(Folder(), FirstSync("a", address));
+        EXPECT_EQ(run.code, 1) << run.out;
+        EXPECT_TRUE(Contains(run.err, "sync failed: ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.why)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "the sync goes to no other server")) << run.err;
+        const std::string reached = fs::exists(record) ? cardtest::ReadFile(record) : std::string();
+        EXPECT_FALSE(Contains(reached, "Basic ") || Contains(reached, "Digest ")) << reached;
+    }
+    EXPECT_TRUE(NamesOn("a").empty());
+}
+
 TEST_F(DeviceSync, AServerFaultEndsTheSyncWithALineAndTheDeviceUntouched) {
     PutCards("b", 1, 2);
     ASSERT_EQ(Sync("b").code, 0);

@@ -4,9 +4,14 @@ qop=auth) and passes each request it accepts on with Basic authentication;
 with --fail-puts-after N it answers every PUT after the first N with 503;
 with --multiget-hook FILE, when FILE exists as an addressbook-multiget
 arrives, its text is run by /bin/sh and the file removed before the
-request goes on (another program's write in the middle of a sync).
+request goes on (another program's write in the middle of a sync); with
+--record FILE it appends the Authorization header of each request ("-"
+when none) to FILE; with --redirect-to URL it answers every request with a
+301 to URL and the request's path; with --foreign-hrefs URL the hrefs of
+its answers that start with '/' are made absolute on URL instead.
 
 Usage: dav_proxy.py UPSTREAM_URL USER PASSWORD [--digest] [--fail-puts-after N] [--multiget-hook FILE]
+       [--record FILE] [--redirect-to URL] [--foreign-hrefs URL]
 Prints "PORT PID" on its first line once it listens on 127.0.0.1.
 """
 import base64
@@ -23,7 +28,16 @@ import urllib.parse
 UPSTREAM, USER, PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
 DIGEST = "--digest" in sys.argv
 PUTS_LEFT = [int(sys.argv[sys.argv.index("--fail-puts-after") + 1])] if "--fail-puts-after" in sys.argv else None
-HOOK = sys.argv[sys.argv.index("--multiget-hook") + 1] if "--multiget-hook" in sys.argv else None
+
+
+def option(name):
+    return sys.argv[sys.argv.index(name) + 1] if name in sys.argv else None
+
+
+HOOK = option("--multiget-hook")
+RECORD = option("--record")
+REDIRECT = option("--redirect-to")
+FOREIGN = option("--foreign-hrefs")
 REALM = "velnora-test"
 NONCES = set()
 
@@ -69,6 +83,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def forward(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0") or "0"))
+        if RECORD:
+            with open(RECORD, "a") as f:
+                f.write(self.headers.get("Authorization", "-") + "\n")
+        if REDIRECT:
+            self.send_response(301)
+            self.send_header("Location", REDIRECT.rstrip("/") + self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if not self.authorized():
             self.challenge()
             return
@@ -91,6 +114,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         connection.request(self.command, self.path, body=body, headers=headers)
         answer = connection.getresponse()
         data = answer.read()
+        if FOREIGN:
+            data = re.sub(rb"(<(?:[\w-]+:)?href>)/", lambda m: m.group(1) + FOREIGN.rstrip("/").encode() + b"/", data)
         self.send_response(answer.status)
         for name in ("Content-Type", "ETag", "Location"):
             if answer.getheader(name):

@@ -34,6 +34,17 @@ std::string LastSegment(std::string path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A card listed on another origin than its book's is refused, not
+// followed there.
+bool IsForeignCard(const Url& book, const std::string& href, std::string& problem) {
+    if (Origin(Resolve(book, href)) == Origin(book)) {
+        return false;
+    }
+    problem = book.Text() + ": the server lists a card at " + href + ", which is not on " + Origin(book) +
+              ": the sync goes to no other server";
+    return true;
+}
+
 }  // namespace
 
 bool CardDavClient::Propfind(const Url& url, int depth, const std::string& props, Multistatus& answer,
@@ -193,6 +204,9 @@ ListOutcome CardDavClient::SyncCollection(const Url& book, const std::string& to
         if (WithTrailingSlash(Resolve(book, item.href).path) == bookPath) {
             continue;
         }
+        if (IsForeignCard(book, item.href, problem)) {
+            return ListOutcome::Failed;
+        }
         if (item.status == 404) {
             listing.removed.push_back(std::move(item.href));
         } else if (!item.isCollection) {
@@ -213,6 +227,9 @@ bool CardDavClient::ListByPropfind(const Url& book, Listing& listing, std::strin
     for (DavResponse& item : answer.responses) {
         if (item.isCollection || WithTrailingSlash(Resolve(book, item.href).path) == bookPath) {
             continue;
+        }
+        if (IsForeignCard(book, item.href, problem)) {
+            return false;
         }
         listing.members.push_back({std::move(item.href), std::move(item.etag)});
     }
@@ -247,6 +264,9 @@ bool CardDavClient::Fetch(const Url& book, const std::vector<std::string>& hrefs
             return false;
         }
         for (DavResponse& item : answer.responses) {
+            if (IsForeignCard(book, item.href, problem)) {
+                return false;
+            }
             FetchedCard card;
             card.href = std::move(item.href);
             card.etag = std::move(item.etag);

@@ -1,8 +1,11 @@
 #include "tools/carddav/HttpClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
+
+#include "platform/base/AsciiCase.h"
 
 namespace vnr::carddav {
 
@@ -24,21 +27,32 @@ std::string Trimmed(std::string_view text) {
 }
 
 bool HeaderIs(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':') {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) !=
-            std::tolower(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCaseAscii(line, name);
 }
 
+// Where the body of an answer goes, and how much of it may come.
+struct BodySink {
+    HttpResponse* response;
+    std::size_t limit;
+    bool tooLarge = false;
+};
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<HttpResponse*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > sink->limit - std::min(sink->limit, sink->response->body.size())) {
+        sink->tooLarge = true;
+        return 0;  // less than was given: curl ends the request
+    }
+    sink->response->body.append(data, bytes);
+    return bytes;
+}
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    return std::to_string(bytes) + " bytes";
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -113,6 +127,11 @@ bool HttpClient::Request(const std::string& method, const Url& url,
         problem = refused;
         return false;
     }
+    if (m_settings.server.scheme.empty() || Origin(url) != Origin(m_settings.server)) {
+        problem = url.Text() + " is not on " + Origin(m_settings.server) +
+                  ", the server given: the sync goes to no other server, and the password nowhere else";
+        return false;
+    }
     CURL* curl = m_curl;
     curl_easy_reset(curl);
     const std::string text = url.Text();
@@ -152,7 +171,8 @@ bool HttpClient::Request(const std::string& method, const Url& url,
     list = curl_slist_append(list, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    BodySink sink{&response, m_settings.maxAnswerBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
     char error[CURL_ERROR_SIZE] = {};
@@ -160,6 +180,10 @@ bool HttpClient::Request(const std::string& method, const Url& url,
 
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(list);
+    if (sink.tooLarge) {
+        problem = url.Text() + ": the server's answer is larger than " + SizeText(m_settings.maxAnswerBytes);
+        return false;
+    }
     if (code != CURLE_OK) {
         problem = url.authority + ": " + (error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
         return false;

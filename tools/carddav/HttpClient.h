@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,11 @@ struct HttpSettings {
     std::string user;  // empty: no authentication
     std::string password;
     AuthScheme auth = AuthScheme::Unknown;
+    // The server given: no request, and so no password, leaves its origin,
+    // whatever a redirect or an href names.
+    Url server;
+    // A longer answer fails its request instead of filling the memory.
+    std::size_t maxAnswerBytes = std::size_t{64} << 20;
 };
 
 struct HttpResponse {

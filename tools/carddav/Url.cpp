@@ -105,6 +105,19 @@ Url Resolve(const Url& base, std::string_view reference) {
     return resolved;
 }
 
+std::string Origin(const Url& url) {
+    std::string_view port;
+    const std::string_view authority = url.authority;
+    const std::size_t close = authority.rfind(']');
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
+        port = authority.substr(colon + 1);
+    }
+    const std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+    const std::string_view implied = url.scheme == "https" ? "443" : "80";
+    return url.scheme + "://" + host + ":" + std::string(port.empty() ? implied : port);
+}
+
 bool IsLoopbackHost(std::string_view host) {
     const std::string lower = Lower(host);
     if (lower == "localhost" || lower == "::1") {

@@ -24,6 +24,10 @@ std::optional<Url> ParseUrl(std::string_view text);
 // taken against the address it came from.
 Url Resolve(const Url& base, std::string_view reference);
 
+// Scheme, host and port, the port written out where the scheme implies it:
+// "https://dav.example.com:443". Two addresses of one origin share it.
+std::string Origin(const Url& url);
+
 // Whether the host is this machine: localhost, 127.0.0.0/8 or ::1.
 bool IsLoopbackHost(std::string_view host);
 

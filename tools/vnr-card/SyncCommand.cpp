@@ -142,6 +142,7 @@ int RunSyncCommand(const SyncArguments& arguments, std::string& usageProblem) {
     settings.allowHttp = profile.allowHttp;
     settings.user = profile.user;
     settings.auth = AuthOf(profile.auth);
+    settings.server = *server;
     if (!profile.user.empty() && !ObtainPassword({profile.passwordCommand, profile.server, profile.user},
                                                  settings.password, problem)) {
         return Failed(problem);
