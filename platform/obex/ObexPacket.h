@@ -38,6 +38,7 @@ inline constexpr std::uint8_t kUnsupportedMediaType = 0xCF;
 inline constexpr std::uint8_t kInternalError = 0xD0;
 inline constexpr std::uint8_t kNotImplemented = 0xD1;
 inline constexpr std::uint8_t kServiceUnavailable = 0xD3;
+inline constexpr std::uint8_t kDatabaseFull = 0xE0;
 
 // Header ids.
 inline constexpr std::uint8_t kName = 0x01;

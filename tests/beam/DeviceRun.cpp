@@ -46,11 +46,12 @@ ProgramRun BeamWithProgram(const fs::path& device, const std::vector<std::string
     return run;
 }
 
-Receiver::Receiver(const fs::path& device, const std::vector<std::string>& options, const fs::path& outputs) {
+Receiver::Receiver(const fs::path& device, const std::vector<std::string>& options, const fs::path& outputs,
+                   const std::vector<std::string>& environment) {
     std::vector<std::string> args = {VNR_CARD_PROGRAM, "--device", device.string(),
                                      "receive",        "--listen", "127.0.0.1:0"};
     args.insert(args.end(), options.begin(), options.end());
-    m_process = std::make_unique<vnrtest::Process>(args, vnrtest::Environment({}, {}), outputs);
+    m_process = std::make_unique<vnrtest::Process>(args, vnrtest::Environment(environment, {}), outputs);
     const std::string said = "receiving cards on 127.0.0.1:";
     for (int tries = 0; tries < 1000 && m_port == 0; ++tries) {
         const std::string err = m_process->Err();

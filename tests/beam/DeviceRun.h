@@ -33,10 +33,12 @@ struct ProgramRun {
 ProgramRun BeamWithProgram(const fs::path& device, const std::vector<std::string>& options,
                            const std::vector<std::string>& environment = {});
 
-// vnr-card receive on `device`, listening on a free port of 127.0.0.1.
+// vnr-card receive on `device`, listening on a free port of 127.0.0.1, with
+// `environment` ("NAME=VALUE") added to this process's.
 class Receiver {
 public:
-    Receiver(const fs::path& device, const std::vector<std::string>& options, const fs::path& outputs);
+    Receiver(const fs::path& device, const std::vector<std::string>& options, const fs::path& outputs,
+             const std::vector<std::string>& environment = {});
     // The port it listens on, once it says so; 0 when it never does.
     std::uint16_t Port() const { return m_port; }
     vnrtest::Process& Process() { return *m_process; }

@@ -136,5 +136,36 @@ TEST(Receiver, RandomBytesABodyOverTheLimitAndAPutWithoutAnEndAreDroppedAndTheNe
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
 }
 
+TEST(Receiver, AFullInboxRefusesTheNextCardAsDatabaseFull) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
+    struct LimitCase {
+        const char* what;
+        std::string limit;  // FILES:BYTES
+    };
+    // Both let two cards in and not a third: one by the number of files,
+    // one by their bytes.
+    const LimitCase cases[] = {
+        {"files", "2:1000000"},
+        {"bytes", "1000:" + std::to_string(card.size() * 3 - 1)},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vnr::test::TestFolder folder;
+        const fs::path device = folder.Path() / "device";
+        Receiver receiver(device, {}, folder.Path() / "receiver", {"VNR_CARD_INBOX_LIMIT=" + c.limit});
+        ASSERT_NE(receiver.Port(), 0) << receiver.Process().Err();
+        EXPECT_EQ(PushTo(receiver.Port(), {u"Ann Lee.vcf", "text/x-vcard", card}).status, PushStatus::Sent);
+        EXPECT_EQ(PushTo(receiver.Port(), {u"Ann Lee.vcf", "text/x-vcard", card}).status, PushStatus::Sent);
+        const PushOutcome full = PushTo(receiver.Port(), {u"Ann Lee.vcf", "text/x-vcard", card});
+        EXPECT_EQ(full.status, PushStatus::Refused);
+        EXPECT_EQ(full.response, kDatabaseFull);
+        EXPECT_EQ(FilesIn(device / "inbox").size(), 2U);
+        const std::string err = receiver.Process().Err();
+        EXPECT_NE(err.find((device / "inbox").string() + " is full: a card from 127.0.0.1 is refused\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 }  // namespace
 }  // namespace beamtest

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,44 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 // Peers served at once; one more waits for a place.
 constexpr int kMaxConnections = 64;
+
+// What the inbox holds at most before peers are told it is full, so that no
+// peer fills the disk. VNR_CARD_INBOX_LIMIT=FILES:BYTES sets other figures
+// (the tests use small ones).
+struct InboxLimit {
+    std::uintmax_t files = 10000;
+    std::uintmax_t bytes = std::uintmax_t{256} * 1024 * 1024;
+};
+
+InboxLimit InboxLimitFromEnvironment() {
+    InboxLimit limit;
+    const char* text = std::getenv("VNR_CARD_INBOX_LIMIT");
+    unsigned long long files = 0;
+    unsigned long long bytes = 0;
+    char end = 0;
+    if (text != nullptr && std::sscanf(text, "%llu:%llu%c", &files, &bytes, &end) == 2) {
+        limit.files = files;
+        limit.bytes = bytes;
+    }
+    return limit;
+}
+
+// Whether one more card of `size` bytes goes beyond what the inbox may hold.
+bool InboxFull(const std::filesystem::path& inbox, const InboxLimit& limit, std::uintmax_t size) {
+    std::uintmax_t files = 0;
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(inbox, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) {
+            ++files;
+            const std::uintmax_t fileSize = it->file_size(sizeError);
+            bytes += sizeError ? 0 : fileSize;
+        }
+    }
+    return files + 1 > limit.files || bytes + size > limit.bytes;
+}
 
 int Usage(const std::string& problem) {
     std::cerr << "vnr-card: " << problem
@@ -96,6 +135,11 @@ public:
     // peer gets.
     std::uint8_t Take(const obex::ReceivedObject& object, const std::string& from) {
         std::lock_guard lock(m_mutex);
+        if (InboxFull(m_inbox, m_limit, object.body.size())) {
+            std::cerr << "vnr-card: " << m_inbox.string() << " is full: a card from " << from
+                      << " is refused\n";
+            return obex::kDatabaseFull;
+        }
         const std::string name = KeepInInbox(m_inbox, object.name, object.body);
         if (name.empty()) {
             std::cerr << "vnr-card: a card from " << from << " could not be written into " << m_inbox.string()
@@ -125,6 +169,7 @@ private:
     const ReceiveOptions& m_options;
     std::filesystem::path m_inbox;
     const ImportReceived& m_import;
+    const InboxLimit m_limit = InboxLimitFromEnvironment();
     mutable std::mutex m_mutex;
     bool m_received = false;
     bool m_importFailed = false;
