@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -21,6 +23,8 @@ namespace vnr::pim {
 namespace {
 
 constexpr unsigned kMaxAttempts = 10000;
+// Numbers tried past the highest in use, for writers racing for the same one.
+constexpr unsigned kRaceAttempts = 100;
 
 std::mutex g_outboxMutex;
 std::filesystem::path g_outbox;
@@ -63,6 +67,28 @@ int LinkWithoutReplacing(int dirFd, const std::string& from, const std::string& 
     }
     ::unlinkat(dirFd, from.c_str(), 0);
     return 0;
+}
+
+// The highest n of the "<stem>-<n>.vcf" files in the folder, 1 when none.
+unsigned HighestNumberOf(const std::filesystem::path& folder, std::string_view stem) {
+    unsigned highest = 1;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::string_view rest = name;
+        if (rest.size() <= stem.size() + 5 || rest.substr(0, stem.size()) != stem ||
+            rest[stem.size()] != '-' || !rest.ends_with(".vcf")) {
+            continue;
+        }
+        rest = rest.substr(stem.size() + 1, rest.size() - stem.size() - 5);
+        unsigned number = 0;
+        const auto [at, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+        if (problem == std::errc{} && at == rest.data() + rest.size() && rest[0] != '0') {
+            highest = std::max(highest, number);
+        }
+    }
+    return highest;
 }
 
 }  // namespace
@@ -116,9 +142,19 @@ std::string WriteOutboxFile(const std::filesystem::path& folder, std::string_vie
         ::unlinkat(dir.Get(), temporary.c_str(), 0);
         return {};
     }
-    for (unsigned attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    // The plain name when it is free, else one past the highest number the
+    // name has here, found in one look at the folder rather than by trying
+    // each in turn; a few more tries for a writer that took it meanwhile.
+    int result = LinkWithoutReplacing(dir.Get(), temporary, OutboxFileName(stem, 1));
+    if (result == 0) {
+        ::fsync(dir.Get());
+        return OutboxFileName(stem, 1);
+    }
+    const unsigned next = result == EEXIST ? HighestNumberOf(folder, stem) + 1 : 0;
+    for (unsigned attempt = std::max(next, 2U); next != 0 && attempt != 0 && attempt < next + kRaceAttempts;
+         ++attempt) {
         const std::string name = OutboxFileName(stem, attempt);
-        const int result = LinkWithoutReplacing(dir.Get(), temporary, name);
+        result = LinkWithoutReplacing(dir.Get(), temporary, name);
         if (result == 0) {
             ::fsync(dir.Get());
             return name;

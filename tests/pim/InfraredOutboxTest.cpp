@@ -63,6 +63,33 @@ TEST(InfraredOutbox, AFileThereIsNeverReplaced) {
               (std::vector<std::string>{"Ann-2.vcf", "Ann-3.vcf", "Ann.vcf", "Bob.vcf"}));
 }
 
+TEST(InfraredOutbox, ANameInUseGetsOnePastItsHighestNumber) {
+    struct NumberCase {
+        std::vector<std::string> there;
+        std::string written;
+    };
+    const NumberCase cases[] = {
+        // Numbers no writer gives and other names' numbers are no guide.
+        {{"Ann.vcf", "Ann-3.vcf", "Ann-x.vcf", "Ann-09.vcf", "Annie-9.vcf", "Ann-5.txt"}, "Ann-4.vcf"},
+        // Far past what trying each number in turn would reach.
+        {{"Ann.vcf", "Ann-50000.vcf"}, "Ann-50001.vcf"},
+        {{"Ann-7.vcf"}, "Ann.vcf"},
+        {{"Ann.vcf"}, "Ann-2.vcf"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        vnr::test::TestFolder device;
+        for (const std::string& name : c.there) {
+            std::ofstream(device.Path() / name) << "there";
+        }
+        EXPECT_EQ(WriteOutboxFile(device.Path(), "Ann", "new"), c.written);
+        EXPECT_EQ(Contents(device.Path() / c.written), "new");
+        for (const std::string& name : c.there) {
+            EXPECT_EQ(Contents(device.Path() / name), "there") << name;
+        }
+    }
+}
+
 TEST(InfraredOutbox, WhatAKilledSendLeftIsRemovedAndARunningSendsFileKept) {
     test::TestFolder device;
     const pid_t gone = ::fork();
