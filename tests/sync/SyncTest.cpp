@@ -488,6 +488,60 @@ TEST_F(DeviceSync, WithoutAPasswordCommandTheSecretServiceIsAskedThenTheTerminal
     EXPECT_FALSE(Contains(cardtest::ReadFile(Device("a") / "sync" / "profile"), "password"));
 }
 
+TEST_F(DeviceSync, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    // tmux on a server of its own runs the sync; the pane then tells how
+    // it ended and whether the terminal echoes again.
+    const std::string server = "vnr-sync-prompt-" + std::to_string(::getpid());
+    const auto tmux = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-L", server, "-f", "/dev/null"});
+        return cardtest::RunProgram(Folder(), args);
+    };
+    const auto waitFor = [&](const std::string& text) {
+        std::string screen;
+        for (int tries = 0; tries < 600; ++tries) {
+            screen = tmux({"capture-pane", "-p", "-t", "t"}).out;
+            if (Contains(screen, text)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen;
+    };
+    struct Case {
+        const char* behaviour;
+        int signal;  // 0: Ctrl-C typed
+        int code;
+    };
+    const Case cases[] = {{"Ctrl-C", 0, 130}, {"a termination", SIGTERM, 143}, {"a hangup", SIGHUP, 129}};
+    const fs::path pidFile = Folder() / "prompt-pid";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove(pidFile);
+        // The pane's shell outlives a Ctrl-C (a handler, which the sync does
+        // not inherit as an ignored signal would be).
+        const std::string command = "trap : INT; sh -c 'echo $$ > " + pidFile.string() + "; exec " +
+                                    VNR_CARD_BINARY + " --device " + Device("a").string() +
+                                    " sync --server " + Server().BookUrl() + " --user " +
+                                    RadicaleServer::kUser +
+                                    "'; echo CODE=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e echo -e -echo; "
+                                    "echo DONE; sleep 600";
+        ASSERT_EQ(tmux({"new-session", "-d", "-s", "t", "-x", "100", "-y", "20", command}).code, 0);
+        const std::string prompt = waitFor("Password for " + std::string(RadicaleServer::kUser));
+        EXPECT_TRUE(Contains(prompt, "Password for")) << prompt;
+        if (c.signal == 0) {
+            tmux({"send-keys", "-t", "t", "C-c"});
+        } else {
+            const int pid = std::stoi(cardtest::ReadFile(pidFile));
+            ::kill(pid, c.signal);
+        }
+        const std::string screen = waitFor("DONE");
+        tmux({"kill-server"});
+        EXPECT_TRUE(Contains(screen, "CODE=" + std::to_string(c.code) + "\n")) << screen;
+        EXPECT_TRUE(Contains(screen, "\necho\n")) << screen;
+        EXPECT_FALSE(Contains(screen, "-echo")) << screen;
+    }
+}
+
 TEST_F(DeviceSync, ABookIsFoundByNameFromTheServersBase) {
     ASSERT_TRUE(Server().MakeBook("work", "Work contacts"));
     PutCard("a", CardName(1), NumberedCard(1));

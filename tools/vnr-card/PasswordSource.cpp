@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 extern char** environ;
 
@@ -121,6 +124,52 @@ bool FromSecretService(const PasswordQuery& query, std::string& password) {
     return !password.empty();
 }
 
+// The terminal as it was before the prompt turned its echo off, for a
+// signal that ends the program during the prompt.
+int g_promptTerminal = -1;
+termios g_promptSaved{};
+
+void RestoreTerminalAndEnd(int signal) {
+    ::tcsetattr(g_promptTerminal, TCSANOW, &g_promptSaved);
+    (void)!::write(g_promptTerminal, "\n", 1);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(signal, &plain, nullptr);
+    // Delivered as the handler returns: the program ends as the signal
+    // would have ended it.
+    ::raise(signal);
+}
+
+// While it lives, an interrupt, a hangup or a termination puts the terminal
+// back before the program ends; the former handlers come back after.
+class EchoOffGuard {
+public:
+    EchoOffGuard(int fd, const termios& saved) {
+        g_promptTerminal = fd;
+        g_promptSaved = saved;
+        struct sigaction restore {};
+        restore.sa_handler = RestoreTerminalAndEnd;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaddset(&restore.sa_mask, kSignals[i]);
+        }
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &restore, &m_former[i]);
+        }
+    }
+    EchoOffGuard(const EchoOffGuard&) = delete;
+    EchoOffGuard& operator=(const EchoOffGuard&) = delete;
+    ~EchoOffGuard() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &m_former[i], nullptr);
+        }
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_former[std::size(kSignals)]{};
+};
+
 bool FromTerminal(const PasswordQuery& query, std::string& password, std::string& problem) {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -132,7 +181,9 @@ bool FromTerminal(const PasswordQuery& query, std::string& password, std::string
     (void)!::write(fd, prompt.data(), prompt.size());
     termios saved{};
     const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
+    std::optional<EchoOffGuard> guard;
     if (isTerminal) {
+        guard.emplace(fd, saved);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -153,6 +204,7 @@ bool FromTerminal(const PasswordQuery& query, std::string& password, std::string
     if (isTerminal) {
         ::tcsetattr(fd, TCSAFLUSH, &saved);
     }
+    guard.reset();
     ::close(fd);
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
