@@ -97,8 +97,8 @@ void LogChecksum(bool nativeOrder, const unsigned char* data, std::size_t size, 
 // right for the frames of a writer that died before its commit, which are
 // the last in the log, but it silently drops committed writes when a frame
 // was damaged. Damage is told from an unfinished end by what follows it: a
-// commit of this log after the frame that fails, or a failing frame that
-// ends a commit, or a frame whose salt differs from the log's in one byte.
+// commit of this log after the frame that fails, or a frame whose salt
+// differs from the log's in one byte.
 bool LogWhole(sqlite3_file* log, const char* name, std::string& problem) {
     sqlite3_int64 size = 0;
     if (log->pMethods->xFileSize(log, &size) != SQLITE_OK || size < kWalHeaderSize) {
@@ -159,11 +159,10 @@ bool LogWhole(sqlite3_file* log, const char* name, std::string& problem) {
         LogChecksum(nativeOrder, frame.data(), 8, s0, s1);
         LogChecksum(nativeOrder, frame.data() + kWalFrameHeaderSize, pageSize, s0, s1);
         if (s0 != BigEndian32(frame.data() + 16) || s1 != BigEndian32(frame.data() + 20)) {
-            if (BigEndian32(frame.data() + 4) != 0) {
-                problem = std::string(name) + " is damaged (frame " + std::to_string(index + 1) +
-                          ", which ends a commit, fails its checksum)";
-                return false;
-            }
+            // Even one that ends a commit: a frame's header is written before
+            // its page, so a writer killed between the two, over the frames of
+            // a log restarted after a checkpoint, leaves a commit of this log
+            // with the old page under it.
             broken = true;
             brokenAt = index;
         }

@@ -70,6 +70,51 @@ protected:
         ::close(fd);
     }
 
+    // The file and its log as a writer killed after six commits of Email left them.
+    struct KilledWriter {
+        std::vector<char> file;
+        std::vector<char> log;
+        std::size_t pageSize = 0;
+        std::size_t Frame(std::size_t index) const { return 32 + index * (pageSize + 24); }
+        std::size_t Frames() const { return (log.size() - 32) / (pageSize + 24); }
+        bool EndsCommit(std::size_t index) const {
+            const char* field = log.data() + Frame(index) + 4;
+            return field[0] != 0 || field[1] != 0 || field[2] != 0 || field[3] != 0;
+        }
+    };
+
+    KilledWriter KillWriterAfterCommits() {
+        MakeCards(10);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UseFolder(m_folder);
+            HKEY key = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Last", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr);
+            LONG rc = ERROR_SUCCESS;
+            for (int i = 0; i < 6; ++i) {
+                const std::vector<BYTE> data = Bytes(u"write " + Utf8ToUtf16(std::to_string(i)));
+                rc |= RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+            }
+            ::_exit(rc == ERROR_SUCCESS ? 0 : 1);  // no close, so no checkpoint
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(0, status);
+        KilledWriter left{FileBytes(DatabaseFile()), FileBytes(DatabaseFile().string() + "-wal")};
+        left.pageSize = (static_cast<unsigned char>(left.file.at(16)) << 8) |
+                        static_cast<unsigned char>(left.file.at(17));
+        EXPECT_GE(left.Frames(), 6u);
+        return left;
+    }
+
+    // The file and its log put back, without the log's index, as after the machine started again.
+    void PutBack(const std::vector<char>& file, const std::vector<char>& log) {
+        WriteFile(DatabaseFile(), file);
+        WriteFile(DatabaseFile().string() + "-wal", log);
+        std::filesystem::remove(DatabaseFile().string() + "-shm");
+    }
+
     // Opening and a write elsewhere are both refused as damage, and the file stays as it was.
     void ExpectRefusedUntouched(const std::string& what) {
         const std::vector<char> before = FileBytes(DatabaseFile());
@@ -148,57 +193,88 @@ TEST_F(PageChecksums, AByteChangedAnywhereIsFoundBeforeAnythingIsWritten) {
 // program recovers them. A log damaged since is refused, not cut short where
 // the damage lies, which would drop every commit from there on in silence.
 TEST_F(PageChecksums, ADamagedLogIsRefusedInsteadOfCutShort) {
-    MakeCards(10);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        UseFolder(m_folder);
-        HKEY key = nullptr;
-        RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Last", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr);
-        LONG rc = ERROR_SUCCESS;
-        for (int i = 0; i < 6; ++i) {
-            const std::vector<BYTE> data = Bytes(u"write " + Utf8ToUtf16(std::to_string(i)));
-            rc |= RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
-        }
-        ::_exit(rc == ERROR_SUCCESS ? 0 : 1);  // no close, so no checkpoint
+    const KilledWriter left = KillWriterAfterCommits();
+    const std::size_t frames = left.Frames();
+    // The last commit before the log's last one, which ends a commit too.
+    std::size_t earlierCommit = frames - 1;
+    while (earlierCommit > 0 && !left.EndsCommit(--earlierCommit)) {
     }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(0, status);
-    const std::filesystem::path logFile = DatabaseFile().string() + "-wal";
-    const std::vector<char> file = FileBytes(DatabaseFile());
-    const std::vector<char> log = FileBytes(logFile);
-    const std::size_t pageSize =
-        (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
-    const std::size_t frame = pageSize + 24;
-    const std::size_t frames = (log.size() - 32) / frame;
-    ASSERT_GE(frames, 6u);
+    ASSERT_TRUE(left.EndsCommit(earlierCommit));
+    ASSERT_LT(earlierCommit, frames - 1);
     const struct {
         const char* what;
         std::size_t at;
     } cases[] = {
-        {"the page of the first frame", 32 + 24 + 100},
-        {"the page of the last frame, which ends the last commit", 32 + (frames - 1) * frame + 24 + 200},
-        {"the page number of a frame in the middle", 32 + (frames / 2) * frame + 3},
-        {"the salt of the last frame", 32 + (frames - 1) * frame + 9},
+        {"the page of the first frame", left.Frame(0) + 24 + 100},
+        {"the page of a frame that ends a commit, another following", left.Frame(earlierCommit) + 24 + 200},
+        {"the page number of a frame in the middle", left.Frame(frames / 2) + 3},
+        {"the salt of the last frame", left.Frame(frames - 1) + 9},
         {"the checksum of the log's header", 26},
     };
     for (const auto& c : cases) {
-        WriteFile(DatabaseFile(), file);
-        WriteFile(logFile, log);
-        std::filesystem::remove(DatabaseFile().string() + "-shm");
-        Flip(logFile, c.at);
+        std::vector<char> log = left.log;
+        log.at(c.at) = static_cast<char>(log.at(c.at) ^ 0x10);
+        PutBack(left.file, log);
         ExpectRefusedUntouched(c.what);
     }
     // The log as the writer left it is recovered whole.
-    WriteFile(DatabaseFile(), file);
-    WriteFile(logFile, log);
-    std::filesystem::remove(DatabaseFile().string() + "-shm");
+    PutBack(left.file, left.log);
     UseFolder(m_folder);
     ASSERT_EQ("", CheckDatabase());
     HKEY key = Open(u"Software\\VNR\\Last");
     EXPECT_EQ(Bytes(u"write 5"), Read(key, u"Email"));
     RegCloseKey(key);
+}
+
+// A frame's header is written before its page. A writer killed between the
+// two, over the frames of a log restarted after a checkpoint, leaves a frame
+// that ends a commit of this log with an older page under it: that commit
+// was never finished, and the log is recovered without it.
+TEST_F(PageChecksums, ACommitWhosePageWasNotWrittenIsDroppedAndTheLogRecovered) {
+    const KilledWriter left = KillWriterAfterCommits();
+    const std::size_t last = left.Frames() - 1;
+    ASSERT_TRUE(left.EndsCommit(last));
+    // The log with its last frame's page as an earlier write of the same page left it.
+    std::size_t earlier = last;
+    while (earlier > 0 &&
+           std::memcmp(left.log.data() + left.Frame(--earlier), left.log.data() + left.Frame(last), 4) != 0) {
+    }
+    ASSERT_LT(earlier, last);
+    ASSERT_EQ(0, std::memcmp(left.log.data() + left.Frame(earlier), left.log.data() + left.Frame(last), 4));
+    std::vector<char> torn = left.log;
+    std::memcpy(torn.data() + left.Frame(last) + 24, left.log.data() + left.Frame(earlier) + 24,
+                left.pageSize);
+    // The same, followed by frames of the log before the restart: every byte of their salt differs.
+    std::vector<char> overOlder = torn;
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::vector<char> older(left.log.begin() + static_cast<std::ptrdiff_t>(left.Frame(i)),
+                                left.log.begin() + static_cast<std::ptrdiff_t>(left.Frame(i + 1)));
+        for (std::size_t at = 8; at < 16; ++at) {
+            older[at] = static_cast<char>(older[at] ^ 0x5A);
+        }
+        overOlder.insert(overOlder.end(), older.begin(), older.end());
+    }
+    const struct {
+        const char* what;
+        const std::vector<char>& log;
+    } cases[] = {
+        {"at the log's end", torn},
+        {"over the frames of the log before", overOlder},
+    };
+    for (const auto& c : cases) {
+        PutBack(left.file, c.log);
+        UseFolder(m_folder);
+        EXPECT_EQ("", CheckDatabase()) << c.what;
+        HKEY key = Open(u"Software\\VNR\\Last");
+        EXPECT_EQ(Bytes(u"write 4"), Read(key, u"Email")) << c.what << ": the commits before it are kept";
+        HKEY card = Open(u"Software\\VNR\\Card A0");
+        EXPECT_EQ(Bytes(u"Anna of card 0"), Read(card, u"FName")) << c.what;
+        RegCloseKey(card);
+        SetString(key, u"Email", u"after");
+        EXPECT_EQ(Bytes(u"after"), Read(key, u"Email")) << c.what;
+        RegCloseKey(key);
+        UseFolder(m_scratch / "elsewhere");
+    }
 }
 
 TEST_F(PageChecksums, ARegistryOfThisLayoutMadeWithoutThemGetsThemAtItsNextOpen) {
