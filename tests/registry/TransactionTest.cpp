@@ -1,14 +1,14 @@
 // The calling thread's transaction: the writing calls made inside it reach
 // the database together or not at all, each call failing on its own, and
 // writes that fail or change nothing leave the shared counter where it was.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <csignal>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -125,12 +125,17 @@ TEST_F(Transactions, BeginTwiceOrEndingNoneIsRefused) {
 }
 
 // Whether a thread of this process is asleep (blocked on a lock or a wait).
-bool Asleep(pid_t thread) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+// The state /proc gives a thread or process ('S' asleep, 'Z' ended), '?' when it cannot be read.
+char StateIn(const std::string& statFile) {
+    std::ifstream stat(statFile);
     std::string line;
     std::getline(stat, line);
     const std::size_t name = line.rfind(')');
-    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+    return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+}
+
+bool Asleep(pid_t thread) {
+    return StateIn("/proc/self/task/" + std::to_string(thread) + "/stat") == 'S';
 }
 
 // Another thread's write does not join the transaction: begun while it is
@@ -167,14 +172,18 @@ TEST_F(Transactions, AnotherThreadsWriteIsNotPartOfIt) {
     EXPECT_EQ(Bytes(u"old"), ReadAfresh(u"Email"));
 }
 
-// Forks a child that writes Email of the card and exits with the result.
-pid_t WriteInChild(const std::filesystem::path& folder, std::u16string_view text) {
+// Forks a child that writes Email of the card and exits with the result;
+// it writes a byte to aboutToWrite (when given) just before the write.
+pid_t WriteInChild(const std::filesystem::path& folder, std::u16string_view text, int aboutToWrite = -1) {
     const pid_t child = ::fork();
     if (child == 0) {
         UseFolder(folder);
         HKEY key = nullptr;
         LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VNR\\Home", 0, KEY_ALL_ACCESS, &key);
         std::vector<BYTE> data = Bytes(text);
+        if (aboutToWrite >= 0 && ::write(aboutToWrite, "w", 1) != 1) {
+            ::_exit(255);
+        }
         if (rc == ERROR_SUCCESS) {
             rc = RegSetValueExW(key, u"Email", 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
         }
@@ -197,10 +206,21 @@ int ExitOf(pid_t child, int options = 0) {
 TEST_F(Transactions, ALockedOneKeepsOtherWritersOutFromItsBeginning) {
     ExpectResult(ERROR_SUCCESS, BeginTransaction(TransactionReads::Locked));
     const std::vector<BYTE> seen = Read(m_card, u"Email");
-    const pid_t child = WriteInChild(m_folder, u"from another process");
-    // The other process cannot be done while the lock is held; it is given
-    // time to try (it waits for the lock, up to the busy timeout).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int aboutToWrite[2];
+    ASSERT_EQ(0, ::pipe2(aboutToWrite, O_CLOEXEC));
+    const pid_t child = WriteInChild(m_folder, u"from another process", aboutToWrite[1]);
+    ::close(aboutToWrite[1]);
+    char byte = 0;
+    ASSERT_EQ(1, ::read(aboutToWrite[0], &byte, 1));
+    ::close(aboutToWrite[0]);
+    // The other process cannot be done while the lock is held. Once it has
+    // begun its write, it is left until it is asleep (waiting for the lock)
+    // or has ended, which it must not have; its write must land after the
+    // commit all the same.
+    const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+    for (char state = StateIn(stat); state != 'S' && state != 'Z'; state = StateIn(stat)) {
+        std::this_thread::yield();
+    }
     EXPECT_EQ(-1, ExitOf(child, WNOHANG)) << "the other process wrote inside the transaction";
     EXPECT_EQ(Bytes(u"old"), seen);
     SetString(m_card, u"Email", u"decided on what was read");
@@ -210,23 +230,37 @@ TEST_F(Transactions, ALockedOneKeepsOtherWritersOutFromItsBeginning) {
 }
 
 TEST_F(Transactions, ALockedOneThatCannotTakeTheLockLeavesNoneOpen) {
+    int locked[2];
+    int letGo[2];
+    ASSERT_EQ(0, ::pipe2(locked, O_CLOEXEC));
+    ASSERT_EQ(0, ::pipe2(letGo, O_CLOEXEC));
     const pid_t child = ::fork();
     if (child == 0) {
-        // Holds the write lock for longer than the busy timeout.
+        // Holds the write lock, past the busy timeout, until told to let go.
+        ::close(locked[0]);
+        ::close(letGo[1]);
         sqlite3* db = nullptr;
-        sqlite3_open_v2((m_folder / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        std::ofstream(m_folder / "locked") << "1";
-        std::this_thread::sleep_for(std::chrono::seconds(12));
+        const bool holds = sqlite3_open_v2((m_folder / "registry.db").c_str(), &db, SQLITE_OPEN_READWRITE,
+                                           nullptr) == SQLITE_OK &&
+                           sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (::write(locked[1], holds ? "1" : "0", 1) != 1 || !holds) {
+            ::_exit(1);
+        }
+        char byte = 0;
+        while (::read(letGo[0], &byte, 1) < 0 && errno == EINTR) {
+        }
         ::_exit(0);
     }
-    while (!std::filesystem::exists(m_folder / "locked")) {
-        std::this_thread::yield();
-    }
+    ::close(locked[1]);
+    ::close(letGo[0]);
+    char holds = 0;
+    ASSERT_EQ(1, ::read(locked[0], &holds, 1));
+    ::close(locked[0]);
+    ASSERT_EQ('1', holds) << "the other process could not take the lock";
     ExpectResult(ERROR_REGISTRY_IO_FAILED, BeginTransaction(TransactionReads::Locked));
     ExpectResult(ERROR_INVALID_PARAMETER, CommitTransaction());  // none was left open
-    ::kill(child, SIGKILL);
-    ExitOf(child);
+    ::close(letGo[1]);
+    EXPECT_EQ(0, ExitOf(child));
     SetString(m_card, u"Email", u"after");
     EXPECT_EQ(Bytes(u"after"), ReadAfresh(u"Email"));
 }
