@@ -297,11 +297,15 @@ TEST_F(PageChecksums, ARegistryOfThisLayoutMadeWithoutThemGetsThemAtItsNextOpen)
     }
     std::filesystem::rename(made, DatabaseFile());
     ASSERT_EQ(0, FileBytes(DatabaseFile()).at(20));
+    // In WAL mode, as every registry is: its header's read and write versions say so.
+    ASSERT_EQ(2, FileBytes(DatabaseFile()).at(18));
+    ASSERT_EQ(2, FileBytes(DatabaseFile()).at(19));
     UseFolder(m_folder);
     ASSERT_EQ("", CheckDatabase());
     UseFolder(m_scratch / "elsewhere");
     const std::vector<char> bytes = FileBytes(DatabaseFile());
     ASSERT_EQ(kChecksumBytes, bytes.at(20));
+    EXPECT_EQ(2, bytes.at(18)) << "still in WAL mode";
     const std::size_t pageSize =
         (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
     for (std::size_t at = 0; at < bytes.size(); at += pageSize) {
