@@ -491,7 +491,8 @@ TEST_F(DeviceSync, WithoutAPasswordCommandTheSecretServiceIsAskedThenTheTerminal
 TEST_F(DeviceSync, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     // tmux on a server of its own runs the sync; the pane then tells how
     // it ended and whether the terminal echoes again.
-    const std::string server = "vnr-sync-prompt-" + std::to_string(::getpid());
+    // A server of its own for each case: one killed may still be going.
+    std::string server;
     const auto tmux = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"/usr/bin/tmux", "-L", server, "-f", "/dev/null"});
         return cardtest::RunProgram(Folder(), args);
@@ -516,6 +517,7 @@ TEST_F(DeviceSync, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     const fs::path pidFile = Folder() / "prompt-pid";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
+        server = "vnr-sync-prompt-" + std::to_string(::getpid()) + "-" + std::to_string(c.code);
         fs::remove(pidFile);
         // The pane's shell outlives a Ctrl-C (a handler, which the sync does
         // not inherit as an ignored signal would be).
