@@ -257,4 +257,21 @@ TEST(KeyTable, AnEscapeWaitsOnlyUntilTheRestOfItsSequenceComes) {
     EXPECT_EQ(reader.Feed("\x1b\x11"), (std::vector<Action>{PressOf("Escape"), Of(ActionKind::Quit)}));
 }
 
+// A paste longer than the reader keeps is cut, wherever its end mark falls
+// among the bytes past the cap, and the keys after it are keys again.
+TEST(KeyTable, APasteOverTheCapIsCutAndTheKeysAfterItAreRead) {
+    const std::size_t cap = 1 << 20;
+    for (std::size_t over = 0; over <= 13; ++over) {
+        SCOPED_TRACE("bytes past the cap: " + std::to_string(over));
+        KeyReader reader;
+        const std::vector<Action> actions =
+            reader.Feed("\x1b[200~" + std::string(cap + over, 'a') + "\x1b[201~\x11x");
+        ASSERT_EQ(actions.size(), 3u) << Listed(actions);
+        EXPECT_EQ(actions[0], TextOf(std::u16string(cap, u'a')));
+        EXPECT_EQ(actions[1], Of(ActionKind::Quit));
+        EXPECT_EQ(actions[2], TextOf(u"x"));
+        EXPECT_FALSE(reader.Holding());
+    }
+}
+
 }  // namespace

@@ -258,14 +258,13 @@ void KeyReader::Take(unsigned char byte, std::vector<Action>* out) {
                   static_cast<unsigned char>(m_sequence[2]) - 33, true, out);
             return Reset();
         case State::Paste:
-            if (m_paste.size() < kMaxPaste + kPasteEnd.size()) {
-                m_paste += static_cast<char>(byte);
-            } else {
-                // Past the cap only the end mark is looked for.
+            if (m_paste.size() == kMaxPaste + kPasteEnd.size()) {
+                // Past the cap only the end mark is looked for, in a window
+                // of the last bytes that the mark may reach into.
                 m_pasteCut = true;
-                m_paste.erase(kMaxPaste);
-                m_paste += static_cast<char>(byte);
+                m_paste.erase(kMaxPaste, 1);
             }
+            m_paste += static_cast<char>(byte);
             if (m_paste.size() >= kPasteEnd.size() &&
                 std::string_view(m_paste).substr(m_paste.size() - kPasteEnd.size()) == kPasteEnd) {
                 m_paste.resize(m_paste.size() - kPasteEnd.size());
@@ -377,6 +376,7 @@ void KeyReader::EndSs3(unsigned char final, std::vector<Action>* out) {
 void KeyReader::EndPaste(std::vector<Action>* out) {
     // Pasted text is typed: its line breaks become blanks (a box holds one
     // line) and other control characters are left out.
+    if (m_pasteCut && m_paste.size() > kMaxPaste) m_paste.resize(kMaxPaste);
     std::u16string text;
     for (char16_t unit : Utf8ToUtf16(m_paste)) {
         if (unit == u'\r' || unit == u'\n' || unit == u'\t') {
