@@ -240,7 +240,10 @@ private:
         return true;
     }
 
+    // The cards as of one moment: a card deleted or renamed between the
+    // listing and its reading would otherwise read blank and go up as a change.
     void ReadDevice() {
+        vnr::registry::ReadSnapshot snapshot;
         for (const CString& name : SortedCardNames()) {
             if (!IsCardName(name)) {
                 continue;
@@ -641,7 +644,11 @@ private:
             // written as the import writes it. The transaction holds the
             // registry's write lock, so no other program changes a card
             // between its check and its write.
-            vnr::registry::Transaction transaction;
+            vnr::registry::Transaction transaction(vnr::registry::TransactionReads::Locked);
+            if (transaction.Status() != ERROR_SUCCESS) {
+                m_result.problem = "the registry could not keep the cards";
+                return false;
+            }
             HKEY hRoot = nullptr;
             LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, CARD_ROOT, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                           KEY_ALL_ACCESS, nullptr, &hRoot, nullptr);
@@ -682,15 +689,17 @@ private:
             if (result != ERROR_SUCCESS) {
                 return false;
             }
+            // The values kept as synced are read before the lock is let go,
+            // so that an edit made just after the commit is not taken for them.
+            for (std::size_t i = 0; i < m_writes.size(); ++i) {
+                if (written[i]) {
+                    m_result.state.cards[m_writes[i].entry].hash = CardValuesHash(
+                        ReadCardValues(CString(CARD_ROOT) + u"\\" + CString(m_writes[i].name)));
+                }
+            }
             if (transaction.Commit() != ERROR_SUCCESS) {
                 m_result.problem = "the registry could not keep the cards";
                 return false;
-            }
-        }
-        for (std::size_t i = 0; i < m_writes.size(); ++i) {
-            if (written[i]) {
-                m_result.state.cards[m_writes[i].entry].hash =
-                    CardValuesHash(ReadCardValues(CString(CARD_ROOT) + u"\\" + CString(m_writes[i].name)));
             }
         }
         std::vector<SyncedCard> kept;
